@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The demo: build, start the instrument simulator linked as COM1 in a ports
+# folder of its own, and start the window program attached to it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/deps.sh
+bash scripts/build.sh
+build=$root/${KLV_BUILD_DIR:-build}
+
+demo=${KLV_DEMO_DIR:-$root/demo}
+mkdir -p "$demo/ports"
+export KLV7306_PORTS_DIR=$demo/ports
+
+# Tarvik when it is built, else the archive reader on its own.
+program=$build/tarvik/ui/tarvik
+[ -x "$program" ] || program=$build/pelmara/ui/pelmara
+
+"$build/sim/klv7306-sim" --link "$KLV7306_PORTS_DIR/COM1" </dev/null >"$demo/sim.out" 2>"$demo/sim.err" &
+sim_pid=$!
+trap 'kill $sim_pid 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -L "$KLV7306_PORTS_DIR/COM1" ] && break; sleep 0.1; done
+echo "Simulator on $(head -n1 "$demo/sim.out"), linked as $KLV7306_PORTS_DIR/COM1"
+
+cd "$demo"   # ComPort.ini, Color.ini and output files land here
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    "$program"
+else
+    echo "No display: running under xvfb-run"
+    xvfb-run -a "$program"
+fi

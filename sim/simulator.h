@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A stand-in for the KLV 7306 on a pseudo-terminal. It answers current-values
+// and archive read requests the way the instrument does, and can misbehave on
+// request. Runs on a thread of its own, so tests use it in-process.
+namespace sim {
+
+enum class DeviceType { Klv7306, Klv7306_8 };
+
+// One line of readings: a value per channel, nullopt for an absent channel.
+using Readings = std::array<std::optional<float>, 10>;
+
+struct ArchiveRecord {
+    std::array<std::int8_t, 6> time{};  // t0..t5 as the instrument sends them
+    std::int8_t channel = 1;            // ten-channel model: channel number
+    std::array<float, 8> values{};      // ten-channel model uses values[0] only
+};
+
+struct Options {
+    DeviceType device = DeviceType::Klv7306;
+    std::uint16_t channels = 0x3FF;  // present channels when no readings are given
+    std::vector<Readings> readings;  // one per reply, cycled; empty: smooth defaults
+    std::vector<ArchiveRecord> archive;  // empty: a generated archive
+    std::string link;                    // symlink to the device, if not empty
+    bool silent = false;
+    int badChecksumEvery = 0;  // every k-th reply has a wrong payload sum
+    int splitGapMs = 0;        // a reply goes out in two parts with this gap
+    int delayMs = 0;           // wait before answering
+    int garbageEvery = 0;      // every k-th reply is preceded by junk bytes
+    int hangupAfter = 0;       // close the line after this many replies
+};
+
+// Parsers for the text files of the command line; false with a reason.
+bool LoadReadings(const std::string& path, std::vector<Readings>* out, std::string* error);
+bool LoadArchive(const std::string& path, DeviceType device, std::vector<ArchiveRecord>* out,
+                 std::string* error);
+
+class Simulator {
+public:
+    explicit Simulator(Options options);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    bool Start(std::string* error);  // opens the pty and starts serving
+    void Stop();
+    const std::string& DevicePath() const { return devicePath_; }
+
+    int RequestsSeen() const { return requestsSeen_; }
+    int RepliesSent() const { return repliesSent_; }
+
+private:
+    // filled in by the implementation
+    Options options_;
+    std::string devicePath_;
+    std::atomic<int> requestsSeen_{0};
+    std::atomic<int> repliesSent_{0};
+};
+
+}  // namespace sim

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "notice.h"
+
+// Remembers every notice instead of showing it.
+class RecordingNotice : public Notice {
+public:
+    void Show(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+// A clock the test sets by hand.
+class FakeClock : public Clock {
+public:
+    explicit FakeClock(std::int64_t now = 0) : now(now) {}
+    std::int64_t Now() const override { return now; }
+    std::int64_t now;
+};
+
+// A fresh empty folder made the working directory for the life of the
+// object (the settings files live in the working directory).
+class TempWorkDir {
+public:
+    TempWorkDir();
+    ~TempWorkDir();
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+// Sets TZ for the life of the object, so local-time texts are fixed.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz);
+    ~ScopedTimeZone();
+
+private:
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
