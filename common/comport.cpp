@@ -1,0 +1,180 @@
+#include "comport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+#include "commontexts.h"
+#include "portsfolder.h"
+#include "serialline.h"
+#include "speedlist.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::milliseconds;
+
+// The instrument's read time-outs.
+constexpr Milliseconds kByteGap{50};
+constexpr Milliseconds kTotalConstant{50};
+constexpr int kTotalPerByteMs = 10;
+
+// Waits until fd is ready for `events` or `until` passes; false on time-out.
+// Sets `failed` when the wait itself fails or the line hangs up.
+bool WaitReady(int fd, short events, SteadyClock::time_point until, bool& failed) {
+    const auto left = until - SteadyClock::now();
+    if (left <= SteadyClock::duration::zero()) return false;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(ns / 1000000000),
+                           static_cast<long>(ns % 1000000000)};
+    pollfd pfd{fd, events, 0};
+    const int ready = ppoll(&pfd, 1, &timeout, nullptr);
+    if (ready < 0) {
+        failed = errno != EINTR;
+        return false;
+    }
+    if (ready == 0) return false;
+    if ((pfd.revents & events) != 0) return true;
+    failed = true;  // POLLHUP, POLLERR or POLLNVAL without data
+    return false;
+}
+
+unsigned RateForText(const std::string& speedText) {
+    for (int i = 0; i < kSpeedCount; ++i)
+        if (speedText == kSpeedTexts[i]) return kSpeedRates[i];
+    return 0;  // no entry: keep the port's rate
+}
+
+}  // namespace
+
+void ClosePortHandle(PortHandle handle) {
+    if (handle != INVALID_PORT_HANDLE) ::close(handle);  // also drops the flock
+}
+
+CComPort::CComPort(Notice& notice) : notice_(notice) {}
+
+CComPort::~CComPort() = default;  // the owner closes the handle
+
+std::string CComPort::PortName(int portIndex) {
+    return "COM" + std::to_string(portIndex + 1);
+}
+
+PortHandle CComPort::OpenPortByNumber(int portIndex, int speedIndex) {
+    std::string speedText;
+    if (speedIndex >= 0 && speedIndex < kSpeedCount) speedText = kSpeedTexts[speedIndex];
+    handle_ = OpenPort(PortName(portIndex), speedText);
+    return handle_;
+}
+
+PortHandle CComPort::OpenPort(const std::string& portName, const std::string& speedText) {
+    stepResult_ = true;
+    lineFailed_ = false;
+    countsAtOpen_ = LineErrorCounts{};
+    const std::string device = ResolvePortDevice(portName);
+    auto fail = [&](PortHandle result) {
+        stepResult_ = false;
+        notice_.Show(kPortAccessErrorPrefix + portName);
+        handle_ = result;
+        return result;
+    };
+
+    // Non-blocking open, so a modem line without carrier cannot hang us.
+    const int fd =
+        device.empty() ? -1 : ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(INVALID_PORT_HANDLE);
+    // No sharing: TIOCEXCL keeps out other users, flock also keeps out root
+    // and a second open from this process.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return fail(INVALID_PORT_HANDLE);
+    }
+    handle_ = fd;
+
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(fd);
+    if (::ioctl(fd, TIOCEXCL) != 0) return fail(fd);
+    if (serialline::SetRaw8N1(fd, RateForText(speedText)) != 0) return fail(fd);
+
+    serialline::ErrorCounts counts;
+    if (serialline::ReadErrorCounts(fd, &counts)) {
+        countsAtOpen_ = {counts.frame, counts.parity, counts.overrun, counts.brk, true};
+    }
+    return fd;
+}
+
+bool CComPort::LineErrorSeen(PortHandle handle) {
+    if (lineFailed_) return true;
+    if (!countsAtOpen_.known) return false;
+    serialline::ErrorCounts now;
+    if (!serialline::ReadErrorCounts(handle, &now)) return false;
+    // Like abort-on-error: once a line error is counted, the port stays
+    // failed until it is reopened.
+    lineFailed_ = now.frame != countsAtOpen_.frame || now.parity != countsAtOpen_.parity ||
+                  now.overrun != countsAtOpen_.overrun || now.brk != countsAtOpen_.brk;
+    return lineFailed_;
+}
+
+std::uint32_t CComPort::WriteBytes(PortHandle handle, const std::uint8_t* buffer,
+                                   std::uint32_t count) {
+    const auto deadline =
+        SteadyClock::now() + kTotalConstant + Milliseconds(std::int64_t{kTotalPerByteMs} * count);
+    std::uint32_t written = 0;
+    int error = 0;
+    if (LineErrorSeen(handle)) {
+        error = EIO;
+    } else {
+        while (written < count) {
+            bool failed = false;
+            if (!WaitReady(handle, POLLOUT, deadline, failed)) {
+                if (failed) error = errno != 0 ? errno : EIO;
+                break;  // the write time-out ends the write, not an error
+            }
+            const ssize_t n = ::write(handle, buffer + written, count - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = errno;
+                break;
+            }
+            written += static_cast<std::uint32_t>(n);
+        }
+    }
+    if (error != 0) {
+        std::printf(kWriteFailedFormat, error);
+        std::fflush(stdout);
+    }
+    return written;
+}
+
+std::uint32_t CComPort::ReadBlock(PortHandle handle, std::uint8_t* buffer, std::uint32_t count) {
+    const std::uint32_t wanted = count & 0xFFFF;
+    if (wanted == 0) return 0;
+    if (LineErrorSeen(handle)) return 0;
+    const auto start = SteadyClock::now();
+    const auto totalDeadline = start + kTotalConstant + Milliseconds(kTotalPerByteMs * wanted);
+    std::uint32_t got = 0;
+    while (got < wanted) {
+        // After the first byte, a 50 ms pause ends the block too.
+        auto until = totalDeadline;
+        if (got > 0) until = std::min(until, SteadyClock::now() + kByteGap);
+        bool failed = false;
+        if (!WaitReady(handle, POLLIN, until, failed)) {
+            if (failed) return 0;
+            break;
+        }
+        const ssize_t n = ::read(handle, buffer + got, wanted - got);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) return 0;
+        if (n == 0) break;  // readable but empty: the line has gone
+        got += static_cast<std::uint32_t>(n);
+    }
+    if (LineErrorSeen(handle)) return 0;
+    return got;
+}

@@ -1,0 +1,3 @@
+#include "global.h"
+
+GlobalRecord theGlobal;
