@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,8 +28,8 @@ struct ArchiveRecord {
 
 struct Options {
     DeviceType device = DeviceType::Klv7306;
-    std::uint16_t channels = 0x3FF;  // present channels when no readings are given
-    std::vector<Readings> readings;  // one per reply, cycled; empty: smooth defaults
+    std::uint16_t channels = 0x3FF;      // present channels when no readings are given
+    std::vector<Readings> readings;      // one per reply, cycled; empty: smooth defaults
     std::vector<ArchiveRecord> archive;  // empty: a generated archive
     std::string link;                    // symlink to the device, if not empty
     bool silent = false;
@@ -36,12 +38,18 @@ struct Options {
     int delayMs = 0;           // wait before answering
     int garbageEvery = 0;      // every k-th reply is preceded by junk bytes
     int hangupAfter = 0;       // close the line after this many replies
+    // Told one short line per request and reply, on the serving thread.
+    std::function<void(const std::string&)> log;
 };
 
 // Parsers for the text files of the command line; false with a reason.
 bool LoadReadings(const std::string& path, std::vector<Readings>* out, std::string* error);
 bool LoadArchive(const std::string& path, DeviceType device, std::vector<ArchiveRecord>* out,
                  std::string* error);
+
+class FrameScanner;
+class Instrument;
+struct Frame;
 
 class Simulator {
 public:
@@ -54,15 +62,34 @@ public:
     void Stop();
     const std::string& DevicePath() const { return devicePath_; }
 
+    // Frames with both sums right, whatever they ask; replies written whole.
     int RequestsSeen() const { return requestsSeen_; }
     int RepliesSent() const { return repliesSent_; }
+    // True once the hang-up fault has closed the line.
+    bool LineDropped() const { return lineDropped_; }
 
 private:
-    // filled in by the implementation
+    void Serve();
+    bool TakeFrames(FrameScanner& scanner);  // false when serving must end
+    bool Answer(const Frame& request);       // false when serving must end
+    bool WriteAll(const std::vector<std::uint8_t>& bytes);
+    bool Wait(int ms);  // false when Stop came meanwhile
+    bool MakeLink(std::string* error);
+    void Log(const std::string& line) const;
+
     Options options_;
     std::string devicePath_;
     std::atomic<int> requestsSeen_{0};
     std::atomic<int> repliesSent_{0};
+    std::atomic<bool> lineDropped_{false};
+    std::atomic<bool> stopping_{false};
+    std::unique_ptr<Instrument> instrument_;
+    int master_ = -1;
+    int wakeRead_ = -1;  // a byte here ends every wait of the serving thread
+    int wakeWrite_ = -1;
+    bool linkMade_ = false;
+    bool serving_ = false;
+    std::thread thread_;
 };
 
 }  // namespace sim
