@@ -128,7 +128,9 @@ std::uint32_t CComPort::WriteBytes(PortHandle handle, const std::uint8_t* buffer
         SteadyClock::now() + kTotalConstant + Milliseconds(std::int64_t{kTotalPerByteMs} * count);
     std::uint32_t written = 0;
     int error = 0;
-    if (LineErrorSeen(handle)) {
+    if (handle < 0) {
+        error = EBADF;  // poll() would silently skip a negative descriptor
+    } else if (LineErrorSeen(handle)) {
         error = EIO;
     } else {
         while (written < count) {
@@ -155,7 +157,7 @@ std::uint32_t CComPort::WriteBytes(PortHandle handle, const std::uint8_t* buffer
 
 std::uint32_t CComPort::ReadBlock(PortHandle handle, std::uint8_t* buffer, std::uint32_t count) {
     const std::uint32_t wanted = count & 0xFFFF;
-    if (wanted == 0) return 0;
+    if (wanted == 0 || handle < 0) return 0;
     if (LineErrorSeen(handle)) return 0;
     const auto start = SteadyClock::now();
     const auto totalDeadline = start + kTotalConstant + Milliseconds(kTotalPerByteMs * wanted);

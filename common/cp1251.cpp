@@ -59,6 +59,9 @@ char32_t NextCodePoint(const std::string& s, std::size_t& pos) {
         cp = (cp << 6) | (b & 0x3F);
     }
     pos += extra + 1;
+    // Overlong forms and surrogates are not characters.
+    constexpr char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0xFFFD;
     return cp;
 }
 

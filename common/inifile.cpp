@@ -140,22 +140,22 @@ bool CIniFile::InitComPort(int* port, int* speed) {
 void CIniFile::ParseColors(const unsigned char* bytes, std::size_t size, unsigned long* colors) {
     if (size > kColorReadSize) size = kColorReadSize;
     int channel = 0;
-    std::uint32_t value = 0;
-    bool started = true;  // channel 1 is always reset, even by an empty file
+    std::uint32_t value = 0;  // the file's arithmetic is 32-bit unsigned
+    bool reached = true;      // channel 1 is always reset, even by an empty file
     colors[0] = 0;
     for (std::size_t i = 0; i < size; ++i) {
         const unsigned char c = bytes[i];
         if (IsDigit(c)) {
-            value = started ? value * 10u + static_cast<std::uint32_t>(c - '0') : c - '0';
-            started = true;
+            value = value * 10u + static_cast<std::uint32_t>(c - '0');
             colors[channel] = value;
+            reached = true;
         } else if (c == ' ') {
-            if (!started) colors[channel] = 0;  // an empty value still ends its channel
+            if (!reached) colors[channel] = 0;  // an empty value still ends its channel
             if (++channel == kChannelCount) break;
             // The next channel is zeroed by its first byte, so channels the
             // text never reaches keep their colour.
             value = 0;
-            started = false;
+            reached = false;
         }
     }
 }

@@ -1,0 +1,277 @@
+#include "comport.h"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ptypair.h"
+#include "serialline.h"
+#include "speedlist.h"
+#include "testsupport.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using SteadyClock = std::chrono::steady_clock;
+
+long MillisecondsSince(SteadyClock::time_point start) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count());
+}
+
+class ComPortTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(pty.Ok()); }
+    void TearDown() override {
+        for (PortHandle h : opened) ClosePortHandle(h);
+    }
+    PortHandle Open(const std::string& speed = "9600") {
+        const PortHandle h = port.OpenPort(pty.SlavePath(), speed);
+        if (h != INVALID_PORT_HANDLE) opened.push_back(h);
+        return h;
+    }
+    // Sends `first`, pauses, sends `second`, from the instrument's side.
+    std::thread SendSplit(Bytes first, int pauseMs, Bytes second) {
+        return std::thread([this, first, pauseMs, second] {
+            pty.Send(first);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            pty.Send(second);
+        });
+    }
+
+    PtyPair pty;
+    RecordingNotice notice;
+    CComPort port{notice};
+    std::vector<PortHandle> opened;
+};
+
+TEST_F(ComPortTest, BytesTravelBothWays) {
+    const PortHandle h = Open();
+    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    EXPECT_EQ(port.Handle(), h);
+    const std::uint8_t request[] = {0xFF, 0xFF, 0x00, 0x00, 0x02, 0x00,
+                                    0x02, 0x40, 0x05, 0x0D, 0x0A};
+    ASSERT_EQ(port.WriteBytes(h, request, sizeof request), sizeof request);
+    // Raw line: CR, LF and every other byte pass unchanged.
+    EXPECT_EQ(pty.Receive(64), Bytes(request, request + sizeof request));
+
+    pty.Send({0x11, 0x0D, 0x00, 0x03, 0x7F});
+    std::uint8_t rx[5] = {};
+    ASSERT_EQ(port.ReadBlock(h, rx, 5), 5u);
+    EXPECT_EQ(Bytes(rx, rx + 5), (Bytes{0x11, 0x0D, 0x00, 0x03, 0x7F}));
+    EXPECT_TRUE(notice.texts.empty());
+}
+
+TEST_F(ComPortTest, ReplySplitByShortPauseIsReadWhole) {
+    const PortHandle h = Open();
+    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    std::thread sender = SendSplit({1, 2, 3, 4, 5}, 30, {6, 7, 8, 9, 10});
+    std::uint8_t rx[10] = {};
+    const std::uint32_t got = port.ReadBlock(h, rx, 10);
+    sender.join();
+    EXPECT_EQ(got, 10u);
+}
+
+TEST_F(ComPortTest, PauseLongerThanFiftyMillisecondsEndsTheRead) {
+    const PortHandle h = Open();
+    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    std::thread sender = SendSplit({1, 2, 3, 4, 5}, 80, {6, 7, 8, 9, 10});
+    std::uint8_t rx[60] = {};
+    const auto start = SteadyClock::now();
+    const std::uint32_t got = port.ReadBlock(h, rx, 60);
+    const long elapsed = MillisecondsSince(start);
+    sender.join();
+    EXPECT_EQ(got, 5u);
+    EXPECT_LT(elapsed, 80 + 30);  // well before the 650 ms total
+}
+
+TEST_F(ComPortTest, SilentLineReturnsAfterTotalTime) {
+    const PortHandle h = Open();
+    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    std::uint8_t rx[20] = {};
+    const auto start = SteadyClock::now();
+    EXPECT_EQ(port.ReadBlock(h, rx, 20), 0u);
+    const long elapsed = MillisecondsSince(start);
+    EXPECT_GE(elapsed, 250);  // 50 + 10 * 20
+    EXPECT_LT(elapsed, 250 + 250);
+}
+
+TEST_F(ComPortTest, TrickleStopsAtTotalTime) {
+    const PortHandle h = Open();
+    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    // One byte every 30 ms never trips the gap, so only the 150 ms total ends it.
+    std::thread sender([this] {
+        for (int i = 0; i < 12; ++i) {
+            pty.Send({static_cast<std::uint8_t>(i)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    });
+    std::uint8_t rx[10] = {};
+    const auto start = SteadyClock::now();
+    const std::uint32_t got = port.ReadBlock(h, rx, 10);
+    const long elapsed = MillisecondsSince(start);
+    sender.join();
+    EXPECT_GE(got, 3u);
+    EXPECT_LT(got, 10u);
+    EXPECT_GE(elapsed, 150);
+    EXPECT_LT(elapsed, 150 + 100);
+}
+
+TEST_F(ComPortTest, OnlyLowSixteenBitsOfCountAreUsed) {
+    const PortHandle h = Open();
+    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    pty.Send({1, 2, 3, 4, 5});
+    std::uint8_t rx[8] = {};
+    EXPECT_EQ(port.ReadBlock(h, rx, 0x10003), 3u);
+    EXPECT_EQ(port.ReadBlock(h, rx, 0x10000), 0u);  // zero bytes asked: no wait
+    EXPECT_EQ(port.ReadBlock(h, rx, 2), 2u);
+}
+
+TEST_F(ComPortTest, HangUpFailsTheReadAtOnce) {
+    const PortHandle h = Open();
+    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    pty.CloseMaster();
+    std::uint8_t rx[100] = {};
+    const auto start = SteadyClock::now();
+    EXPECT_EQ(port.ReadBlock(h, rx, 100), 0u);
+    EXPECT_LT(MillisecondsSince(start), 500);
+}
+
+TEST_F(ComPortTest, SecondOpenOfSamePortFailsUntilClosed) {
+    const PortHandle first = Open();
+    ASSERT_NE(first, INVALID_PORT_HANDLE);
+    RecordingNotice otherNotice;
+    CComPort other(otherNotice);
+    EXPECT_EQ(other.OpenPort(pty.SlavePath(), "9600"), INVALID_PORT_HANDLE);
+    EXPECT_EQ(otherNotice.texts,
+              std::vector<std::string>{"Ошибка при обращении к " + pty.SlavePath()});
+
+    ClosePortHandle(first);
+    opened.clear();
+    const PortHandle again = other.OpenPort(pty.SlavePath(), "9600");
+    EXPECT_NE(again, INVALID_PORT_HANDLE);
+    ClosePortHandle(again);
+}
+
+TEST_F(ComPortTest, EveryListSpeedIsSetOnTheLine) {
+    for (int index = 0; index < kSpeedCount; ++index) {
+        SCOPED_TRACE(kSpeedTexts[index]);
+        const PortHandle h = port.OpenPort(pty.SlavePath(), std::string(kSpeedTexts[index]));
+        ASSERT_NE(h, INVALID_PORT_HANDLE);
+        serialline::LineFormat format;
+        ASSERT_TRUE(serialline::QueryLineFormat(pty.Slave(), &format));
+        EXPECT_EQ(format.outputRate, kSpeedRates[index]);
+        EXPECT_EQ(format.inputRate, kSpeedRates[index]);
+        ClosePortHandle(h);
+    }
+    EXPECT_TRUE(notice.texts.empty());
+}
+
+TEST_F(ComPortTest, UnknownSpeedKeepsRateButSets8N1) {
+    // Leave the line at 4800 7E2, cooked, as another program might.
+    termios tio{};
+    ASSERT_EQ(tcgetattr(pty.Slave(), &tio), 0);
+    cfsetspeed(&tio, B4800);
+    tio.c_cflag = (tio.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
+    tio.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &tio), 0);
+
+    for (const char* speed : {"9601", "", "9600 "}) {
+        SCOPED_TRACE(std::string("\"") + speed + "\"");
+        const PortHandle h = port.OpenPort(pty.SlavePath(), speed);
+        ASSERT_NE(h, INVALID_PORT_HANDLE);
+        serialline::LineFormat format;
+        ASSERT_TRUE(serialline::QueryLineFormat(pty.Slave(), &format));
+        EXPECT_EQ(format.outputRate, 4800u);
+        EXPECT_EQ(format.dataBits, 8);
+        EXPECT_FALSE(format.parity);
+        EXPECT_EQ(format.stopBits, 1);
+        EXPECT_TRUE(format.raw);
+        ClosePortHandle(h);
+    }
+}
+
+TEST_F(ComPortTest, MissingDeviceGivesInvalidHandleAndOneNotice) {
+    EXPECT_EQ(port.OpenPort("/nonexistent/ttyKLV", "9600"), INVALID_PORT_HANDLE);
+    EXPECT_EQ(port.OpenPort("COM0", "9600"), INVALID_PORT_HANDLE);
+    EXPECT_EQ(notice.texts, (std::vector<std::string>{"Ошибка при обращении к /nonexistent/ttyKLV",
+                                                      "Ошибка при обращении к COM0"}));
+}
+
+TEST_F(ComPortTest, FailedWriteReportsErrorOnStandardOutput) {
+    const std::uint8_t bytes[] = {1, 2, 3};
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(port.WriteBytes(INVALID_PORT_HANDLE, bytes, 3), 0u);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "WF error 9\n");  // EBADF
+    std::uint8_t rx[4];
+    EXPECT_EQ(port.ReadBlock(INVALID_PORT_HANDLE, rx, 4), 0u);
+}
+
+// COMn through a link in the ports folder, as the programs open it.
+class ComPortByNumberTest : public ComPortTest {
+protected:
+    void SetUp() override {
+        ComPortTest::SetUp();
+        if (const char* old = std::getenv("KLV7306_PORTS_DIR")) {
+            saved_ = old;
+            hadSaved_ = true;
+        }
+        setenv("KLV7306_PORTS_DIR", folder_.Path().c_str(), 1);
+    }
+    void TearDown() override {
+        ComPortTest::TearDown();
+        if (hadSaved_)
+            setenv("KLV7306_PORTS_DIR", saved_.c_str(), 1);
+        else
+            unsetenv("KLV7306_PORTS_DIR");
+    }
+    void Link(const std::string& name, const std::string& target) {
+        std::filesystem::create_symlink(target, folder_.Path() / name);
+    }
+    TempWorkDir folder_;
+    std::string saved_;
+    bool hadSaved_ = false;
+};
+
+TEST_F(ComPortByNumberTest, LinkedPortOpensAtListSpeed) {
+    Link("COM10", pty.SlavePath());
+    const PortHandle h = port.OpenPortByNumber(9, 11);
+    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    opened.push_back(h);
+    EXPECT_EQ(port.Handle(), h);
+    serialline::LineFormat format;
+    ASSERT_TRUE(serialline::QueryLineFormat(pty.Slave(), &format));
+    EXPECT_EQ(format.outputRate, 256000u);
+    const std::uint8_t byte = 0x5A;
+    EXPECT_EQ(port.WriteBytes(h, &byte, 1), 1u);
+    EXPECT_EQ(pty.Receive(4), Bytes{0x5A});
+}
+
+TEST_F(ComPortByNumberTest, SpeedIndexOutsideListKeepsRate) {
+    Link("COM1", pty.SlavePath());
+    for (int speedIndex : {-1, 12}) {
+        ASSERT_NE(port.OpenPortByNumber(0, 2), INVALID_PORT_HANDLE);
+        ClosePortHandle(port.Handle());
+        const PortHandle h = port.OpenPortByNumber(0, speedIndex);
+        ASSERT_NE(h, INVALID_PORT_HANDLE);
+        serialline::LineFormat format;
+        ASSERT_TRUE(serialline::QueryLineFormat(pty.Slave(), &format));
+        EXPECT_EQ(format.outputRate, 2400u) << speedIndex;
+        ClosePortHandle(h);
+    }
+}
+
+TEST_F(ComPortByNumberTest, PortWhoseDeviceIsMissingNamesThePort) {
+    Link("COM3", (folder_.Path() / "gone").string());
+    EXPECT_EQ(port.OpenPortByNumber(2, 4), INVALID_PORT_HANDLE);
+    EXPECT_EQ(port.Handle(), INVALID_PORT_HANDLE);
+    EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка при обращении к COM3"});
+}
+
+}  // namespace
