@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "acquisitionstate.h"
+#include "clock.h"
+#include "comport.h"
+#include "inifile.h"
+#include "notice.h"
+#include "programstate.h"
+#include "tarvikdoc.h"
+
+// An acquisition run: polls the instrument for its current values once per
+// polling period and stores one sample per answer in the document.
+//
+// The run does no timing of its own. Whoever owns the 250 ms timer (a QTimer
+// in the window, a loop in the command-line tool, direct calls in tests):
+//   - starts the timer when Start()/StartStop() leaves Running() true,
+//   - calls Tick() every kTickMs,
+//   - stops the timer when Running() is false after a Tick() (failure limit
+//     or full store) and when it calls Stop() itself.
+// A tick blocks for the serial read, at most 650 ms when nothing answers;
+// ticks falling due meanwhile should not be queued.
+//
+// A request goes out on the tick where the period phase is 0; the following
+// ticks read up to 60 bytes until a valid reply arrives. Ten read attempts in
+// a row without one end the run ("Ошибка связи с устройством"); so does a
+// full store ("Переполнение буфера данных"). Notices go through Notice, pane
+// lines through ProgramState::Post.
+class AcquisitionRun {
+public:
+    static constexpr int kTimerId = 10000;
+    static constexpr int kTickMs = 250;
+    static constexpr int kStartStopCommand = 32772;
+    static constexpr int kResetCommand = 32773;
+    static constexpr std::uint16_t kRequestAddress = 0xFFFF;
+    static constexpr int kReplyBytes = 60;
+    static constexpr int kFailureLimit = 10;
+
+    AcquisitionRun(CTarvikDoc& doc, AcquisitionState& state, ProgramState& program, CComPort& port,
+                   CIniFile& iniFile, Notice& notice, const Clock& clock);
+    ~AcquisitionRun();  // releases an open port without a message
+    AcquisitionRun(const AcquisitionRun&) = delete;
+    AcquisitionRun& operator=(const AcquisitionRun&) = delete;
+
+    // Command 32772: Start() when idle, Stop() otherwise.
+    void StartStop();
+    // Opens the port named in ComPort.ini (InitComPort, OpenPortByNumber).
+    // On failure the port has shown its notice and " Ошибка при обращении к
+    // порту" is posted as an error. Returns Running(). The store is not
+    // cleared: new samples follow the stored ones.
+    bool Start();
+    // The same on an explicit port: "COMn" or a device path, and a speed
+    // text of the speed list ("9600"); the command-line tool's way in.
+    bool Start(const std::string& portName, const std::string& speedText);
+    // Closes the port and posts " Мониторинг остановлен"; nothing when idle.
+    void Stop();
+    // One 250 ms step of the run; nothing when idle.
+    void Tick();
+    // Command 32773: clears the store (count 0, extent 100 x 100, all slots
+    // empty). A running run goes on and writes its next sample into slot 0.
+    // The window also resets its scroll position and lays the graph out.
+    void Reset();
+
+    bool Running() const { return state_.running; }
+
+    // What a tick does with a valid reply, once the readings are decoded into
+    // the state: stores the current temperatures of the present channels in
+    // slot SampleCount(), the humidities, the time stamp, and advances the
+    // count. Returns false when that slot was the last one: the run has then
+    // ended with the overflow notice. Public for benchmarks and tests.
+    bool StoreSample();
+
+    // Called with the slot of each stored sample, before the count advances
+    // (the window redraws the curves and labels here).
+    std::function<void(int slot)> onSampleStored;
+    // Called when a sample finds the layout-pending flag set (the tick has
+    // cleared it); the window lays the graph out again.
+    std::function<void()> onLayoutPending;
+
+private:
+    bool BeginRun(PortHandle handle);
+    void ReleasePort();
+    bool Poll();  // true when a valid reply has been decoded
+    void SendRequest();
+    void ComputeHumidities(int slot);
+
+    CTarvikDoc& doc_;
+    AcquisitionState& state_;
+    ProgramState& program_;
+    CComPort& port_;
+    CIniFile& iniFile_;
+    Notice& notice_;
+    const Clock& clock_;
+    PortHandle handle_ = INVALID_PORT_HANDLE;
+};

@@ -1,0 +1,88 @@
+#include "atomicfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <system_error>
+
+#include "tarviktexts.h"
+
+namespace {
+
+FileResult SystemFailure(int error) {
+    return FileResult::Failure(std::generic_category().message(error));
+}
+
+mode_t NewFileMode() {
+    // umask can only be read by setting it; put it straight back.
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// The path a write should replace: a symlink's target, else the path itself.
+std::string ResolveTarget(const std::string& path) {
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);  // best effort: the rename is already done
+    close(fd);
+}
+
+}  // namespace
+
+FileResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size) {
+    const std::string target = ResolveTarget(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+
+    struct stat old {};
+    const bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return FileResult::Failure(tarvik_text::kFileAccessError);
+    // A read-only file stays protected, as it would be from being overwritten.
+    if (exists && access(target.c_str(), W_OK) != 0) return SystemFailure(errno);
+
+    std::string temporary = folder + "." + name + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return SystemFailure(errno);
+    fchmod(fd, exists ? (old.st_mode & 07777) : NewFileMode());
+
+    int error = 0;
+    if (!WriteAll(fd, static_cast<const char*>(data), size) || fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return SystemFailure(error);
+    }
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+        error = errno;
+        unlink(temporary.c_str());
+        return exists ? FileResult::Failure(tarvik_text::kFileAccessError) : SystemFailure(error);
+    }
+    SyncFolder(folder);
+    return FileResult::Success();
+}

@@ -1,0 +1,140 @@
+#include "measurementfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "tarviktexts.h"
+
+namespace measurement_file {
+namespace {
+
+constexpr std::size_t kMaskAt = 2;
+constexpr std::size_t kCountAt = 6;
+constexpr std::size_t kStampSize = 4;
+constexpr std::size_t kValueSize = 8;
+// No valid file is longer than n = 86399 with all ten channels; bytes past
+// that are never read.
+constexpr std::size_t kLargestFile =
+    kHeaderSize + kValueSize * CTarvikDoc::kLastSlot * (1 + CTarvikDoc::kChannels);
+
+// Copies count values to or from little-endian bytes.
+template <typename T>
+void ToLittleEndian(std::uint8_t* out, const T* values, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, values, count * sizeof(T));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t bytes[sizeof(T)];
+            std::memcpy(bytes, &values[i], sizeof(T));
+            std::reverse_copy(bytes, bytes + sizeof(T), out + i * sizeof(T));
+        }
+    }
+}
+
+template <typename T>
+void FromLittleEndian(T* values, const std::uint8_t* in, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(values, in, count * sizeof(T));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t bytes[sizeof(T)];
+            std::reverse_copy(in + i * sizeof(T), in + (i + 1) * sizeof(T), bytes);
+            std::memcpy(&values[i], bytes, sizeof(T));
+        }
+    }
+}
+
+std::size_t FileSize(std::size_t count, std::uint32_t mask) {
+    return kHeaderSize + kValueSize * count * (1 + std::popcount(mask));
+}
+
+FileResult FileError() {
+    return FileResult::Failure(tarvik_text::kFileError);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Serialize(const CTarvikDoc& doc, std::uint32_t mask) {
+    mask &= kAllChannelsMask;
+    const std::int32_t n = doc.SampleCount();
+    const auto count = static_cast<std::size_t>(n);
+    std::vector<std::uint8_t> bytes(FileSize(count, mask));  // zeroed: the filler
+    std::uint8_t* out = bytes.data();
+    out[0] = kMagic[0];
+    out[1] = kMagic[1];
+    ToLittleEndian(out + kMaskAt, &mask, 1);
+    ToLittleEndian(out + kCountAt, &n, 1);
+    ToLittleEndian(out + kHeaderSize, doc.TimeStamps(), count);
+    out += kHeaderSize + kValueSize * count;
+    for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
+        if (!(mask & (1u << k))) continue;
+        ToLittleEndian(out, doc.Temperatures(k), count);
+        out += kValueSize * count;
+    }
+    return bytes;
+}
+
+FileResult Save(const std::string& path, const CTarvikDoc& doc, std::uint32_t mask) {
+    const std::vector<std::uint8_t> bytes = Serialize(doc, mask);
+    return ReplaceFileAtomically(path, bytes.data(), bytes.size());
+}
+
+FileResult Load(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc, const Clock& clock) {
+    if (size < sizeof kMagic || bytes[0] != kMagic[0] || bytes[1] != kMagic[1]) return FileError();
+    std::uint32_t mask = 0;
+    if (size < kCountAt) return FileError();
+    FromLittleEndian(&mask, bytes + kMaskAt, 1);
+    if (mask > kAllChannelsMask) return FileError();
+    std::int32_t n = 0;
+    if (size < kHeaderSize) return FileError();
+    FromLittleEndian(&n, bytes + kCountAt, 1);
+    if (n < 0 || n > CTarvikDoc::kLastSlot) return FileError();
+    const auto count = static_cast<std::size_t>(n);
+    // A file that ends before its blocks do is refused before anything is
+    // copied, so the store never holds half a file.
+    if (size < FileSize(count, mask)) return FileError();
+
+    FromLittleEndian(doc.TimeStamps(), bytes + kHeaderSize, count);
+    const std::uint8_t* in = bytes + kHeaderSize + kValueSize * count;  // past the filler
+    for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
+        if (!(mask & (1u << k))) continue;
+        FromLittleEndian(doc.Temperatures(k), in, count);
+        in += kValueSize * count;
+    }
+    doc.SetSampleCount(n);
+    doc.SetTimeStamp(n, static_cast<std::int32_t>(clock.Now()));
+    return FileResult::Success();
+}
+
+FileResult Open(const std::string& path, CTarvikDoc& doc, const Clock& clock) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return FileResult::Failure(tarvik_text::kFileOpenError);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileResult::Failure(std::generic_category().message(errno));
+
+    std::vector<std::uint8_t> bytes(
+        std::min(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)), kLargestFile));
+    std::size_t received = 0;
+    while (received < bytes.size()) {
+        const ssize_t got = read(fd, bytes.data() + received, bytes.size() - received);
+        if (got == 0) break;  // shorter than it was a moment ago
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            close(fd);
+            return FileResult::Failure(std::generic_category().message(error));
+        }
+        received += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    return Load(bytes.data(), received, doc, clock);
+}
+
+}  // namespace measurement_file
