@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "archivedecoder.h"
+#include "comport.h"
+#include "inifile.h"
+#include "kro7306.h"
+#include "notice.h"
+#include "pelmaratexts.h"
+
+// What an archive reading run reads and where it writes.
+struct ArchiveSettings {
+    int portIndex = 0;     // 0 = COM1 .. 9 = COM10; saved to ComPort.ini at Start
+    int speedIndex = 4;    // 0 = 600 .. 11 = 256000 (speedlist.h)
+    std::string portName;  // if set: a port name ("COM3") or device path used
+                           // instead of portIndex; ComPort.ini is left alone
+    ArchiveDevice device = ArchiveDevice::Klv7306;
+    int firstRecord = 0;
+    int lastRecord = 150;
+    std::string fileName = pelmara_text::kDefaultFileName;
+};
+
+// One archive reading run at a time: reads records firstRecord..lastRecord,
+// one per exchange, and writes them grouped by time stamp to the output file.
+//
+// The owner paces it: after a Start that returns true it calls Tick every
+// kTickMs (a QTimer in the dialog, a loop in the command-line tool, direct
+// calls in tests) until Busy() is false. Requests and replies are pipelined:
+// each tick reads the answer to the request the tick before sent, then sends
+// the next one. Eleven ticks in a row without a valid reply end the run.
+//
+// Every end of a run clears Busy() before any notice is shown, so a tick
+// that arrives while a message box is open does nothing. After Start and
+// after each Tick the owner shows Status() and Progress().
+//
+// Messages that need acknowledging go to the Notice; the port's own open
+// failure message comes from CComPort through the same Notice.
+class ArchiveRun {
+public:
+    static constexpr int kTickMs = 100;
+    static constexpr int kMaxFailures = 10;  // one more ends the run
+    static constexpr std::uint16_t kAddress = 0xFFFF;
+    static constexpr std::size_t kReceiveSize = 60;
+
+    explicit ArchiveRun(Notice& notice);
+    ~ArchiveRun();  // closes the port of a run still going
+    ArchiveRun(const ArchiveRun&) = delete;
+    ArchiveRun& operator=(const ArchiveRun&) = delete;
+
+    // Checks the settings, saves the port choice, opens the port, creates the
+    // output file with its header and enters the run. True when the run is
+    // going; false after a notice or a status text saying why not.
+    bool Start(const ArchiveSettings& settings);
+
+    // One exchange; ends the run when it is done or the link is lost.
+    // Does nothing when no run is going.
+    void Tick();
+
+    bool Busy() const { return busy_; }
+    const std::string& Status() const { return status_; }
+    int Progress() const { return progress_; }  // 0..100
+    std::int64_t NextRecord() const { return nextRecord_; }
+    int FailureCount() const { return failures_; }
+    int RepliesAccepted() const { return replies_; }  // valid replies this run
+    int LinesWritten() const { return lines_; }       // lines appended this run
+
+private:
+    bool Exchange();
+    void SendRequest();
+    bool Append(const std::string& line);  // ends the run when it cannot
+    void Finish();
+    void End(const char* status);
+    void ClosePort();
+    void UpdateProgress();
+
+    Notice& notice_;
+    CIniFile iniFile_;
+    CComPort port_;
+    Kro7306 kro_;
+    ArchiveDecoder decoder_;  // its grouping state outlives a run
+    ArchiveSettings settings_;
+    PortHandle handle_ = INVALID_PORT_HANDLE;
+
+    bool busy_ = false;
+    std::int64_t nextRecord_ = 0;  // 64 bits: lastRecord + 1 must not wrap
+    int failures_ = 0;
+    int progress_ = 0;
+    int replies_ = 0;
+    int lines_ = 0;
+    std::string status_;
+    std::array<std::uint8_t, 16> transmit_{};
+    std::array<std::uint8_t, kReceiveSize> receive_{};  // not cleared between reads
+};

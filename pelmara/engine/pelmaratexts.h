@@ -1,0 +1,57 @@
+#pragma once
+
+// Every text the archive reader shows or writes, in one place.
+namespace pelmara_text {
+
+// Archive reading run
+inline constexpr const char* kWaitForRun = "Дождитесь окончания предущего сеанса";
+inline constexpr const char* kNotAnInteger = "Введите целое число.";
+inline constexpr const char* kFirstAboveLast = "ОШИБКА! минимальная запись больше максимальной";
+inline constexpr const char* kPortError = "Ошибка порта";
+inline constexpr const char* kNoFileName = "ОШИБКА! Не задано имя файла";
+inline constexpr const char* kReading = "Идет считывание архива";
+inline constexpr const char* kLinkError = "Ошибка связи с устройством";
+inline constexpr const char* kComPortError = "Ошибка COM порта";
+inline constexpr const char* kFinished = "Считывание архива завершено";
+// File errors: prefix, the file name, ": ", the system's reason.
+inline constexpr const char* kCannotCreateFile = "Не удалось создать файл ";
+inline constexpr const char* kCannotWriteFile = "Ошибка записи в файл ";
+inline constexpr const char* kCannotWriteSettings = "Не удалось сохранить настройки порта в ";
+// Status after a line could not be appended.
+inline constexpr const char* kWriteStopped = "Ошибка записи в файл. Считывание прервано";
+
+// Output file header (UTF-8 here, written in Windows-1251).
+inline constexpr const char* kHeader =
+    "№ Зап.;Время;Дата;Канал 1;Канал 2;Канал 3;Канал 4;Канал 5;Канал 6;Канал 7;Канал 8;"
+    "Канал 9;Канал 10;";
+inline constexpr int kHeaderChars = 99;        // ten-channel model
+inline constexpr int kHeaderChars7306_8 = 81;  // up to "Канал 8"
+
+// Dialog
+inline constexpr const char* kTitle = "Pelmara";
+inline constexpr const char* kStart = "Старт";
+inline constexpr const char* kExit = "Выход";
+inline constexpr const char* kPortGroup = "Настройка порта";
+inline constexpr const char* kDeviceLabel = "Тип прибора";
+inline constexpr const char* kDevice7306 = "КЛВ 7306";
+inline constexpr const char* kDevice7306_8 = "КЛВ 7306-8";
+inline constexpr const char* kFileTypeLabel = "Тип файла";
+inline constexpr const char* kFileTypeCsv = "Документ Exel (*csv)";
+inline constexpr const char* kFileTypeTxt = "Текстовый документ (*txt)";
+inline constexpr const char* kBrowse = "Обзор";
+inline constexpr const char* kRecordsFrom = "Считать записи с";
+inline constexpr const char* kRecordsTo = "по";
+inline constexpr const char* kDefaultFileName = "Arhive.csv";
+inline constexpr const char* kPatternCsv = "*.csv";
+inline constexpr const char* kPatternTxt = "*.txt";
+inline constexpr const char* kFileInUse =
+    "Ошибка при обращении к файлу. Возможно он используется другими приложениями";
+
+// About box
+inline constexpr const char* kAboutMenuItem = "&О проекте Pelmara...";
+inline constexpr const char* kAboutTitle = "О проекте Pelmara";
+inline constexpr const char* kAboutVersion = "Pelmara, версия 2.1";
+inline constexpr const char* kAboutPurpose = "Программное обеспечение для КЛВ 7306";
+inline constexpr const char* kAboutOk = "ОК";
+
+}  // namespace pelmara_text

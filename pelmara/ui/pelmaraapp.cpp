@@ -1,0 +1,18 @@
+#include "pelmaraapp.h"
+
+#include <QIcon>
+
+#include "pelmaradlg.h"
+#include "pelmaratexts.h"
+
+CPelmaraApp::CPelmaraApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QString::fromUtf8(pelmara_text::kTitle));
+    setApplicationVersion(QStringLiteral("2.1"));
+    setWindowIcon(QIcon(QStringLiteral(":/pelmara.svg")));
+}
+
+int CPelmaraApp::Run() {
+    CPelmaraDlg dialog;
+    dialog.exec();
+    return 0;
+}

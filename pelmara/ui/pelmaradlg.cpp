@@ -1,0 +1,270 @@
+#include "pelmaradlg.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <charconv>
+
+#include "aboutdlg.h"
+#include "archivefile.h"
+#include "messageboxnotice.h"
+#include "pelmaratexts.h"
+#include "speedlist.h"
+
+namespace {
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+template <typename Widget>
+Widget* Numbered(Widget* widget, int control) {
+    widget->setObjectName(QString::number(control));
+    return widget;
+}
+
+QComboBox* DropDownList(QWidget* parent, int control, const QStringList& items) {
+    auto* box = Numbered(new QComboBox(parent), control);
+    box->addItems(items);
+    return box;
+}
+
+QLineEdit* RecordNumberBox(QWidget* parent, int control) {
+    auto* box = Numbered(new QLineEdit(parent), control);
+    // Digits only, so no sign can be typed.
+    box->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
+    box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    return box;
+}
+
+}  // namespace
+
+CPelmaraDlg::CPelmaraDlg(Notice* notice, QWidget* parent)
+    : QDialog(parent),
+      ownNotice_(notice != nullptr ? nullptr : std::make_unique<MessageBoxNotice>(this)),
+      notice_(notice != nullptr ? *notice : *ownNotice_),
+      run_(notice_) {
+    // Without ComPort.ini this writes one with COM1 at 9600; a folder that
+    // cannot take it is reported at Start, where the file is written again.
+    iniFile_.InitComPort(&settings_.portIndex, &settings_.speedIndex);
+    settings_.fileName = Text(pelmara_text::kDefaultFileName);
+
+    setWindowTitle(Text(pelmara_text::kTitle));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    BuildControls();
+    UpdateData(false);
+
+    timer_.setInterval(ArchiveRun::kTickMs);
+    connect(&timer_, &QTimer::timeout, this, &CPelmaraDlg::OnTick);
+}
+
+CPelmaraDlg::~CPelmaraDlg() = default;
+
+void CPelmaraDlg::BuildControls() {
+    using namespace pelmara_control;
+    // Created in the order the keyboard should visit them.
+    start_ = Numbered(new QPushButton(Text(pelmara_text::kStart), this), kStart);
+    start_->setDefault(true);
+    exit_ = Numbered(new QPushButton(Text(pelmara_text::kExit), this), kExit);
+    exit_->setAutoDefault(false);
+
+    auto* portGroup = new QGroupBox(Text(pelmara_text::kPortGroup), this);
+    QStringList ports;
+    for (int i = 0; i < kPortCount; ++i) ports << QString::fromStdString(CComPort::PortName(i));
+    port_ = DropDownList(portGroup, kPort, ports);
+    QStringList speeds;
+    for (std::string_view speed : kSpeedTexts)
+        speeds << QString::fromLatin1(speed.data(), static_cast<qsizetype>(speed.size()));
+    speed_ = DropDownList(portGroup, kSpeed, speeds);
+
+    device_ = DropDownList(this, kDevice,
+                           {Text(pelmara_text::kDevice7306), Text(pelmara_text::kDevice7306_8)});
+    fileType_ = DropDownList(this, kFileType,
+                             {Text(pelmara_text::kFileTypeCsv), Text(pelmara_text::kFileTypeTxt)});
+    browse_ = Numbered(new QPushButton(Text(pelmara_text::kBrowse), this), kBrowse);
+    browse_->setAutoDefault(false);
+    fileName_ = Numbered(new QLineEdit(this), kFileName);
+    fileName_->setReadOnly(true);  // changed only through "Обзор"
+    firstRecord_ = RecordNumberBox(this, kFirstRecord);
+    lastRecord_ = RecordNumberBox(this, kLastRecord);
+    progress_ = Numbered(new QProgressBar(this), kProgress);
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    status_ = Numbered(new QLineEdit(this), kStatus);
+    status_->setReadOnly(true);
+
+    // About: F1, the window's context menu, and the "?" button by "Выход".
+    auto* about = new QAction(Text(pelmara_text::kAboutMenuItem), this);
+    about->setObjectName(QString::number(kAboutCommand));
+    about->setShortcut(QKeySequence::HelpContents);
+    connect(about, &QAction::triggered, this, &CPelmaraDlg::OnAbout);
+    addAction(about);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* aboutButton = new QToolButton(this);
+    aboutButton->setText(QStringLiteral("?"));
+    aboutButton->setToolTip(Text(pelmara_text::kAboutTitle));
+    connect(aboutButton, &QToolButton::clicked, this, &CPelmaraDlg::OnAbout);
+
+    connect(start_, &QPushButton::clicked, this, &CPelmaraDlg::OnStart);
+    connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(browse_, &QPushButton::clicked, this, &CPelmaraDlg::OnBrowse);
+
+    // Port group and the two commands side by side, as on the instrument's
+    // other programs; the settings below, progress and status at the foot.
+    auto* portRow = new QHBoxLayout(portGroup);
+    portRow->addWidget(port_);
+    portRow->addWidget(speed_);
+
+    auto* commands = new QVBoxLayout;
+    commands->addWidget(start_);
+    commands->addWidget(exit_);
+    commands->addWidget(aboutButton, 0, Qt::AlignRight);
+    commands->addStretch();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(portGroup, 1);
+    top->addSpacing(8);
+    top->addLayout(commands);
+
+    auto* form = new QGridLayout;
+    form->addWidget(new QLabel(Text(pelmara_text::kDeviceLabel), this), 0, 0);
+    form->addWidget(device_, 0, 1);
+    form->addWidget(new QLabel(Text(pelmara_text::kFileTypeLabel), this), 1, 0);
+    form->addWidget(fileType_, 1, 1);
+    form->addWidget(browse_, 2, 0);
+    form->addWidget(fileName_, 2, 1);
+    form->setColumnStretch(1, 1);
+
+    auto* range = new QHBoxLayout;
+    range->addWidget(new QLabel(Text(pelmara_text::kRecordsFrom), this));
+    range->addWidget(firstRecord_);
+    range->addWidget(new QLabel(Text(pelmara_text::kRecordsTo), this));
+    range->addWidget(lastRecord_);
+    range->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(form);
+    layout->addSpacing(6);
+    layout->addLayout(range);
+    layout->addWidget(progress_);
+    layout->addWidget(status_);
+    layout->addStretch();
+}
+
+bool CPelmaraDlg::UpdateData(bool saveAndValidate) {
+    if (!saveAndValidate) {
+        speed_->setCurrentIndex(settings_.speedIndex);
+        port_->setCurrentIndex(settings_.portIndex);
+        device_->setCurrentIndex(settings_.deviceIndex);
+        fileType_->setCurrentIndex(settings_.fileTypeIndex);
+        firstRecord_->setText(QString::number(settings_.firstRecord));
+        lastRecord_->setText(QString::number(settings_.lastRecord));
+        fileName_->setText(settings_.fileName);
+        status_->setText(settings_.status);
+        return true;
+    }
+    settings_.speedIndex = speed_->currentIndex();
+    settings_.portIndex = port_->currentIndex();
+    settings_.deviceIndex = device_->currentIndex();
+    settings_.fileTypeIndex = fileType_->currentIndex();
+    // The settings read so far stay taken, as the exchange goes in order.
+    if (!ReadRecordNumber(firstRecord_, &settings_.firstRecord)) return false;
+    if (!ReadRecordNumber(lastRecord_, &settings_.lastRecord)) return false;
+    settings_.fileName = fileName_->text();
+    settings_.status = status_->text();
+    return true;
+}
+
+bool CPelmaraDlg::ReadRecordNumber(QLineEdit* box, int* value) {
+    const std::string text = box->text().trimmed().toStdString();
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        notice_.Show(pelmara_text::kNotAnInteger);
+        box->setFocus();
+        box->selectAll();
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+void CPelmaraDlg::OnStart() {
+    // During a run Start only asks to wait; the controls stay as they are.
+    if (run_.Busy()) {
+        run_.Start(ToArchiveSettings());
+        return;
+    }
+    if (!UpdateData(true)) return;
+    if (run_.Start(ToArchiveSettings())) timer_.start();
+    ShowRunState();
+}
+
+void CPelmaraDlg::OnTick() {
+    run_.Tick();
+    ShowRunState();
+    if (!run_.Busy()) timer_.stop();
+}
+
+void CPelmaraDlg::ShowRunState() {
+    progress_->setValue(run_.Progress());
+    settings_.status = QString::fromStdString(run_.Status());
+    UpdateData(false);
+}
+
+ArchiveSettings CPelmaraDlg::ToArchiveSettings() const {
+    ArchiveSettings archive;
+    archive.portIndex = settings_.portIndex;
+    archive.speedIndex = settings_.speedIndex;
+    archive.device = settings_.deviceIndex == 1 ? ArchiveDevice::Klv7306_8 : ArchiveDevice::Klv7306;
+    archive.firstRecord = settings_.firstRecord;
+    archive.lastRecord = settings_.lastRecord;
+    archive.fileName = QFile::encodeName(settings_.fileName).toStdString();
+    return archive;
+}
+
+void CPelmaraDlg::OnBrowse() {
+    if (!UpdateData(true)) return;
+    const QString pattern =
+        Text(settings_.fileTypeIndex == 0 ? pelmara_text::kPatternCsv : pelmara_text::kPatternTxt);
+    const QString chosen = AskSaveFileName(pattern);
+    if (chosen.isEmpty()) return;
+    // The file is replaced only at Start; here it is only checked, so that a
+    // file held elsewhere is refused now rather than at Start.
+    if (!ArchiveFile::CanWrite(QFile::encodeName(chosen).toStdString(), nullptr)) {
+        notice_.Show(pelmara_text::kFileInUse);
+        return;
+    }
+    settings_.fileName = chosen;
+    UpdateData(false);
+}
+
+QString CPelmaraDlg::AskSaveFileName(const QString& pattern) {
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(pattern.mid(2));  // "csv" or "txt"
+    dialog.selectFile(pattern);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void CPelmaraDlg::OnAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}

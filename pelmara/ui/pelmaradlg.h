@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+#include "archiverun.h"
+#include "inifile.h"
+#include "notice.h"
+
+class QComboBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+// Control numbers; each widget carries its number as its objectName.
+namespace pelmara_control {
+inline constexpr int kExit = 2;
+inline constexpr int kStart = 1000;
+inline constexpr int kPort = 1001;
+inline constexpr int kSpeed = 1002;
+inline constexpr int kProgress = 1003;
+inline constexpr int kFirstRecord = 1004;
+inline constexpr int kDevice = 1005;
+inline constexpr int kLastRecord = 1006;
+inline constexpr int kStatus = 1007;
+inline constexpr int kFileType = 1008;
+inline constexpr int kBrowse = 1009;
+inline constexpr int kFileName = 1010;
+inline constexpr int kAboutCommand = 16;
+}  // namespace pelmara_control
+
+// The archive reader's main window: port, device type, record range and
+// output file, progress and status. Owns the archive reading run and drives
+// it from a 100 ms timer.
+class CPelmaraDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // What the controls edit, exchanged with them by UpdateData.
+    struct Settings {
+        int speedIndex = CIniFile::kDefaultSpeed;
+        int portIndex = CIniFile::kDefaultPort;
+        int deviceIndex = 0;    // 0 = КЛВ 7306, 1 = КЛВ 7306-8
+        int fileTypeIndex = 0;  // 0 = csv, 1 = txt
+        int firstRecord = 0;
+        int lastRecord = 150;
+        QString fileName;
+        QString status;
+    };
+
+    // notice: where messages go; null shows them as message boxes.
+    explicit CPelmaraDlg(Notice* notice = nullptr, QWidget* parent = nullptr);
+    ~CPelmaraDlg() override;
+
+    // true: controls into the settings, stopping with "Введите целое число."
+    // at a record box without an integer; false: settings into the controls.
+    bool UpdateData(bool saveAndValidate);
+
+    const Settings& CurrentSettings() const { return settings_; }
+    ArchiveRun& Run() { return run_; }
+
+public slots:
+    void OnStart();
+    void OnBrowse();
+    void OnTick();
+    void OnAbout();
+
+protected:
+    // The save-file dialog; an empty result means cancelled.
+    virtual QString AskSaveFileName(const QString& pattern);
+
+private:
+    void BuildControls();
+    bool ReadRecordNumber(QLineEdit* box, int* value);
+    void ShowRunState();
+    ArchiveSettings ToArchiveSettings() const;
+
+    std::unique_ptr<Notice> ownNotice_;
+    Notice& notice_;
+    CIniFile iniFile_;
+    ArchiveRun run_;
+    QTimer timer_;
+    Settings settings_;
+
+    QPushButton* start_ = nullptr;
+    QPushButton* exit_ = nullptr;
+    QComboBox* port_ = nullptr;
+    QComboBox* speed_ = nullptr;
+    QComboBox* device_ = nullptr;
+    QComboBox* fileType_ = nullptr;
+    QPushButton* browse_ = nullptr;
+    QLineEdit* fileName_ = nullptr;
+    QLineEdit* firstRecord_ = nullptr;
+    QLineEdit* lastRecord_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLineEdit* status_ = nullptr;
+};
