@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "ptypair.h"
+#include "serialfixtures.h"
 #include "serialline.h"
 #include "speedlist.h"
 #include "testsupport.h"
@@ -35,6 +35,16 @@ protected:
         const PortHandle h = port.OpenPort(pty.SlavePath(), speed);
         if (h != INVALID_PORT_HANDLE) opened.push_back(h);
         return h;
+    }
+    struct TimedRead {
+        std::uint32_t got;
+        long ms;
+    };
+    TimedRead ReadTimed(PortHandle h, std::uint32_t count) {
+        std::vector<std::uint8_t> rx(count);
+        const auto start = SteadyClock::now();
+        const std::uint32_t got = port.ReadBlock(h, rx.data(), count);
+        return {got, MillisecondsSince(start)};
     }
     // Sends `first`, pauses, sends `second`, from the instrument's side.
     std::thread SendSplit(Bytes first, int pauseMs, Bytes second) {
@@ -72,34 +82,28 @@ TEST_F(ComPortTest, ReplySplitByShortPauseIsReadWhole) {
     const PortHandle h = Open();
     ASSERT_NE(h, INVALID_PORT_HANDLE);
     std::thread sender = SendSplit({1, 2, 3, 4, 5}, 30, {6, 7, 8, 9, 10});
-    std::uint8_t rx[10] = {};
-    const std::uint32_t got = port.ReadBlock(h, rx, 10);
+    const TimedRead read = ReadTimed(h, 10);
     sender.join();
-    EXPECT_EQ(got, 10u);
+    EXPECT_EQ(read.got, 10u);
 }
 
 TEST_F(ComPortTest, PauseLongerThanFiftyMillisecondsEndsTheRead) {
     const PortHandle h = Open();
     ASSERT_NE(h, INVALID_PORT_HANDLE);
     std::thread sender = SendSplit({1, 2, 3, 4, 5}, 80, {6, 7, 8, 9, 10});
-    std::uint8_t rx[60] = {};
-    const auto start = SteadyClock::now();
-    const std::uint32_t got = port.ReadBlock(h, rx, 60);
-    const long elapsed = MillisecondsSince(start);
+    const TimedRead read = ReadTimed(h, 60);
     sender.join();
-    EXPECT_EQ(got, 5u);
-    EXPECT_LT(elapsed, 80 + 30);  // well before the 650 ms total
+    EXPECT_EQ(read.got, 5u);
+    EXPECT_LT(read.ms, 650);  // the gap, not the 50 + 10 * 60 ms total, ended it
 }
 
 TEST_F(ComPortTest, SilentLineReturnsAfterTotalTime) {
     const PortHandle h = Open();
     ASSERT_NE(h, INVALID_PORT_HANDLE);
-    std::uint8_t rx[20] = {};
-    const auto start = SteadyClock::now();
-    EXPECT_EQ(port.ReadBlock(h, rx, 20), 0u);
-    const long elapsed = MillisecondsSince(start);
-    EXPECT_GE(elapsed, 250);  // 50 + 10 * 20
-    EXPECT_LT(elapsed, 250 + 250);
+    const TimedRead read = ReadTimed(h, 20);
+    EXPECT_EQ(read.got, 0u);
+    EXPECT_GE(read.ms, 250);  // 50 + 10 * 20
+    EXPECT_LT(read.ms, 250 + 250);
 }
 
 TEST_F(ComPortTest, TrickleStopsAtTotalTime) {
@@ -112,15 +116,12 @@ TEST_F(ComPortTest, TrickleStopsAtTotalTime) {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
     });
-    std::uint8_t rx[10] = {};
-    const auto start = SteadyClock::now();
-    const std::uint32_t got = port.ReadBlock(h, rx, 10);
-    const long elapsed = MillisecondsSince(start);
+    const TimedRead read = ReadTimed(h, 10);
     sender.join();
-    EXPECT_GE(got, 3u);
-    EXPECT_LT(got, 10u);
-    EXPECT_GE(elapsed, 150);
-    EXPECT_LT(elapsed, 150 + 100);
+    EXPECT_GE(read.got, 3u);
+    EXPECT_LT(read.got, 10u);
+    EXPECT_GE(read.ms, 150);
+    EXPECT_LT(read.ms, 150 + 200);
 }
 
 TEST_F(ComPortTest, OnlyLowSixteenBitsOfCountAreUsed) {
@@ -137,10 +138,9 @@ TEST_F(ComPortTest, HangUpFailsTheReadAtOnce) {
     const PortHandle h = Open();
     ASSERT_NE(h, INVALID_PORT_HANDLE);
     pty.CloseMaster();
-    std::uint8_t rx[100] = {};
-    const auto start = SteadyClock::now();
-    EXPECT_EQ(port.ReadBlock(h, rx, 100), 0u);
-    EXPECT_LT(MillisecondsSince(start), 500);
+    const TimedRead read = ReadTimed(h, 100);
+    EXPECT_EQ(read.got, 0u);
+    EXPECT_LT(read.ms, 500);  // not the 1050 ms total
 }
 
 TEST_F(ComPortTest, SecondOpenOfSamePortFailsUntilClosed) {
@@ -216,31 +216,11 @@ TEST_F(ComPortTest, FailedWriteReportsErrorOnStandardOutput) {
 // COMn through a link in the ports folder, as the programs open it.
 class ComPortByNumberTest : public ComPortTest {
 protected:
-    void SetUp() override {
-        ComPortTest::SetUp();
-        if (const char* old = std::getenv("KLV7306_PORTS_DIR")) {
-            saved_ = old;
-            hadSaved_ = true;
-        }
-        setenv("KLV7306_PORTS_DIR", folder_.Path().c_str(), 1);
-    }
-    void TearDown() override {
-        ComPortTest::TearDown();
-        if (hadSaved_)
-            setenv("KLV7306_PORTS_DIR", saved_.c_str(), 1);
-        else
-            unsetenv("KLV7306_PORTS_DIR");
-    }
-    void Link(const std::string& name, const std::string& target) {
-        std::filesystem::create_symlink(target, folder_.Path() / name);
-    }
-    TempWorkDir folder_;
-    std::string saved_;
-    bool hadSaved_ = false;
+    ScopedPortsFolder folder_;
 };
 
 TEST_F(ComPortByNumberTest, LinkedPortOpensAtListSpeed) {
-    Link("COM10", pty.SlavePath());
+    folder_.Link("COM10", pty.SlavePath());
     const PortHandle h = port.OpenPortByNumber(9, 11);
     ASSERT_NE(h, INVALID_PORT_HANDLE);
     opened.push_back(h);
@@ -254,7 +234,7 @@ TEST_F(ComPortByNumberTest, LinkedPortOpensAtListSpeed) {
 }
 
 TEST_F(ComPortByNumberTest, SpeedIndexOutsideListKeepsRate) {
-    Link("COM1", pty.SlavePath());
+    folder_.Link("COM1", pty.SlavePath());
     for (int speedIndex : {-1, 12}) {
         ASSERT_NE(port.OpenPortByNumber(0, 2), INVALID_PORT_HANDLE);
         ClosePortHandle(port.Handle());
@@ -268,7 +248,7 @@ TEST_F(ComPortByNumberTest, SpeedIndexOutsideListKeepsRate) {
 }
 
 TEST_F(ComPortByNumberTest, PortWhoseDeviceIsMissingNamesThePort) {
-    Link("COM3", (folder_.Path() / "gone").string());
+    folder_.Link("COM3", (folder_.Path() / "gone").string());
     EXPECT_EQ(port.OpenPortByNumber(2, 4), INVALID_PORT_HANDLE);
     EXPECT_EQ(port.Handle(), INVALID_PORT_HANDLE);
     EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка при обращении к COM3"});

@@ -7,33 +7,17 @@
 #include <string>
 
 #include "comport.h"
-#include "testsupport.h"
+#include "serialfixtures.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Points $KLV7306_PORTS_DIR at a fresh folder for one test.
 class PortsFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("KLV7306_PORTS_DIR")) saved_ = old;
-        hadSaved_ = std::getenv("KLV7306_PORTS_DIR") != nullptr;
-        setenv("KLV7306_PORTS_DIR", dir_.Path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadSaved_)
-            setenv("KLV7306_PORTS_DIR", saved_.c_str(), 1);
-        else
-            unsetenv("KLV7306_PORTS_DIR");
-    }
-    TempWorkDir dir_;
-    std::string saved_;
-    bool hadSaved_ = false;
+    ScopedPortsFolder dir_;
 };
 
 TEST_F(PortsFolderTest, ComNamesGoThroughTheFolderOtherNamesStand) {
-    fs::create_symlink("/dev/null", dir_.Path() / "COM3");
+    dir_.Link("COM3", "/dev/null");
     EXPECT_EQ(PortsFolder(), dir_.Path().string());
     EXPECT_EQ(ResolvePortDevice("COM3"), (dir_.Path() / "COM3").string());
     EXPECT_EQ(ResolvePortDevice("COM1"), "/dev/ttyS0");

@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "testsupport.h"
 
 // A pseudo-terminal for serial tests: the port under test opens the slave
 // by its path, the test plays the instrument on the master. A slave
@@ -55,4 +59,31 @@ private:
     int master_ = -1;
     int slave_ = -1;
     std::string slavePath_;
+};
+
+// Points $KLV7306_PORTS_DIR at a fresh empty folder for the life of the object.
+class ScopedPortsFolder {
+public:
+    ScopedPortsFolder() {
+        if (const char* old = std::getenv("KLV7306_PORTS_DIR")) {
+            saved_ = old;
+            hadSaved_ = true;
+        }
+        setenv("KLV7306_PORTS_DIR", dir_.Path().c_str(), 1);
+    }
+    ~ScopedPortsFolder() {
+        if (hadSaved_)
+            setenv("KLV7306_PORTS_DIR", saved_.c_str(), 1);
+        else
+            unsetenv("KLV7306_PORTS_DIR");
+    }
+    const std::filesystem::path& Path() const { return dir_.Path(); }
+    void Link(const std::string& name, const std::string& target) const {
+        std::filesystem::create_symlink(target, dir_.Path() / name);
+    }
+
+private:
+    TempWorkDir dir_;
+    std::string saved_;
+    bool hadSaved_ = false;
 };
