@@ -22,8 +22,13 @@ namespace {
 constexpr int kIdleMs = 20;      // how often a wait without a client looks again
 constexpr int kStalledMs = 200;  // a frame that stops arriving this long is junk
 constexpr std::uint16_t kReplyAddress = 0xFFFF;
-// Junk put in front of a reply: no frame header starts inside it.
-constexpr std::uint8_t kGarbage[] = {0x00, 0x55, 0xAA, 0x13};
+// Junk put in front of a reply. Two bytes keep a ten-channel reply within
+// the 60 bytes a client reads, and no header can start in them: the length
+// byte of a reply would then have to be below 5.
+constexpr std::uint8_t kGarbage[] = {0x55, 0xAA};
+// After its last reply the line stays up until the next request or this
+// long, so the reply can still be read: a hang-up discards unread bytes.
+constexpr auto kHangupLinger = std::chrono::milliseconds(500);
 
 bool IsEvery(int every, int number) {
     return every > 0 && number % every == 0;
@@ -88,6 +93,7 @@ bool Simulator::Start(std::string* error) {
     instrument_ = std::make_unique<Instrument>(options_);
     stopping_ = false;
     lineDropped_ = false;
+    hangupDue_.reset();
     serving_ = true;
     thread_ = std::thread(&Simulator::Serve, this);
     return true;
@@ -149,6 +155,11 @@ void Simulator::Serve() {
         pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {master_, POLLIN, 0}};
         if (poll(fds, 2, kIdleMs) < 0 && errno != EINTR) return;
         if (fds[0].revents != 0) return;
+        if (hangupDue_ &&
+            ((fds[1].revents & POLLIN) != 0 || std::chrono::steady_clock::now() >= *hangupDue_)) {
+            HangUp();
+            return;
+        }
         bool noClient = (fds[1].revents & (POLLHUP | POLLERR)) != 0;
         if ((fds[1].revents & POLLIN) != 0) {
             std::uint8_t bytes[256];
@@ -173,8 +184,13 @@ void Simulator::Serve() {
 }
 
 bool Simulator::TakeFrames(FrameScanner& scanner) {
-    while (const std::optional<Frame> frame = scanner.Next())
+    while (const std::optional<Frame> frame = scanner.Next()) {
+        if (hangupDue_) {
+            HangUp();
+            return false;
+        }
         if (!Answer(*frame)) return false;
+    }
     return true;
 }
 
@@ -209,14 +225,16 @@ bool Simulator::Answer(const Frame& request) {
     }
     ++repliesSent_;
     Log("reply " + Hex(bytes));
-    if (options_.hangupAfter > 0 && repliesSent_ >= options_.hangupAfter) {
-        Log("hanging up");
-        close(master_);
-        master_ = -1;
-        lineDropped_ = true;
-        return false;
-    }
+    if (options_.hangupAfter > 0 && repliesSent_ >= options_.hangupAfter)
+        hangupDue_ = std::chrono::steady_clock::now() + kHangupLinger;
     return true;
+}
+
+void Simulator::HangUp() {
+    Log("hanging up");
+    close(master_);
+    master_ = -1;
+    lineDropped_ = true;
 }
 
 bool Simulator::WriteAll(const std::vector<std::uint8_t>& bytes) {

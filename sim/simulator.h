@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,6 +73,7 @@ private:
     void Serve();
     bool TakeFrames(FrameScanner& scanner);  // false when serving must end
     bool Answer(const Frame& request);       // false when serving must end
+    void HangUp();
     bool WriteAll(const std::vector<std::uint8_t>& bytes);
     bool Wait(int ms);  // false when Stop came meanwhile
     bool MakeLink(std::string* error);
@@ -89,6 +91,7 @@ private:
     int wakeWrite_ = -1;
     bool linkMade_ = false;
     bool serving_ = false;
+    std::optional<std::chrono::steady_clock::time_point> hangupDue_;
     std::thread thread_;
 };
 

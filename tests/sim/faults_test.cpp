@@ -1,0 +1,120 @@
+// The simulator's misbehaviour on request, as the serial port class sees it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "simclient.h"
+#include "simulator.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using SteadyClock = std::chrono::steady_clock;
+
+struct FaultCase {
+    const char* name;
+    sim::Options options;
+    // One character per exchange, as ReplyKind reports the bytes read.
+    std::string replies;
+};
+
+sim::Options With(void (*set)(sim::Options&)) {
+    sim::Options options;
+    set(options);
+    return options;
+}
+
+class SimulatorFaults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(SimulatorFaults, EachExchangeLooksAsTheFaultSays) {
+    const FaultCase& fault = GetParam();
+    sim::Simulator simulator(fault.options);
+    std::string error;
+    ASSERT_TRUE(simulator.Start(&error)) << error;
+    SimClient client;
+    ASSERT_TRUE(client.Open(simulator.DevicePath()));
+    std::string seen;
+    for (std::size_t i = 0; i < fault.replies.size(); ++i)
+        seen += ReplyKind(client.Exchange(kCurrentValuesRequest));
+    EXPECT_EQ(seen, fault.replies);
+    EXPECT_EQ(simulator.RequestsSeen(), fault.options.hangupAfter > 0
+                                            ? fault.options.hangupAfter
+                                            : static_cast<int>(fault.replies.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SimulatorFaults,
+    testing::Values(
+        FaultCase{"None", {}, "++++"},
+        FaultCase{"Silent", With([](sim::Options& o) { o.silent = true; }), "--"},
+        FaultCase{"BadChecksumEvery3", With([](sim::Options& o) { o.badChecksumEvery = 3; }),
+                  "++b++b+"},
+        FaultCase{"GarbageEvery2", With([](sim::Options& o) { o.garbageEvery = 2; }), "+g+g"},
+        FaultCase{"HangupAfter2", With([](sim::Options& o) { o.hangupAfter = 2; }), "++--"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimulatorFaultsTimed, HangupDropsTheLine) {
+    sim::Options options;
+    options.hangupAfter = 1;
+    sim::Simulator simulator(options);
+    std::string error;
+    ASSERT_TRUE(simulator.Start(&error)) << error;
+    SimClient client;
+    ASSERT_TRUE(client.Open(simulator.DevicePath()));
+    EXPECT_EQ(ReplyKind(client.Exchange(kCurrentValuesRequest)), '+');
+    EXPECT_TRUE(WaitUntil([&] { return simulator.LineDropped(); }));
+    client.Close();
+    EXPECT_FALSE(std::filesystem::exists(simulator.DevicePath()));
+    EXPECT_FALSE(client.Open(simulator.DevicePath()));
+}
+
+// The gap is longer than the 50 ms after which a read gives up waiting for
+// more bytes, so the reply comes in two reads.
+TEST(SimulatorFaultsTimed, SplitReplyArrivesInTwoReads) {
+    sim::Options options;
+    options.splitGapMs = 200;
+    sim::Simulator simulator(options);
+    std::string error;
+    ASSERT_TRUE(simulator.Start(&error)) << error;
+    SimClient client;
+    ASSERT_TRUE(client.Open(simulator.DevicePath()));
+    Bytes first = client.Exchange(kCurrentValuesRequest);
+    EXPECT_EQ(first.size(), 29u);
+    EXPECT_EQ(ReplyKind(first), '?');
+    const Bytes rest = client.Receive();
+    first.insert(first.end(), rest.begin(), rest.end());
+    EXPECT_EQ(ReplyKind(first), '+');
+}
+
+TEST(SimulatorFaultsTimed, DelayedReplyComesLate) {
+    sim::Options options;
+    options.delayMs = 300;
+    sim::Simulator simulator(options);
+    std::string error;
+    ASSERT_TRUE(simulator.Start(&error)) << error;
+    SimClient client;
+    ASSERT_TRUE(client.Open(simulator.DevicePath()));
+    const auto sent = SteadyClock::now();
+    client.Send(kCurrentValuesRequest);
+    const Bytes reply = client.Receive();  // waits up to 650 ms
+    EXPECT_GE(SteadyClock::now() - sent, std::chrono::milliseconds(300));
+    EXPECT_EQ(ReplyKind(reply), '+');
+}
+
+TEST(SimulatorFaultsTimed, StopEndsAPendingDelay) {
+    sim::Options options;
+    options.delayMs = 60000;
+    sim::Simulator simulator(options);
+    std::string error;
+    ASSERT_TRUE(simulator.Start(&error)) << error;
+    SimClient client;
+    ASSERT_TRUE(client.Open(simulator.DevicePath()));
+    client.Send(kCurrentValuesRequest);
+    ASSERT_TRUE(WaitUntil([&] { return simulator.RequestsSeen() == 1; }));
+    simulator.Stop();  // would take a minute if the wait ignored it
+    EXPECT_EQ(simulator.RepliesSent(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "simclient.h"
+
+#include <chrono>
+#include <thread>
+
+#include "kro7306.h"
+
+const std::vector<std::uint8_t> kCurrentValuesRequest = {0xFF, 0xFF, 0x00, 0x00, 0x02, 0x00,
+                                                         0x02, 0x40, 0x05, 0x45, 0x00};
+const std::vector<std::uint8_t> kArchiveRequest0102 = {0xFF, 0xFF, 0x01, 0x01, 0x05, 0x05, 0x02,
+                                                       0x40, 0x06, 0x01, 0x02, 0x01, 0x4A, 0x00};
+
+bool SimClient::Open(const std::string& device) {
+    Close();
+    handle_ = port_.OpenPort(device, "9600");
+    return handle_ != INVALID_PORT_HANDLE;
+}
+
+void SimClient::Close() {
+    ClosePortHandle(handle_);
+    handle_ = INVALID_PORT_HANDLE;
+}
+
+void SimClient::Send(const std::vector<std::uint8_t>& frame) {
+    port_.WriteBytes(handle_, frame.data(), static_cast<std::uint32_t>(frame.size()));
+}
+
+std::vector<std::uint8_t> SimClient::Receive(std::uint32_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    bytes.resize(port_.ReadBlock(handle_, bytes.data(), count));
+    return bytes;
+}
+
+std::vector<std::uint8_t> ArchiveRequest(std::uint16_t record) {
+    std::vector<std::uint8_t> frame(14);
+    Kro7306 kro;
+    frame.resize(kro.RequestArchiveRecords(frame.data(), 0xFFFF, record, 1));
+    frame[2] = frame[3] = 1;  // the archive reader's link bytes
+    frame[5] = static_cast<std::uint8_t>(Kro::FrameChecksum(frame.data(), 5) & 0xFF);
+    frame[6] = static_cast<std::uint8_t>(Kro::FrameChecksum(frame.data(), 5) >> 8);
+    return frame;
+}
+
+std::vector<std::uint8_t> CheckedPayload(const std::vector<std::uint8_t>& reply) {
+    Kro7306 kro;
+    if (!kro.CheckReply(reply.data(), reply.size())) return {};
+    return {kro.Payload(), kro.Payload() + kro.PayloadLength()};
+}
+
+char ReplyKind(const std::vector<std::uint8_t>& reply) {
+    if (reply.empty()) return '-';
+    Kro kro;
+    if (kro.CheckReply(reply.data(), reply.size())) return '+';
+    const std::size_t size = reply.size();
+    if (size >= 9 && Kro::FrameChecksum(reply.data(), 5) == (reply[5] | reply[6] << 8) &&
+        size == reply[4] + 9u)
+        return 'b';
+    for (std::size_t start = 1; start < size; ++start)
+        if (kro.CheckReply(reply.data() + start, size - start)) return 'g';
+    return '?';
+}
+
+bool WaitUntil(const std::function<bool()>& done, int limit) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
