@@ -1,0 +1,326 @@
+#include "acquisitionrun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simulator.h"
+#include "tarviktexts.h"
+#include "testsupport.h"
+
+namespace {
+
+constexpr std::int64_t kStart = 1767333930;  // 2 January 2026 09:05:30 in MSK-3
+
+// Points the ports folder somewhere for the life of the object.
+class ScopedPortsFolder {
+public:
+    explicit ScopedPortsFolder(const std::filesystem::path& folder) {
+        if (const char* old = std::getenv("KLV7306_PORTS_DIR")) previous_ = old;
+        setenv("KLV7306_PORTS_DIR", folder.c_str(), 1);
+    }
+    ~ScopedPortsFolder() {
+        if (previous_)
+            setenv("KLV7306_PORTS_DIR", previous_->c_str(), 1);
+        else
+            unsetenv("KLV7306_PORTS_DIR");
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+sim::Readings Channels(std::initializer_list<std::pair<int, float>> values) {
+    sim::Readings readings;
+    for (const auto& [channel, value] : values) readings[channel - 1] = value;
+    return readings;
+}
+
+// The run against the simulator linked as COM1 in a fresh working folder
+// without ComPort.ini, so Start() takes the default COM1 at 9600.
+class AcquisitionRunTest : public ::testing::Test {
+protected:
+    void StartInstrument(sim::Options options) {
+        options.link = (work.Path() / "COM1").string();
+        instrument = std::make_unique<sim::Simulator>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(instrument->Start(&error)) << error;
+    }
+    // Ticks as the 250 ms timer would, the clock following along.
+    void Tick(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            clock.now = kStart + elapsedMs / 1000;
+            run.Tick();
+            elapsedMs += AcquisitionRun::kTickMs;
+        }
+    }
+    // Ticks until the next sample is stored (at most two periods).
+    void TickToNextSample() {
+        const int before = doc.SampleCount();
+        for (int i = 0; i < 8 && doc.SampleCount() == before && run.Running(); ++i) Tick();
+    }
+    double Temperature(int channel, int slot) const { return doc.Temperatures(channel - 1)[slot]; }
+
+    ScopedTimeZone zone{"MSK-3"};
+    TempWorkDir work;
+    ScopedPortsFolder ports{work.Path()};
+    RecordingNotice notice;
+    FakeClock clock{kStart};
+    std::int64_t elapsedMs = 0;
+    CTarvikDoc doc;
+    AcquisitionState state;
+    ProgramState program{clock};
+    CComPort port{notice};
+    CIniFile iniFile;
+    AcquisitionRun run{doc, state, program, port, iniFile, notice, clock};
+    std::unique_ptr<sim::Simulator> instrument;
+};
+
+TEST_F(AcquisitionRunTest, AnsweringInstrumentGivesOneSamplePerPeriod) {
+    sim::Options options;
+    options.readings = {Channels({{1, 21.5f}, {10, 18.25f}}), Channels({{1, 22.5f}, {10, 19.0f}})};
+    StartInstrument(options);
+    std::vector<int> stored;
+    run.onSampleStored = [&](int slot) {
+        EXPECT_EQ(doc.SampleCount(), slot);  // told before the count moves on
+        stored.push_back(slot);
+    };
+
+    run.StartStop();
+    ASSERT_TRUE(run.Running());
+    EXPECT_EQ(program.pendingMessage, "09:05:30  Запущен мониторинг");
+    EXPECT_TRUE(program.infoMark);
+
+    for (int period = 0; period < 3; ++period) {
+        Tick(4);
+        EXPECT_EQ(doc.SampleCount(), period + 1);
+        EXPECT_EQ(state.failureCount, 0);
+        EXPECT_FALSE(state.awaitingReply);
+    }
+    EXPECT_EQ(stored, (std::vector<int>{0, 1, 2}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(doc.TimeStamps()[i], kStart + i);
+    EXPECT_EQ(Temperature(1, 0), 21.5);
+    EXPECT_EQ(Temperature(10, 1), 19.0);
+    EXPECT_EQ(Temperature(1, 2), 21.5);
+    EXPECT_EQ(state.presentMask, 0x201);
+
+    // Stop and start again: the samples follow the stored ones.
+    run.StartStop();
+    EXPECT_FALSE(run.Running());
+    EXPECT_EQ(program.pendingMessage, "09:05:32  Мониторинг остановлен");
+    state.pollingPeriod = 2;
+    run.StartStop();
+    ASSERT_TRUE(run.Running());
+    Tick(8 * 2);
+    EXPECT_EQ(doc.SampleCount(), 5);
+    EXPECT_EQ(doc.TimeStamps()[4] - doc.TimeStamps()[3], 2);
+    EXPECT_TRUE(notice.texts.empty());
+    EXPECT_FALSE(program.errorMark);
+}
+
+TEST_F(AcquisitionRunTest, SilentInstrumentEndsRunOnTenthFailedRead) {
+    sim::Options options;
+    options.silent = true;
+    StartInstrument(options);
+    std::size_t noticesAtStopPost = 0;
+    run.onSampleStored = [](int) { ADD_FAILURE() << "no sample without a reply"; };
+    ASSERT_TRUE(run.Start());
+    program.onPost = [&](const std::string&, ProgramState::Severity) {
+        noticesAtStopPost = notice.texts.size();
+    };
+
+    int ticks = 0;
+    while (run.Running() && ticks < 20) {
+        Tick();
+        ++ticks;
+    }
+    EXPECT_FALSE(run.Running());
+    // Four ticks per period, one of them a period start that reads nothing:
+    // the tenth read comes on tick 14.
+    EXPECT_EQ(ticks, 14);
+    EXPECT_EQ(state.failureCount, 10);
+    EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка связи с устройством"});
+    EXPECT_EQ(noticesAtStopPost, 1u);  // the message box comes first
+    EXPECT_EQ(program.pendingMessage.substr(9), " Мониторинг остановлен");
+    // Every empty read but the last sent the request again at once, besides
+    // the four period starts.
+    EXPECT_EQ(instrument->RequestsSeen(), 4 + 9);
+    EXPECT_EQ(doc.SampleCount(), 0);
+}
+
+TEST_F(AcquisitionRunTest, ReplyFillsOnlyPresentChannelsAndDropsReadingsOutOfRange) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    sim::Options options;
+    options.readings = {
+        Channels({{1, 1.5f}, {3, 3.5f}, {8, 8.5f}}),            // mask 0x0085
+        Channels({{1, 5000.0f}, {3, -1000.0f}, {8, nan}}),      // all three dropped
+        Channels({{1, 4999.5f}, {3, -999.5f}, {8, -1000.5f}}),  // the last one dropped
+    };
+    StartInstrument(options);
+    ASSERT_TRUE(run.Start());
+    for (int i = 0; i < 3; ++i) TickToNextSample();
+    ASSERT_EQ(doc.SampleCount(), 3);
+
+    EXPECT_EQ(state.presentMask, 0x0085);
+    struct Expected {
+        int slot;
+        double channel1, channel3, channel8;
+    };
+    for (const Expected& e : {Expected{0, 1.5, 3.5, 8.5}, Expected{1, 1.5, 3.5, 8.5},
+                              Expected{2, 4999.5, -999.5, 8.5}}) {
+        SCOPED_TRACE(e.slot);
+        EXPECT_EQ(Temperature(1, e.slot), e.channel1);
+        EXPECT_EQ(Temperature(3, e.slot), e.channel3);
+        EXPECT_EQ(Temperature(8, e.slot), e.channel8);
+        for (int channel : {2, 4, 5, 6, 7, 9, 10})
+            EXPECT_EQ(Temperature(channel, e.slot), CTarvikDoc::kNoValue) << channel;
+    }
+}
+
+TEST_F(AcquisitionRunTest, MissingPortGivesOneNoticeAndOneErrorPost) {
+    std::filesystem::create_symlink(work.Path() / "no-such-device", work.Path() / "COM1");
+    int posts = 0;
+    program.onPost = [&](const std::string&, ProgramState::Severity severity) {
+        ++posts;
+        EXPECT_EQ(severity, ProgramState::Severity::Error);
+    };
+
+    run.StartStop();
+    EXPECT_FALSE(run.Running());
+    ASSERT_EQ(notice.texts.size(), 1u);
+    EXPECT_NE(notice.texts[0].find("COM1"), std::string::npos) << notice.texts[0];
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(program.pendingMessage, "09:05:30  Ошибка при обращении к порту");
+    EXPECT_TRUE(program.errorMark);
+    EXPECT_FALSE(program.infoMark);
+
+    // An explicit device path that is not there fails the same way.
+    EXPECT_FALSE(run.Start((work.Path() / "ttyNone").string(), "9600"));
+    EXPECT_EQ(notice.texts.size(), 2u);
+    EXPECT_EQ(posts, 2);
+}
+
+TEST_F(AcquisitionRunTest, FullStoreKeepsLastSampleAndEndsRun) {
+    sim::Options options;
+    options.readings = {Channels({{2, 12.0f}}), Channels({{2, 13.0f}})};
+    StartInstrument(options);
+    doc.SetSampleCount(CTarvikDoc::kLastSlot - 1);
+    ASSERT_TRUE(run.Start());
+    const std::string startPost = program.pendingMessage;
+
+    TickToNextSample();
+    EXPECT_EQ(doc.SampleCount(), CTarvikDoc::kLastSlot);
+    EXPECT_TRUE(run.Running());
+    TickToNextSample();
+    EXPECT_FALSE(run.Running());
+    EXPECT_EQ(doc.SampleCount(), CTarvikDoc::kLastSlot);
+    EXPECT_EQ(Temperature(2, CTarvikDoc::kLastSlot - 1), 12.0);
+    EXPECT_EQ(Temperature(2, CTarvikDoc::kLastSlot), 13.0);
+    EXPECT_EQ(notice.texts, std::vector<std::string>{"Переполнение буфера данных"});
+    EXPECT_EQ(program.pendingMessage, startPost);  // nothing posted
+
+    // The port was released: after a reset a new run opens it and starts at 0.
+    run.Reset();
+    ASSERT_TRUE(run.Start());
+    TickToNextSample();
+    EXPECT_EQ(doc.SampleCount(), 1);
+    EXPECT_EQ(Temperature(2, 0), 12.0);
+}
+
+TEST_F(AcquisitionRunTest, ResetDuringRunWritesNextSampleIntoSlotZero) {
+    sim::Options options;
+    options.readings = {Channels({{5, 30.0f}}), Channels({{5, 31.0f}}), Channels({{5, 32.0f}})};
+    StartInstrument(options);
+    ASSERT_TRUE(run.Start());
+    TickToNextSample();
+    TickToNextSample();
+    ASSERT_EQ(doc.SampleCount(), 2);
+    const std::int32_t oldStamp = doc.TimeStamps()[1];
+
+    run.Reset();
+    EXPECT_TRUE(run.Running());
+    EXPECT_EQ(doc.scrollExtent.width, 100);
+    TickToNextSample();
+    EXPECT_EQ(doc.SampleCount(), 1);
+    EXPECT_EQ(Temperature(5, 0), 32.0);
+    EXPECT_EQ(Temperature(5, 1), CTarvikDoc::kNoValue);
+    EXPECT_EQ(doc.TimeStamps()[1], oldStamp);  // stamps survive a reset
+}
+
+TEST_F(AcquisitionRunTest, PeriodOfZeroRequestsEveryTickAndNeverStores) {
+    sim::Options options;
+    StartInstrument(options);
+    state.pollingPeriod = 0;
+    ASSERT_TRUE(run.Start());
+    Tick(12);
+    EXPECT_TRUE(run.Running());
+    EXPECT_EQ(doc.SampleCount(), 0);
+    EXPECT_EQ(state.failureCount, 0);
+    EXPECT_EQ(state.phase, 0);
+    EXPECT_TRUE(state.awaitingReply);
+}
+
+// Storing without a port: what a tick does once a reply is decoded.
+class StoreSampleTest : public ::testing::Test {
+protected:
+    RecordingNotice notice;
+    FakeClock clock{kStart};
+    CTarvikDoc doc;
+    AcquisitionState state;
+    ProgramState program{clock};
+    CComPort port{notice};
+    CIniFile iniFile;
+    AcquisitionRun run{doc, state, program, port, iniFile, notice, clock};
+};
+
+TEST_F(StoreSampleTest, HumidityFromDryAndWetChannels) {
+    state.presentMask = 0x203;  // channels 1, 2 and the wet channel 10
+    state.currentTemperatures[0] = 20.0;
+    state.currentTemperatures[1] = 25.0;
+    state.currentTemperatures[9] = 15.0;
+    doc.Humidities(4)[0] = 42.0;  // an absent channel's old content
+    ASSERT_TRUE(run.StoreSample());
+    EXPECT_NEAR(doc.Humidities(0)[0], 57.97, 0.005);
+    EXPECT_EQ(doc.Humidities(9)[0], 100.0);  // the wet channel against itself
+    EXPECT_EQ(state.currentHumidities[0], doc.Humidities(0)[0]);
+    EXPECT_EQ(state.currentHumidities[4], 42.0);
+    EXPECT_EQ(state.currentHumidities[2], CTarvikDoc::kNoValue);
+
+    // The wet channel silent in this sample: its slot is empty, the
+    // humidities are not numbers and are stored as such.
+    state.presentMask = 0x001;
+    ASSERT_TRUE(run.StoreSample());
+    EXPECT_TRUE(std::isnan(doc.Humidities(0)[1]));
+    EXPECT_TRUE(std::isnan(state.currentHumidities[0]));
+    EXPECT_EQ(doc.Humidities(9)[1], CTarvikDoc::kNoValue);
+
+    // A wet channel outside 0..9 computes nothing.
+    state.wetChannel = 10;
+    ASSERT_TRUE(run.StoreSample());
+    EXPECT_EQ(doc.Humidities(0)[2], CTarvikDoc::kNoValue);
+}
+
+TEST_F(StoreSampleTest, LayoutPendingIsClearedAndReported) {
+    int layouts = 0;
+    run.onLayoutPending = [&] { ++layouts; };
+    doc.layoutPending = true;
+    run.StoreSample();
+    run.StoreSample();
+    EXPECT_EQ(layouts, 1);
+    EXPECT_FALSE(doc.layoutPending);
+}
+
+TEST_F(StoreSampleTest, StampAfter2038StaysItsThirtyTwoBits) {
+    clock.now = 0x80000010LL;  // February 2038
+    run.StoreSample();
+    EXPECT_EQ(static_cast<std::uint32_t>(doc.TimeStamps()[0]), 0x80000010u);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "spreadsheetexport.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "cp1251.h"
+#include "maker.h"
+#include "tarviktexts.h"
+#include "testsupport.h"
+
+namespace {
+
+const std::string kEmpty = "-1000,0000;";
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// "%.4f" from the C library, with the comma.
+std::string PrintfComma(double value) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    std::string out = text;
+    for (char& c : out)
+        if (c == '.') c = ',';
+    return out;
+}
+
+std::string FastComma(double value) {
+    char text[spreadsheet_export::kNumberRoom];
+    return std::string(text, spreadsheet_export::AppendCommaNumber(text, value));
+}
+
+TEST(SpreadsheetExport, HeaderIsSingleByteWindows1251WithoutZeroByte) {
+    const std::string columns =
+        "\xB9 \xC7\xE0\xEF.;\xC4\xE0\xF2\xE0;\xC2\xF0\xE5\xEC\xFF;"
+        "\xCA\xE0\xED\xE0\xEB 1;\xCA\xE0\xED\xE0\xEB 2;\xCA\xE0\xED\xE0\xEB 3;"
+        "\xCA\xE0\xED\xE0\xEB 4;\xCA\xE0\xED\xE0\xEB 5;\xCA\xE0\xED\xE0\xEB 6;"
+        "\xCA\xE0\xED\xE0\xEB 7;\xCA\xE0\xED\xE0\xEB 8;\xCA\xE0\xED\xE0\xEB 9;"
+        "\xCA\xE0\xED\xE0\xEB 10;";
+    const std::string expected =
+        ToCp1251(kMakerName) + " \n " + ToCp1251(kMakerWeb) + " \n" + columns;
+    EXPECT_EQ(spreadsheet_export::Header(), expected);
+    const CTarvikDoc empty;
+    EXPECT_EQ(spreadsheet_export::Build(empty), expected);  // no records, no zero byte
+}
+
+TEST(SpreadsheetExport, RecordsCarryLocalDateTimeAndCommaValues) {
+    ScopedTimeZone zone("MSK-3");
+    CTarvikDoc doc;
+    doc.TimeStamps()[0] = 1767333930;   // 2 January 2026 09:05:30
+    doc.TimeStamps()[1] = 1104958799;   // 5 January 2005 23:59:59
+    doc.TimeStamps()[2] = -2080762096;  // 1 March 2040 12:00:00, past 2038
+    doc.Temperatures(0)[0] = 23.45671;
+    const double second[] = {12345.6789,  -1000.0, -0.00004, 0.00005, 2.5,
+                             -1234.56789, 0.03125, 100.0,    -1000.5, 1e6};
+    for (int k = 0; k < 10; ++k) doc.Temperatures(k)[1] = second[k];
+    doc.SetSampleCount(3);
+
+    const std::string expected =
+        spreadsheet_export::Header() +                           //
+        "\n1; 2. 1.26;09:05:30 ;23,4567;" + Repeat(kEmpty, 9) +  //
+        "\n2; 5. 1. 5;23:59:59 ;12345,6789;-1000,0000;-0,0000;0,0001;2,5000;-1234,5679;"
+        "0,0312;100,0000;-1000,5000;1000000,0000;"
+        "\n3; 1. 3.40;12:00:00 ;" +
+        Repeat(kEmpty, 10);
+    EXPECT_EQ(spreadsheet_export::Build(doc), expected);
+
+    TempWorkDir work;
+    const auto path = work.Path() / "out.csv";
+    ASSERT_TRUE(spreadsheet_export::Export(path.string(), doc).ok);
+    const auto bytes = ReadFileBytes(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+}
+
+TEST(SpreadsheetExport, LargestStoreEndsWithRecord86399) {
+    ScopedTimeZone zone("UTC0");
+    CTarvikDoc doc;
+    doc.SetSampleCount(CTarvikDoc::kLastSlot);
+    const std::string text = spreadsheet_export::Build(doc);
+    const std::string last = "\n86399; 1. 1.-30;00:00:00 ;" + Repeat(kEmpty, 10);
+    ASSERT_GE(text.size(), last.size());
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+}
+
+TEST(SpreadsheetExport, ExportOverFolderIsRefused) {
+    TempWorkDir work;
+    const CTarvikDoc doc;
+    const FileResult result = spreadsheet_export::Export(work.Path().string(), doc);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, tarvik_text::kFileAccessError);
+}
+
+TEST(SpreadsheetExport, NumbersMatchPrintf) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double cases[] = {0.0,        -0.0,    0.00005,      0.00015,      1.00005,
+                            2.00025,    0.03125, -0.03125,     0.96875,      9999.99995,
+                            1e15 + 0.5, DBL_MAX, -DBL_MAX,     DBL_MIN,      5e-324,
+                            inf,        -inf,    std::nan(""), -std::nan("")};
+    for (double v : cases) EXPECT_EQ(FastComma(v), PrintfComma(v)) << v;
+
+    std::mt19937_64 random(7306);
+    std::uniform_real_distribution<double> temperatures(-1000.0, 5000.0);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    for (int i = 0; i < 200000; ++i) {
+        const double v = i % 2 ? temperatures(random) : std::bit_cast<double>(bits(random));
+        ASSERT_EQ(FastComma(v), PrintfComma(v)) << v;
+    }
+}
+
+}  // namespace
