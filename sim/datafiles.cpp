@@ -12,31 +12,43 @@ namespace sim {
 
 namespace {
 
-// Calls take(lineNumber, words) for each line that is neither blank nor a
-// comment; stops at the first refusal.
-template <typename Take>
-bool ForEachDataLine(const std::string& path, std::string* error, Take take) {
+using Words = std::vector<std::string>;
+
+// One item per line that is neither blank nor a comment, made by
+// parse(words, &item, &reason); all items or none, the first refusal naming
+// its line.
+template <typename Item, typename Parse>
+bool LoadItems(const std::string& path, const char* itemsName, std::vector<Item>* out,
+               std::string* error, Parse parse) {
     std::ifstream in(path);
     if (!in) {
         *error = path + ": cannot open: " + std::strerror(errno);
         return false;
     }
+    std::vector<Item> all;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         std::istringstream words(line);
-        std::vector<std::string> tokens;
+        Words tokens;
         for (std::string word; words >> word;) tokens.push_back(word);
         if (tokens.empty() || tokens[0][0] == '#') continue;
+        Item item{};
         std::string reason;
-        if (!take(tokens, &reason)) {
+        if (!parse(tokens, &item, &reason)) {
             *error = path + ":" + std::to_string(number) + ": " + reason;
             return false;
         }
+        all.push_back(item);
     }
     if (in.bad()) {
         *error = path + ": read error";
         return false;
     }
+    if (all.empty()) {
+        *error = path + ": holds no " + itemsName;
+        return false;
+    }
+    *out = std::move(all);
     return true;
 }
 
@@ -62,67 +74,52 @@ bool ParseSignedByte(const std::string& text, std::int8_t* value, std::string* r
     return false;
 }
 
-bool CountIs(const std::vector<std::string>& tokens, std::size_t wanted, const char* what,
-             std::string* reason) {
+bool CountIs(const Words& tokens, std::size_t wanted, const char* what, std::string* reason) {
     if (tokens.size() == wanted) return true;
     *reason = "expected " + std::to_string(wanted) + " " + what + ", found " +
               std::to_string(tokens.size());
     return false;
 }
 
+bool ParseReadings(const Words& words, Readings* readings, std::string* reason) {
+    if (!CountIs(words, 10, "values (a number or - per channel)", reason)) return false;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        if (words[k] == "-") continue;
+        float value = 0;
+        if (!ParseFloat(words[k], &value, reason)) return false;
+        (*readings)[k] = value;
+    }
+    return true;
+}
+
+bool ParseRecord(const Words& words, bool eight, ArchiveRecord* record, std::string* reason) {
+    const char* layout =
+        eight ? "fields (t0 t1 t2 t3 t4 t5 v1 ... v8)" : "fields (t0 t1 t2 t3 t4 t5 channel value)";
+    if (!CountIs(words, eight ? 14 : 8, layout, reason)) return false;
+    for (std::size_t i = 0; i < record->time.size(); ++i)
+        if (!ParseSignedByte(words[i], &record->time[i], reason)) return false;
+    if (!eight) {
+        return ParseSignedByte(words[6], &record->channel, reason) &&
+               ParseFloat(words[7], &record->values[0], reason);
+    }
+    for (std::size_t k = 0; k < record->values.size(); ++k)
+        if (!ParseFloat(words[6 + k], &record->values[k], reason)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool LoadReadings(const std::string& path, std::vector<Readings>* out, std::string* error) {
-    std::vector<Readings> all;
-    const bool ok = ForEachDataLine(path, error, [&](const auto& tokens, std::string* reason) {
-        if (!CountIs(tokens, 10, "values (a number or - per channel)", reason)) return false;
-        Readings readings{};
-        for (std::size_t k = 0; k < tokens.size(); ++k) {
-            if (tokens[k] == "-") continue;
-            float value = 0;
-            if (!ParseFloat(tokens[k], &value, reason)) return false;
-            readings[k] = value;
-        }
-        all.push_back(readings);
-        return true;
-    });
-    if (!ok) return false;
-    if (all.empty()) {
-        *error = path + ": holds no readings";
-        return false;
-    }
-    *out = std::move(all);
-    return true;
+    return LoadItems(path, "readings", out, error, ParseReadings);
 }
 
 bool LoadArchive(const std::string& path, DeviceType device, std::vector<ArchiveRecord>* out,
                  std::string* error) {
     const bool eight = device == DeviceType::Klv7306_8;
-    std::vector<ArchiveRecord> all;
-    const bool ok = ForEachDataLine(path, error, [&](const auto& tokens, std::string* reason) {
-        const char* layout = eight ? "fields (t0 t1 t2 t3 t4 t5 v1 ... v8)"
-                                   : "fields (t0 t1 t2 t3 t4 t5 channel value)";
-        if (!CountIs(tokens, eight ? 14 : 8, layout, reason)) return false;
-        ArchiveRecord record;
-        for (std::size_t i = 0; i < record.time.size(); ++i)
-            if (!ParseSignedByte(tokens[i], &record.time[i], reason)) return false;
-        if (eight) {
-            for (std::size_t k = 0; k < record.values.size(); ++k)
-                if (!ParseFloat(tokens[6 + k], &record.values[k], reason)) return false;
-        } else if (!ParseSignedByte(tokens[6], &record.channel, reason) ||
-                   !ParseFloat(tokens[7], &record.values[0], reason)) {
-            return false;
-        }
-        all.push_back(record);
-        return true;
-    });
-    if (!ok) return false;
-    if (all.empty()) {
-        *error = path + ": holds no records";
-        return false;
-    }
-    *out = std::move(all);
-    return true;
+    return LoadItems(path, "records", out, error,
+                     [eight](const Words& words, ArchiveRecord* record, std::string* reason) {
+                         return ParseRecord(words, eight, record, reason);
+                     });
 }
 
 }  // namespace sim

@@ -30,18 +30,15 @@ class SimulatorFaults : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(SimulatorFaults, EachExchangeLooksAsTheFaultSays) {
     const FaultCase& fault = GetParam();
-    sim::Simulator simulator(fault.options);
-    std::string error;
-    ASSERT_TRUE(simulator.Start(&error)) << error;
-    SimClient client;
-    ASSERT_TRUE(client.Open(simulator.DevicePath()));
+    SimSession session(fault.options);
+    ASSERT_TRUE(session.started);
     std::string seen;
     for (std::size_t i = 0; i < fault.replies.size(); ++i)
-        seen += ReplyKind(client.Exchange(kCurrentValuesRequest));
+        seen += ReplyKind(session.client.Exchange(kCurrentValuesRequest));
     EXPECT_EQ(seen, fault.replies);
-    EXPECT_EQ(simulator.RequestsSeen(), fault.options.hangupAfter > 0
-                                            ? fault.options.hangupAfter
-                                            : static_cast<int>(fault.replies.size()));
+    EXPECT_EQ(session.simulator.RequestsSeen(), fault.options.hangupAfter > 0
+                                                    ? fault.options.hangupAfter
+                                                    : static_cast<int>(fault.replies.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,16 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimulatorFaultsTimed, HangupDropsTheLine) {
     sim::Options options;
     options.hangupAfter = 1;
-    sim::Simulator simulator(options);
-    std::string error;
-    ASSERT_TRUE(simulator.Start(&error)) << error;
-    SimClient client;
-    ASSERT_TRUE(client.Open(simulator.DevicePath()));
-    EXPECT_EQ(ReplyKind(client.Exchange(kCurrentValuesRequest)), '+');
-    EXPECT_TRUE(WaitUntil([&] { return simulator.LineDropped(); }));
-    client.Close();
-    EXPECT_FALSE(std::filesystem::exists(simulator.DevicePath()));
-    EXPECT_FALSE(client.Open(simulator.DevicePath()));
+    SimSession session(options);
+    ASSERT_TRUE(session.started);
+    EXPECT_EQ(ReplyKind(session.client.Exchange(kCurrentValuesRequest)), '+');
+    EXPECT_TRUE(WaitUntil([&] { return session.simulator.LineDropped(); }));
+    session.client.Close();
+    EXPECT_FALSE(std::filesystem::exists(session.simulator.DevicePath()));
+    EXPECT_FALSE(session.client.Open(session.simulator.DevicePath()));
 }
 
 // The gap is longer than the 50 ms after which a read gives up waiting for
@@ -75,15 +69,12 @@ TEST(SimulatorFaultsTimed, HangupDropsTheLine) {
 TEST(SimulatorFaultsTimed, SplitReplyArrivesInTwoReads) {
     sim::Options options;
     options.splitGapMs = 200;
-    sim::Simulator simulator(options);
-    std::string error;
-    ASSERT_TRUE(simulator.Start(&error)) << error;
-    SimClient client;
-    ASSERT_TRUE(client.Open(simulator.DevicePath()));
-    Bytes first = client.Exchange(kCurrentValuesRequest);
+    SimSession session(options);
+    ASSERT_TRUE(session.started);
+    Bytes first = session.client.Exchange(kCurrentValuesRequest);
     EXPECT_EQ(first.size(), 29u);
     EXPECT_EQ(ReplyKind(first), '?');
-    const Bytes rest = client.Receive();
+    const Bytes rest = session.client.Receive();
     first.insert(first.end(), rest.begin(), rest.end());
     EXPECT_EQ(ReplyKind(first), '+');
 }
@@ -91,14 +82,11 @@ TEST(SimulatorFaultsTimed, SplitReplyArrivesInTwoReads) {
 TEST(SimulatorFaultsTimed, DelayedReplyComesLate) {
     sim::Options options;
     options.delayMs = 300;
-    sim::Simulator simulator(options);
-    std::string error;
-    ASSERT_TRUE(simulator.Start(&error)) << error;
-    SimClient client;
-    ASSERT_TRUE(client.Open(simulator.DevicePath()));
+    SimSession session(options);
+    ASSERT_TRUE(session.started);
     const auto sent = SteadyClock::now();
-    client.Send(kCurrentValuesRequest);
-    const Bytes reply = client.Receive();  // waits up to 650 ms
+    session.client.Send(kCurrentValuesRequest);
+    const Bytes reply = session.client.Receive();  // waits up to 650 ms
     EXPECT_GE(SteadyClock::now() - sent, std::chrono::milliseconds(300));
     EXPECT_EQ(ReplyKind(reply), '+');
 }
@@ -106,15 +94,12 @@ TEST(SimulatorFaultsTimed, DelayedReplyComesLate) {
 TEST(SimulatorFaultsTimed, StopEndsAPendingDelay) {
     sim::Options options;
     options.delayMs = 60000;
-    sim::Simulator simulator(options);
-    std::string error;
-    ASSERT_TRUE(simulator.Start(&error)) << error;
-    SimClient client;
-    ASSERT_TRUE(client.Open(simulator.DevicePath()));
-    client.Send(kCurrentValuesRequest);
-    ASSERT_TRUE(WaitUntil([&] { return simulator.RequestsSeen() == 1; }));
-    simulator.Stop();  // would take a minute if the wait ignored it
-    EXPECT_EQ(simulator.RepliesSent(), 0);
+    SimSession session(options);
+    ASSERT_TRUE(session.started);
+    session.client.Send(kCurrentValuesRequest);
+    ASSERT_TRUE(WaitUntil([&] { return session.simulator.RequestsSeen() == 1; }));
+    session.simulator.Stop();  // would take a minute if the wait ignored it
+    EXPECT_EQ(session.simulator.RepliesSent(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "simclient.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <thread>
 
@@ -29,6 +31,15 @@ std::vector<std::uint8_t> SimClient::Receive(std::uint32_t count) {
     std::vector<std::uint8_t> bytes(count);
     bytes.resize(port_.ReadBlock(handle_, bytes.data(), count));
     return bytes;
+}
+
+SimSession::SimSession(sim::Options options) : simulator(std::move(options)) {
+    std::string error;
+    started = simulator.Start(&error);
+    EXPECT_TRUE(started) << error;
+    if (started) {
+        EXPECT_TRUE(client.Open(simulator.DevicePath()));
+    }
 }
 
 std::vector<std::uint8_t> ArchiveRequest(std::uint16_t record) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comport.h"
+#include "simulator.h"
 #include "testsupport.h"
 
 // The instrument's client side for the simulator tests: the real serial
@@ -34,6 +35,14 @@ public:
 private:
     CComPort port_{notice};
     PortHandle handle_ = INVALID_PORT_HANDLE;
+};
+
+// A started simulator with a client attached to its device.
+struct SimSession {
+    explicit SimSession(sim::Options options);
+    sim::Simulator simulator;
+    SimClient client;
+    bool started = false;
 };
 
 // The worked requests: current values (link bytes 0 and 0) and the archive

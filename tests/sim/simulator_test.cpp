@@ -16,29 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// A started simulator with a client attached.
-struct Session {
-    explicit Session(sim::Options options) : simulator(std::move(options)) {
-        std::string error;
-        started = simulator.Start(&error);
-        EXPECT_TRUE(started) << error;
-        if (started) {
-            EXPECT_TRUE(client.Open(simulator.DevicePath()));
-        }
-    }
-    sim::Simulator simulator;
-    SimClient client;
-    bool started = false;
-};
-
-sim::ArchiveRecord Record(std::array<std::int8_t, 6> time, std::int8_t channel, float value) {
-    sim::ArchiveRecord record;
-    record.time = time;
-    record.channel = channel;
-    record.values[0] = value;
-    return record;
-}
-
 TEST(SimulatorCurrentValues, RepliesWithMaskAndValuesInChannelOrderCyclingTheLines) {
     sim::Options options;
     sim::Readings first{};
@@ -48,7 +25,7 @@ TEST(SimulatorCurrentValues, RepliesWithMaskAndValuesInChannelOrderCyclingTheLin
     sim::Readings second{};
     second[9] = 17.0f;
     options.readings = {first, second};
-    Session session(options);
+    SimSession session(options);
     ASSERT_TRUE(session.started);
 
     for (const sim::Readings* expected : {&first, &second, &first}) {
@@ -76,7 +53,7 @@ TEST(SimulatorCurrentValues, RepliesWithMaskAndValuesInChannelOrderCyclingTheLin
 TEST(SimulatorCurrentValues, DefaultReadingsFollowTheChannelMask) {
     sim::Options options;
     options.channels = 0x0205;  // channels 1, 3 and 10
-    Session session(options);
+    SimSession session(options);
     ASSERT_TRUE(session.started);
     const Bytes payload = CheckedPayload(session.client.Exchange(kCurrentValuesRequest));
     ASSERT_EQ(payload.size(), 9u + 3 * 4);
@@ -133,12 +110,12 @@ class SimulatorArchive : public testing::TestWithParam<sim::DeviceType> {};
 TEST_P(SimulatorArchive, AnswersTheAskedRecordAndKeepsQuietBeyondTheArchive) {
     sim::Options options;
     options.device = GetParam();
-    options.archive.resize(0x0103, Record({1, 1, 1, 1, 1, 1}, 2, 0.0f));
+    options.archive.resize(0x0103, sim::ArchiveRecord{.time = {1, 1, 1, 1, 1, 1}, .channel = 2});
     sim::ArchiveRecord& asked = options.archive[0x0102];
     asked.time = {30, 5, 14, 12, 11, -7};  // a byte above 127 on the wire
     asked.channel = 9;
     asked.values = {23.45671f, -1.25f, 0.0f, 1e-3f, -1000.0f, 10000.0f, 7.5f, 8.0f};
-    Session session(options);
+    SimSession session(options);
     ASSERT_TRUE(session.started);
 
     const Bytes reply = session.client.Exchange(kArchiveRequest0102);
@@ -168,7 +145,7 @@ TEST_P(SimulatorArchive, AnswersTheAskedRecordAndKeepsQuietBeyondTheArchive) {
 TEST_P(SimulatorArchive, ServesTheGeneratedArchiveToItsLastRecord) {
     sim::Options options;
     options.device = GetParam();
-    Session session(options);
+    SimSession session(options);
     ASSERT_TRUE(session.started);
     const auto generated = sim::GenerateArchive(GetParam());
     const Bytes payload = CheckedPayload(session.client.Exchange(ArchiveRequest(599)));
@@ -199,7 +176,7 @@ class SimulatorIgnoredFrames : public testing::TestWithParam<IgnoredFrameCase> {
 
 // Only the good request is answered, and it is found behind whatever came first.
 TEST_P(SimulatorIgnoredFrames, AnswersOnlyTheGoodRequest) {
-    Session session(sim::Options{});
+    SimSession session(sim::Options{});
     ASSERT_TRUE(session.started);
     Bytes bytes = GetParam().before;
     bytes.insert(bytes.end(), kCurrentValuesRequest.begin(), kCurrentValuesRequest.end());
@@ -222,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimulatorRequests, UnknownCommandsAreSeenButNotAnswered) {
-    Session session(sim::Options{});
+    SimSession session(sim::Options{});
     ASSERT_TRUE(session.started);
     EXPECT_TRUE(session.client.Exchange({0xFF, 0xFF, 0, 0, 2, 0, 2, 0x40, 8, 0x48, 0}).empty());
     EXPECT_EQ(session.simulator.RequestsSeen(), 1);
@@ -230,7 +207,7 @@ TEST(SimulatorRequests, UnknownCommandsAreSeenButNotAnswered) {
 }
 
 TEST(SimulatorLine, ServesAClientThatClosesAndReopensThePort) {
-    Session session(sim::Options{});
+    SimSession session(sim::Options{});
     ASSERT_TRUE(session.started);
     for (int run = 0; run < 3; ++run) {
         EXPECT_EQ(ReplyKind(session.client.Exchange(kCurrentValuesRequest)), '+') << run;
@@ -248,7 +225,7 @@ TEST(SimulatorLine, LinkIsMadeReplacedAndRemoved) {
     sim::Options options;
     options.link = link.string();
     {
-        Session session(options);
+        SimSession session(options);
         ASSERT_TRUE(session.started);
         EXPECT_EQ(fs::read_symlink(link), session.simulator.DevicePath());
         session.client.Close();  // the port is not shared
