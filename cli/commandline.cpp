@@ -1,0 +1,49 @@
+#include "commandline.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "speedlist.h"
+
+namespace cli {
+
+std::optional<int> PortIndexOf(const std::string& port) {
+    for (int i = 0; i < kPortCount; ++i)
+        if (port == "COM" + std::to_string(i + 1)) return i;
+    return std::nullopt;
+}
+
+int SpeedIndexOf(const std::string& rate) {
+    for (int i = 0; i < kSpeedCount; ++i)
+        if (rate == kSpeedTexts[i]) return i;
+    std::string list;
+    for (auto text : kSpeedTexts) list += (list.empty() ? "" : ", ") + std::string(text);
+    throw UsageError{"--speed: " + rate + " is not a line speed of the instrument (" + list + ")"};
+}
+
+long ParseInteger(const std::string& option, const std::string& text, long min, long max) {
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || errno == ERANGE || value < min || value > max)
+        throw UsageError{option + ": expected a whole number from " + std::to_string(min) + " to " +
+                         std::to_string(max) + ", got '" + text + "'"};
+    return value;
+}
+
+double ParseNumber(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value))
+        throw UsageError{option + ": expected a number, got '" + text + "'"};
+    return value;
+}
+
+std::string OptionValue(int argc, char** argv, int& i) {
+    std::string option = argv[i];
+    if (i + 1 >= argc) throw UsageError{option + " needs a value"};
+    return argv[++i];
+}
+
+}  // namespace cli

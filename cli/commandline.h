@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Argument helpers shared by the commands of the klv7306 tool.
+namespace cli {
+
+// Exit codes: the run failed; the arguments were wrong.
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Thrown by the parsers; main prints "klv7306 <command>: <text>" and exits 2.
+struct UsageError {
+    std::string text;
+};
+
+// "COM1".."COM10" gives 0..9; anything else is no port index.
+std::optional<int> PortIndexOf(const std::string& port);
+// A line speed in bit/s from the speed list ("9600") to its index.
+int SpeedIndexOf(const std::string& rate);
+long ParseInteger(const std::string& option, const std::string& text, long min, long max);
+double ParseNumber(const std::string& option, const std::string& text);
+
+// The option's value at argv[i + 1]; throws when there is none.
+std::string OptionValue(int argc, char** argv, int& i);
+
+}  // namespace cli

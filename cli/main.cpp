@@ -1,0 +1,45 @@
+#include <cstring>
+#include <iostream>
+
+#include "commandline.h"
+#include "commands.h"
+
+namespace {
+constexpr const char* kToolHelp =
+    R"(Usage: klv7306 COMMAND [options]
+
+The КЛВ 7306 thermometer from the command line.
+
+Commands:
+  archive   read a range of the instrument's archive into a spreadsheet file
+  monitor   poll the current values, print them, save .kr and/or .csv files
+  convert   turn a measurement file (.kr) into a spreadsheet file
+
+Ports are COM1..COM10 (symlinks in $KLV7306_PORTS_DIR, default
+~/.config/klv7306/ports, else /dev/ttyS0..9) or device paths.
+"klv7306 COMMAND --help" tells more about each command.
+)";
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << kToolHelp;
+        return cli::kExitUsage;
+    }
+    std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kToolHelp;
+        return 0;
+    }
+    try {
+        if (command == "archive") return RunArchiveCommand(argc - 1, argv + 1);
+        if (command == "monitor") return RunMonitorCommand(argc - 1, argv + 1);
+        if (command == "convert") return RunConvertCommand(argc - 1, argv + 1);
+        std::cerr << "klv7306: unknown command '" << command << "'\n\n" << kToolHelp;
+        return cli::kExitUsage;
+    } catch (const cli::UsageError& error) {
+        std::cerr << "klv7306 " << command << ": " << error.text << "\nTry 'klv7306 " << command
+                  << " --help'.\n";
+        return cli::kExitUsage;
+    }
+}

@@ -1,0 +1,231 @@
+// The klv7306 tool run as a user runs it: a separate process, its exit code,
+// its output and the files it leaves, against the simulator on a pty.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archiverun.h"
+#include "inifile.h"
+#include "measurementfile.h"
+#include "simulator.h"
+#include "spreadsheetexport.h"
+#include "testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const fs::path& path) {
+    auto bytes = ReadFileBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Runs klv7306 with args in the current directory; stdin is /dev/null.
+ToolResult RunTool(const std::vector<std::string>& args) {
+    const fs::path out = fs::current_path() / ".tool.out";
+    const fs::path err = fs::current_path() / ".tool.err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> argv{const_cast<char*>(KLV7306_TOOL)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KLV7306_TOOL, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+}
+
+sim::ArchiveRecord Record(std::int8_t second, std::int8_t channel, float value) {
+    sim::ArchiveRecord r;
+    r.time = {second, 30, 12, 15, 26, 12};
+    r.channel = channel;
+    r.values[0] = value;
+    return r;
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+    TempWorkDir dir;
+    ScopedTimeZone tz{"UTC"};
+};
+
+std::unique_ptr<sim::Simulator> StartSimulator(sim::Options options) {
+    auto s = std::make_unique<sim::Simulator>(std::move(options));
+    std::string error;
+    EXPECT_TRUE(s->Start(&error)) << error;
+    return s;
+}
+
+}  // namespace
+
+TEST_F(ToolTest, ArchiveWritesTheSameBytesAsTheArchiveReader) {
+    sim::Options options;
+    options.archive = {Record(0, 1, 21.5f), Record(0, 2, -3.25f), Record(1, 1, 22.0f),
+                       Record(1, 13, 5.0f), Record(2, 3, 10000.5f)};
+    auto simulator = StartSimulator(options);
+
+    ToolResult tool = RunTool({"archive", "--port", simulator->DevicePath(), "--first", "0",
+                               "--last", "4", "--out", "tool.csv"});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    EXPECT_NE(tool.err.find("Считывание архива завершено"), std::string::npos);
+
+    // The engine itself, on a fresh simulator holding the same archive.
+    auto second = StartSimulator(options);
+    RecordingNotice notice;
+    ArchiveRun run(notice);
+    ArchiveSettings settings;
+    settings.portName = second->DevicePath();
+    settings.firstRecord = 0;
+    settings.lastRecord = 4;
+    settings.fileName = "engine.csv";
+    ASSERT_TRUE(run.Start(settings));
+    for (int tick = 0; tick < 100 && run.Busy(); ++tick) run.Tick();
+    ASSERT_EQ(run.Status(), "Считывание архива завершено");
+
+    const auto bytes = ReadFileBytes("tool.csv");
+    EXPECT_EQ(bytes, ReadFileBytes("engine.csv"));
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("\n2;12:30:0;15.12.26;21,5000;-3,2500;;;;;;;;;;;"), std::string::npos);
+}
+
+TEST_F(ToolTest, ArchiveOnAPortNameSavesThePortChoice) {
+    setenv("KLV7306_PORTS_DIR", dir.Path().c_str(), 1);
+    sim::Options options;
+    options.archive = {Record(0, 1, 1.0f)};
+    options.link = (dir.Path() / "COM3").string();
+    auto simulator = StartSimulator(options);
+
+    ToolResult tool = RunTool({"archive", "--port", "COM3", "--speed", "115200", "--first", "0",
+                               "--last", "0", "--out", "one.csv"});
+    unsetenv("KLV7306_PORTS_DIR");
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    int port = -1, speed = -1;
+    CIniFile ini;
+    ASSERT_TRUE(ini.ReadComFile(&port, &speed));
+    EXPECT_EQ(port, 2);
+    EXPECT_EQ(speed, 10);
+}
+
+TEST_F(ToolTest, ArchiveFromASilentInstrumentFails) {
+    sim::Options options;
+    options.silent = true;
+    auto simulator = StartSimulator(options);
+    ToolResult tool =
+        RunTool({"archive", "--port", simulator->DevicePath(), "--last", "3", "--out", "none.csv"});
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_NE(tool.err.find("Ошибка связи с устройством"), std::string::npos);
+}
+
+TEST_F(ToolTest, MonitorPrintsSamplesAndWritesFilesLikeTheLiveProgram) {
+    sim::Options options;
+    sim::Readings readings;
+    readings[0] = 20.0f;
+    readings[2] = -1.5f;
+    readings[9] = 15.0f;
+    options.readings = {readings};
+    auto simulator = StartSimulator(options);
+
+    ToolResult tool = RunTool({"monitor", "--port", simulator->DevicePath(), "--samples", "2",
+                               "--kr", "run.kr", "--csv", "run.csv"});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+
+    // Two lines: date, time and ten fields, absent channels as "-".
+    ASSERT_EQ(std::count(tool.out.begin(), tool.out.end(), '\n'), 2) << tool.out;
+    const std::string first = tool.out.substr(0, tool.out.find('\n'));
+    EXPECT_NE(first.find("\t20.0000\t-\t-1.5000\t-\t-\t-\t-\t-\t-\t15.0000"), std::string::npos)
+        << first;
+    EXPECT_NE(tool.err.find(" Запущен мониторинг"), std::string::npos);
+    EXPECT_NE(tool.err.find(" Мониторинг остановлен"), std::string::npos);
+
+    CTarvikDoc doc;
+    FakeClock clock(0);
+    ASSERT_TRUE(measurement_file::Open("run.kr", doc, clock).ok);
+    ASSERT_EQ(doc.SampleCount(), 2);
+    EXPECT_EQ(doc.Temperatures(0)[1], 20.0);
+    EXPECT_EQ(doc.Temperatures(1)[1], CTarvikDoc::kNoValue);
+    const std::string exported = spreadsheet_export::Build(doc);
+    EXPECT_EQ(ReadText("run.csv"), exported);
+}
+
+TEST_F(ToolTest, ConvertEqualsTheExportOfTheSameStore) {
+    CTarvikDoc doc;
+    doc.SetTimeStamp(0, 1136451600);  // 5 January 2006 09:00 UTC
+    doc.SetTimeStamp(1, 1136451601);
+    doc.Temperatures(0)[0] = 12345.6789;
+    doc.Temperatures(4)[1] = -0.00004;
+    doc.SetSampleCount(2);
+    ASSERT_TRUE(measurement_file::Save("in.kr", doc, 0x3FF).ok);
+
+    ToolResult tool = RunTool({"convert", "in.kr", "out.csv"});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    EXPECT_EQ(ReadText("out.csv"), spreadsheet_export::Build(doc));
+
+    WriteFileBytes("bad.kr", {'K', 'X', 0, 0, 0, 0, 0, 0, 0, 0});
+    ToolResult bad = RunTool({"convert", "bad.kr", "bad.csv"});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("Ошибка файла"), std::string::npos);
+    EXPECT_FALSE(fs::exists("bad.csv"));
+}
+
+TEST_F(ToolTest, MissingPortGivesOneNoticeAndFailure) {
+    setenv("KLV7306_PORTS_DIR", dir.Path().c_str(), 1);
+    ToolResult tool = RunTool({"monitor", "--port", "/nonexistent/tty", "--samples", "1"});
+    unsetenv("KLV7306_PORTS_DIR");
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_NE(tool.err.find("Ошибка при обращении к /nonexistent/tty"), std::string::npos);
+    EXPECT_NE(tool.err.find(" Ошибка при обращении к порту"), std::string::npos);
+}
+
+TEST_F(ToolTest, BadArgumentsExitWithUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"dance"},
+        {"archive"},
+        {"archive", "--port", "COM1", "--speed", "9601"},
+        {"archive", "--port", "COM1", "--device", "7307"},
+        {"archive", "--port", "COM1", "--first", "x"},
+        {"archive", "--port", "COM1", "--last"},
+        {"monitor", "--port", "COM1", "--period", "0"},
+        {"monitor", "--port", "COM1", "--wet", "11"},
+        {"monitor", "--port", "COM1", "--coef", "0,7"},
+        {"convert", "only.kr"},
+        {"convert", "a.kr", "b.csv", "c"},
+    };
+    for (const auto& args : cases) {
+        ToolResult tool = RunTool(args);
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        EXPECT_EQ(tool.exitCode, 2) << joined;
+        EXPECT_FALSE(tool.err.empty()) << joined;
+    }
+    EXPECT_FALSE(fs::exists("ComPort.ini"));  // nothing ran
+}
+
+TEST_F(ToolTest, HelpForTheToolAndEachCommand) {
+    for (const char* command : {"archive", "monitor", "convert"}) {
+        ToolResult tool = RunTool({command, "--help"});
+        EXPECT_EQ(tool.exitCode, 0);
+        EXPECT_NE(tool.out.find(std::string("klv7306 ") + command), std::string::npos);
+    }
+    EXPECT_EQ(RunTool({"--help"}).exitCode, 0);
+}
