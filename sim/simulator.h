@@ -38,7 +38,8 @@ struct Options {
     int splitGapMs = 0;        // a reply goes out in two parts with this gap
     int delayMs = 0;           // wait before answering
     int garbageEvery = 0;      // every k-th reply is preceded by junk bytes
-    int hangupAfter = 0;       // close the line after this many replies
+    int hangupAfter = 0;       // drop the line after this many replies
+    // (at the next request or 0.5 s later, so the last reply can be read)
     // Told one short line per request and reply, on the serving thread.
     std::function<void(const std::string&)> log;
 };
