@@ -88,8 +88,7 @@ void ArchiveRun::Tick() {
     }
     if (!Exchange()) return;
 
-    const auto line =
-        decoder_.Decode(settings_.device, kro_.Payload(), kro_.PayloadLength(), nextRecord_);
+    const auto line = decoder_.Decode(settings_.device, replyPayload_, replyLength_, nextRecord_);
     UpdateProgress();
     if (line) Append(*line);
 }
@@ -105,6 +104,10 @@ bool ArchiveRun::Exchange() {
                        kro_.PayloadLength() >= ArchiveDecoder::RecordLength(settings_.device) &&
                        kro_.Payload()[1] == Kro7306::kArchiveCode;
     if (valid) {
+        // Building the next request repoints the protocol object, so the
+        // reply's payload is kept here.
+        replyPayload_ = kro_.Payload();
+        replyLength_ = kro_.PayloadLength();
         failures_ = 0;
         ++nextRecord_;
         ++replies_;

@@ -93,4 +93,6 @@ private:
     std::string status_;
     std::array<std::uint8_t, 16> transmit_{};
     std::array<std::uint8_t, kReceiveSize> receive_{};  // not cleared between reads
+    const std::uint8_t* replyPayload_ = nullptr;        // inside receive_
+    std::size_t replyLength_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <charconv>
@@ -67,8 +68,10 @@ CPelmaraDlg::CPelmaraDlg(Notice* notice, QWidget* parent)
     BuildControls();
     UpdateData(false);
 
-    timer_.setInterval(ArchiveRun::kTickMs);
-    connect(&timer_, &QTimer::timeout, this, &CPelmaraDlg::OnTick);
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QString::number(pelmara_control::kTimer));
+    timer_->setInterval(ArchiveRun::kTickMs);
+    connect(timer_, &QTimer::timeout, this, &CPelmaraDlg::OnTick);
 }
 
 CPelmaraDlg::~CPelmaraDlg() = default;
@@ -211,14 +214,14 @@ void CPelmaraDlg::OnStart() {
         return;
     }
     if (!UpdateData(true)) return;
-    if (run_.Start(ToArchiveSettings())) timer_.start();
+    if (run_.Start(ToArchiveSettings())) timer_->start();
     ShowRunState();
 }
 
 void CPelmaraDlg::OnTick() {
     run_.Tick();
     ShowRunState();
-    if (!run_.Busy()) timer_.stop();
+    if (!run_.Busy()) timer_->stop();
 }
 
 void CPelmaraDlg::ShowRunState() {

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QString>
-#include <QTimer>
 #include <memory>
 
 #include "archiverun.h"
@@ -13,6 +12,7 @@ class QComboBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 // Control numbers; each widget carries its number as its objectName.
 namespace pelmara_control {
@@ -29,6 +29,7 @@ inline constexpr int kFileType = 1008;
 inline constexpr int kBrowse = 1009;
 inline constexpr int kFileName = 1010;
 inline constexpr int kAboutCommand = 16;
+inline constexpr int kTimer = 100;
 }  // namespace pelmara_control
 
 // The archive reader's main window: port, device type, record range and
@@ -81,7 +82,7 @@ private:
     Notice& notice_;
     CIniFile iniFile_;
     ArchiveRun run_;
-    QTimer timer_;
+    QTimer* timer_ = nullptr;  // timer 100: one exchange per tick
     Settings settings_;
 
     QPushButton* start_ = nullptr;

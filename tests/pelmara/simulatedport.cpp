@@ -1,0 +1,49 @@
+#include "simulatedport.h"
+
+#include <cstdlib>
+
+SimulatedPort::SimulatedPort(sim::Options options) {
+    if (const char* old = std::getenv("KLV7306_PORTS_DIR")) {
+        previousPorts_ = old;
+        hadPorts_ = true;
+    }
+    const std::filesystem::path ports = work_.Path() / "ports";
+    setenv("KLV7306_PORTS_DIR", ports.c_str(), 1);
+    options.link = (ports / "COM1").string();
+    options.log = [this](const std::string& line) {
+        const std::lock_guard lock(logMutex_);
+        log_.push_back(line);
+    };
+    sim_ = std::make_unique<sim::Simulator>(std::move(options));
+    started_ = sim_->Start(&error_);
+}
+
+SimulatedPort::~SimulatedPort() {
+    sim_->Stop();
+    if (hadPorts_)
+        setenv("KLV7306_PORTS_DIR", previousPorts_.c_str(), 1);
+    else
+        unsetenv("KLV7306_PORTS_DIR");
+}
+
+std::vector<std::string> SimulatedPort::Log() const {
+    const std::lock_guard lock(logMutex_);
+    return log_;
+}
+
+sim::ArchiveRecord Record(std::array<std::int8_t, 6> time, std::int8_t channel, float value) {
+    sim::ArchiveRecord record;
+    record.time = time;
+    record.channel = channel;
+    record.values[0] = value;
+    return record;
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string FixturePath(const char* name) {
+    return std::string(PELMARA_FIXTURES) + "/" + name;
+}
