@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t kMaskAt = 2;
 constexpr std::size_t kCountAt = 6;
-constexpr std::size_t kStampSize = 4;
 constexpr std::size_t kValueSize = 8;
 // No valid file is longer than n = 86399 with all ten channels; bytes past
 // that are never read.

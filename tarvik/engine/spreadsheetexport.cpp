@@ -1,6 +1,8 @@
 #include "spreadsheetexport.h"
 
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 
@@ -31,7 +33,48 @@ char* AppendPadded(char* out, int value) {
     return std::to_chars(out, out + 16, value).ptr;
 }
 
-char* AppendRecord(char* out, const CTarvikDoc& doc, int sample) {
+// localtime_r for stamps that mostly follow each other second by second.
+// One look-up serves a whole local minute once both of its ends agree on the
+// offset and the clock runs plainly through it (no zone change, no leap
+// second); anything else is looked up stamp by stamp.
+class LocalTimes {
+public:
+    std::tm At(std::time_t when) {
+        if (!(minuteValid_ && when >= minuteStart_ && when < minuteStart_ + 60)) Look(when);
+        if (!minuteValid_) return single_;
+        std::tm local = minute_;
+        local.tm_sec = static_cast<int>(when - minuteStart_);
+        return local;
+    }
+
+private:
+    static bool SameMinute(const std::tm& a, const std::tm& b) {
+        return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+               a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_gmtoff == b.tm_gmtoff;
+    }
+
+    void Look(std::time_t when) {
+        single_ = std::tm{};
+        localtime_r(&when, &single_);
+        minuteStart_ = when - single_.tm_sec;
+        const std::time_t last = minuteStart_ + 59;
+        std::tm end{};
+        minuteValid_ = localtime_r(&minuteStart_, &minute_) && localtime_r(&last, &end) &&
+                       minute_.tm_sec == 0 && end.tm_sec == 59 && SameMinute(minute_, single_) &&
+                       SameMinute(minute_, end);
+    }
+
+    std::tm single_{};
+    std::tm minute_{};
+    std::time_t minuteStart_ = 0;
+    bool minuteValid_ = false;
+};
+
+// The ten temperature series, looked up once for the whole export.
+using Series = std::array<const double*, CTarvikDoc::kChannels>;
+
+char* AppendRecord(char* out, const CTarvikDoc& doc, const Series& series, int sample,
+                   LocalTimes& times) {
     *out++ = '\n';
     out = std::to_chars(out, out + 16, sample + 1).ptr;
     *out++ = ';';
@@ -39,8 +82,7 @@ char* AppendRecord(char* out, const CTarvikDoc& doc, int sample) {
     // Stamps past January 2038 are negative as int32 but valid as uint32.
     const auto when =
         static_cast<std::time_t>(static_cast<std::uint32_t>(doc.TimeStamps()[sample]));
-    std::tm local{};
-    localtime_r(&when, &local);
+    const std::tm local = times.At(when);
     out = AppendPadded(out, local.tm_mday);
     *out++ = '.';
     out = AppendPadded(out, local.tm_mon + 1);
@@ -56,7 +98,7 @@ char* AppendRecord(char* out, const CTarvikDoc& doc, int sample) {
     *out++ = ';';
 
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
-        out = AppendCommaNumber(out, doc.Temperatures(k)[sample]);
+        out = AppendCommaNumber(out, series[k][sample]);
         *out++ = ';';
     }
     return out;
@@ -65,6 +107,25 @@ char* AppendRecord(char* out, const CTarvikDoc& doc, int sample) {
 }  // namespace
 
 char* AppendCommaNumber(char* out, double value) {
+    // Fast path: |v| * 10^4 rounded to an integer, then split into the
+    // integer part and four decimals. Below 10^10 the product is within 1e-6
+    // of the exact one, so whenever its fraction is not that close to one
+    // half the rounding is the same as printf's; near halves, and for large
+    // or non-finite values, to_chars decides.
+    const double magnitude = std::fabs(value) * 10000.0;
+    if (magnitude < 1e10) {
+        const auto whole = static_cast<std::uint64_t>(magnitude);
+        const double fraction = magnitude - static_cast<double>(whole);  // exact
+        if (std::fabs(fraction - 0.5) > 1e-5) {
+            const std::uint64_t units = whole + (fraction > 0.5 ? 1 : 0);
+            if (std::signbit(value)) *out++ = '-';  // "-0,0000" as printf writes it
+            out = std::to_chars(out, out + 24, units / 10000).ptr;
+            *out++ = ',';
+            const auto decimals = static_cast<int>(units % 10000);
+            out = AppendTwoDigits(out, decimals / 100);
+            return AppendTwoDigits(out, decimals % 100);
+        }
+    }
     // to_chars rounds the exact binary value to nearest, ties to even, as
     // glibc's printf does, and ignores the locale: the point is always '.'.
     char* end = std::to_chars(out, out + kNumberRoom, value, std::chars_format::fixed, 4).ptr;
@@ -86,7 +147,11 @@ std::string Build(const CTarvikDoc& doc) {
     std::string text = Header();
     text.reserve(text.size() + static_cast<std::size_t>(count) * 128);
     char record[kRecordRoom];
-    for (int i = 0; i < count; ++i) text.append(record, AppendRecord(record, doc, i));
+    LocalTimes times;
+    Series series;
+    for (int k = 0; k < CTarvikDoc::kChannels; ++k) series[k] = doc.Temperatures(k);
+    for (int i = 0; i < count; ++i)
+        text.append(record, AppendRecord(record, doc, series, i, times));
     return text;
 }
 

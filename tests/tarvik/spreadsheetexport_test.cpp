@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "cp1251.h"
 #include "maker.h"
@@ -83,6 +84,45 @@ TEST(SpreadsheetExport, RecordsCarryLocalDateTimeAndCommaValues) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
 }
 
+// The date and time fields of every record, as "d.m.y;HH:MM:SS ".
+std::vector<std::string> DateTimeFields(const std::string& text) {
+    std::vector<std::string> fields;
+    for (std::size_t at = text.find('\n', text.find(';')); at != std::string::npos;
+         at = text.find('\n', at + 1)) {
+        const std::size_t date = text.find(';', at) + 1;
+        fields.push_back(text.substr(date, text.find(';', date + 9) - date));
+    }
+    return fields;
+}
+
+TEST(SpreadsheetExport, LocalTimeStaysRightAcrossZoneChanges) {
+    // Daylight saving on and off, once at a whole hour and once half a
+    // minute past one.
+    for (const char* zone :
+         {"CET-1CEST,M3.5.0,M10.5.0/3", "XST-1XDT,M3.5.0/2:00:30,M10.5.0/3:00:30"}) {
+        SCOPED_TRACE(zone);
+        ScopedTimeZone scoped(zone);
+        CTarvikDoc doc;
+        std::vector<std::string> expected;
+        int count = 0;
+        for (std::int64_t start : {1774745400LL, 1792889400LL}) {  // 29 March, 25 October 2026
+            for (int step = 0; step < 200; ++step, ++count) {
+                const auto when = static_cast<std::time_t>(start + 7 * step);
+                doc.TimeStamps()[count] = static_cast<std::int32_t>(when);
+                std::tm local{};
+                localtime_r(&when, &local);
+                char text[80];
+                std::snprintf(text, sizeof text, "%2d.%2d.%2d;%02d:%02d:%02d ", local.tm_mday,
+                              local.tm_mon + 1, local.tm_year - 100, local.tm_hour, local.tm_min,
+                              local.tm_sec);
+                expected.push_back(text);
+            }
+        }
+        doc.SetSampleCount(count);
+        EXPECT_EQ(DateTimeFields(spreadsheet_export::Build(doc)), expected);
+    }
+}
+
 TEST(SpreadsheetExport, LargestStoreEndsWithRecord86399) {
     ScopedTimeZone zone("UTC0");
     CTarvikDoc doc;
@@ -109,12 +149,17 @@ TEST(SpreadsheetExport, NumbersMatchPrintf) {
                             inf,        -inf,    std::nan(""), -std::nan("")};
     for (double v : cases) EXPECT_EQ(FastComma(v), PrintfComma(v)) << v;
 
+    // Readings, wide values, values a hair from a rounding half, raw bits.
     std::mt19937_64 random(7306);
     std::uniform_real_distribution<double> temperatures(-1000.0, 5000.0);
+    std::uniform_real_distribution<double> wide(-2e6, 2e6);
+    std::uniform_int_distribution<std::int64_t> units(-50000000, 50000000);
     std::uniform_int_distribution<std::uint64_t> bits;
-    for (int i = 0; i < 200000; ++i) {
-        const double v = i % 2 ? temperatures(random) : std::bit_cast<double>(bits(random));
-        ASSERT_EQ(FastComma(v), PrintfComma(v)) << v;
+    for (int i = 0; i < 100000; ++i) {
+        const double halfway = (static_cast<double>(units(random)) + 0.5) / 10000.0;
+        for (double v : {temperatures(random), wide(random), halfway, std::nextafter(halfway, 0.0),
+                         std::bit_cast<double>(bits(random))})
+            ASSERT_EQ(FastComma(v), PrintfComma(v)) << v;
     }
 }
 

@@ -1,0 +1,125 @@
+// The files of a full store (86 399 samples, ten channels), each against
+// plain file I/O of the same bytes in the same run:
+//   export                     vs one buffered write of its bytes (bar <= 2x)
+//   .kr save + open            vs writing and reading back as many bytes (bar <= 3x)
+// The engine flushes a new file to disk before renaming it over the old one,
+// so each baseline runs twice: plain, and flushed the same way.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_tarvik_ratio.h"
+#include "measurementfile.h"
+#include "spreadsheetexport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A full store of plausible readings, built once: the instrument sends
+// single-precision values, which the store holds widened to double.
+const CTarvikDoc& FullStore() {
+    static const CTarvikDoc* doc = [] {
+        auto* d = new CTarvikDoc;
+        for (int i = 0; i < CTarvikDoc::kLastSlot; ++i) {
+            d->TimeStamps()[i] = 1767333930 + i;
+            for (int k = 0; k < CTarvikDoc::kChannels; ++k)
+                d->Temperatures(k)[i] = static_cast<float>(18.0 + k * 0.731 + (i % 977) * 0.00731);
+        }
+        d->SetSampleCount(CTarvikDoc::kLastSlot);
+        return d;
+    }();
+    return *doc;
+}
+
+const fs::path& Folder() {
+    static const fs::path folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "bench-tarvik-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        return fs::path(pattern);
+    }();
+    return folder;
+}
+
+// One buffered write of the bytes; durable: flushed to disk before closing,
+// as the engine's replace does before its rename.
+void WriteOnce(const std::string& path, const void* data, std::size_t size, bool durable) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(data, 1, size, file) != size) std::abort();
+    if (durable && (std::fflush(file) != 0 || fsync(fileno(file)) != 0)) std::abort();
+    std::fclose(file);
+}
+
+void ReadBack(const std::string& path, std::vector<char>& into) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    std::size_t got = 0;
+    while (got < into.size()) {
+        const ssize_t n = read(fd, into.data() + got, into.size() - got);
+        if (n <= 0) std::abort();
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+}
+
+void BM_Export(benchmark::State& bench) {
+    const std::string path = (Folder() / "export.csv").string();
+    for (auto _ : bench)
+        if (!spreadsheet_export::Export(path, FullStore()).ok) bench.SkipWithError("export failed");
+}
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportBytesOneWrite(benchmark::State& bench) {
+    const std::string text = spreadsheet_export::Build(FullStore());
+    const std::string path = (Folder() / "plain.csv").string();
+    const bool durable = bench.range(0) != 0;
+    for (auto _ : bench) WriteOnce(path, text.data(), text.size(), durable);
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * text.size()));
+}
+BENCHMARK(BM_ExportBytesOneWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveOpen(benchmark::State& bench) {
+    static CTarvikDoc loaded;
+    const std::string path = (Folder() / "full.kr").string();
+    for (auto _ : bench) {
+        if (!measurement_file::Save(path, FullStore(), 0x3FF).ok ||
+            !measurement_file::Open(path, loaded, SystemClock::Instance()).ok)
+            bench.SkipWithError("save or open failed");
+    }
+}
+BENCHMARK(BM_SaveOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteReadSameBytes(benchmark::State& bench) {
+    const std::vector<std::uint8_t> bytes = measurement_file::Serialize(FullStore(), 0x3FF);
+    std::vector<char> back(bytes.size());
+    const std::string path = (Folder() / "plain.kr").string();
+    const bool durable = bench.range(0) != 0;
+    for (auto _ : bench) {
+        WriteOnce(path, bytes.data(), bytes.size(), durable);
+        ReadBack(path, back);
+    }
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * bytes.size()));
+}
+BENCHMARK(BM_WriteReadSameBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    FullStore();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Argument 0: the plain write; 1: the same flushed to disk.
+    reporter.PrintRatio("BM_Export", "BM_ExportBytesOneWrite/0", 2.0);
+    reporter.PrintRatio("BM_Export", "BM_ExportBytesOneWrite/1", 2.0);
+    reporter.PrintRatio("BM_SaveOpen", "BM_WriteReadSameBytes/0", 3.0);
+    reporter.PrintRatio("BM_SaveOpen", "BM_WriteReadSameBytes/1", 3.0);
+    fs::remove_all(Folder());
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+// Console output as usual, plus the real time per iteration of each
+// benchmark, so a program can print its figures as ratios of one run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                seconds_[Name(run)] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Prints "what / baseline = r (bar <= limit)"; false when over the bar.
+    bool PrintRatio(const std::string& what, const std::string& baseline, double limit) const {
+        const auto a = seconds_.find(what);
+        const auto b = seconds_.find(baseline);
+        if (a == seconds_.end() || b == seconds_.end() || b->second <= 0)
+            return true;  // filtered out
+        const double ratio = a->second / b->second;
+        std::printf("%s / %s = %.2f (bar <= %.2f)%s\n", what.c_str(), baseline.c_str(), ratio,
+                    limit, ratio <= limit ? "" : "  OVER THE BAR");
+        return ratio <= limit;
+    }
+
+    double Seconds(const std::string& name) const {
+        const auto it = seconds_.find(name);
+        return it == seconds_.end() ? 0.0 : it->second;
+    }
+
+private:
+    // "BM_Name" or "BM_Name/arg", without the "/real_time" suffix.
+    static std::string Name(const Run& run) {
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+        return name;
+    }
+
+    std::map<std::string, double> seconds_;
+};
