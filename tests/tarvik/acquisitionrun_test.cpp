@@ -43,9 +43,22 @@ sim::Readings Channels(std::initializer_list<std::pair<int, float>> values) {
     return readings;
 }
 
+// A run with everything it is built from, held as its owners hold them.
+class RunTest : public ::testing::Test {
+protected:
+    RecordingNotice notice;
+    FakeClock clock{kStart};
+    CTarvikDoc doc;
+    AcquisitionState state;
+    ProgramState program{clock};
+    CComPort port{notice};
+    CIniFile iniFile;
+    AcquisitionRun run{doc, state, program, port, iniFile, notice, clock};
+};
+
 // The run against the simulator linked as COM1 in a fresh working folder
 // without ComPort.ini, so Start() takes the default COM1 at 9600.
-class AcquisitionRunTest : public ::testing::Test {
+class AcquisitionRunTest : public RunTest {
 protected:
     void StartInstrument(sim::Options options) {
         options.link = (work.Path() / "COM1").string();
@@ -71,15 +84,7 @@ protected:
     ScopedTimeZone zone{"MSK-3"};
     TempWorkDir work;
     ScopedPortsFolder ports{work.Path()};
-    RecordingNotice notice;
-    FakeClock clock{kStart};
     std::int64_t elapsedMs = 0;
-    CTarvikDoc doc;
-    AcquisitionState state;
-    ProgramState program{clock};
-    CComPort port{notice};
-    CIniFile iniFile;
-    AcquisitionRun run{doc, state, program, port, iniFile, notice, clock};
     std::unique_ptr<sim::Simulator> instrument;
 };
 
@@ -268,17 +273,7 @@ TEST_F(AcquisitionRunTest, PeriodOfZeroRequestsEveryTickAndNeverStores) {
 }
 
 // Storing without a port: what a tick does once a reply is decoded.
-class StoreSampleTest : public ::testing::Test {
-protected:
-    RecordingNotice notice;
-    FakeClock clock{kStart};
-    CTarvikDoc doc;
-    AcquisitionState state;
-    ProgramState program{clock};
-    CComPort port{notice};
-    CIniFile iniFile;
-    AcquisitionRun run{doc, state, program, port, iniFile, notice, clock};
-};
+using StoreSampleTest = RunTest;
 
 TEST_F(StoreSampleTest, HumidityFromDryAndWetChannels) {
     state.presentMask = 0x203;  // channels 1, 2 and the wet channel 10
