@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The demo: build, start the instrument simulator linked as COM1 in a ports
 # folder of its own, and start the window program attached to it.
+#   bash scripts/run.sh            Tarvik when it is built, else Pelmara
+#   bash scripts/run.sh pelmara    the archive reader ("Старт" reads records 0-150)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,9 +14,15 @@ demo=${KLV_DEMO_DIR:-$root/demo}
 mkdir -p "$demo/ports"
 export KLV7306_PORTS_DIR=$demo/ports
 
-# Tarvik when it is built, else the archive reader on its own.
-program=$build/tarvik/ui/tarvik
-[ -x "$program" ] || program=$build/pelmara/ui/pelmara
+case "${1:-}" in
+    tarvik) program=$build/tarvik/ui/tarvik ;;
+    pelmara) program=$build/pelmara/ui/pelmara ;;
+    "") # Tarvik when it is built, else the archive reader on its own.
+        program=$build/tarvik/ui/tarvik
+        [ -x "$program" ] || program=$build/pelmara/ui/pelmara ;;
+    *) echo "usage: $0 [tarvik|pelmara]" >&2; exit 2 ;;
+esac
+[ -x "$program" ] || { echo "$program was not built" >&2; exit 1; }
 
 "$build/sim/klv7306-sim" --link "$KLV7306_PORTS_DIR/COM1" </dev/null >"$demo/sim.out" 2>"$demo/sim.err" &
 sim_pid=$!

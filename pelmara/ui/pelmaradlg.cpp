@@ -56,7 +56,8 @@ CPelmaraDlg::CPelmaraDlg(Notice* notice, QWidget* parent)
     : QDialog(parent),
       ownNotice_(notice != nullptr ? nullptr : std::make_unique<MessageBoxNotice>(this)),
       notice_(notice != nullptr ? *notice : *ownNotice_),
-      run_(notice_) {
+      runNotice_(*this, notice_),
+      run_(runNotice_) {
     // Without ComPort.ini this writes one with COM1 at 9600; a folder that
     // cannot take it is reported at Start, where the file is written again.
     iniFile_.InitComPort(&settings_.portIndex, &settings_.speedIndex);
@@ -228,6 +229,12 @@ void CPelmaraDlg::ShowRunState() {
     progress_->setValue(run_.Progress());
     settings_.status = QString::fromStdString(run_.Status());
     UpdateData(false);
+}
+
+void CPelmaraDlg::RunNotice::Show(const std::string& text) {
+    dialog_.progress_->setValue(dialog_.run_.Progress());
+    dialog_.status_->setText(QString::fromStdString(dialog_.run_.Status()));
+    inner_.Show(text);
 }
 
 ArchiveSettings CPelmaraDlg::ToArchiveSettings() const {

@@ -73,6 +73,18 @@ protected:
     virtual QString AskSaveFileName(const QString& pattern);
 
 private:
+    // Puts the run's status and progress on screen before the message box
+    // goes up, so the box never sits over a stale status.
+    class RunNotice : public Notice {
+    public:
+        RunNotice(CPelmaraDlg& dialog, Notice& inner) : dialog_(dialog), inner_(inner) {}
+        void Show(const std::string& text) override;
+
+    private:
+        CPelmaraDlg& dialog_;
+        Notice& inner_;
+    };
+
     void BuildControls();
     bool ReadRecordNumber(QLineEdit* box, int* value);
     void ShowRunState();
@@ -80,6 +92,7 @@ private:
 
     std::unique_ptr<Notice> ownNotice_;
     Notice& notice_;
+    RunNotice runNotice_;
     CIniFile iniFile_;
     ArchiveRun run_;
     QTimer* timer_ = nullptr;  // timer 100: one exchange per tick

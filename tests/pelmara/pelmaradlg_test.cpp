@@ -133,6 +133,37 @@ TEST(PelmaraDlg, StartReadsTheArchiveAndShowsTheEnd) {
     EXPECT_TRUE(fs::exists("Arhive.csv"));
 }
 
+// Notes what the status box said when each message box went up.
+class StatusAtNotice : public Notice {
+public:
+    void Show(const std::string& text) override {
+        texts.push_back(text);
+        statuses.push_back(status == nullptr ? QString() : status->text());
+    }
+    QLineEdit* status = nullptr;
+    std::vector<std::string> texts;
+    QStringList statuses;
+};
+
+TEST(PelmaraDlg, StatusShowsTheEndBeforeTheMessageBox) {
+    sim::Options options;
+    for (std::int8_t r = 0; r < 6; ++r) options.archive.push_back(Record({r, 0, 9, 1, 2, 3}, 2, r));
+    SimulatedPort port(options);
+    ASSERT_TRUE(port.Started()) << port.Error();
+    StatusAtNotice notice;
+    CPelmaraDlg dialog(&notice);
+    notice.status = Control<QLineEdit>(dialog, pelmara_control::kStatus);
+    Control<QLineEdit>(dialog, pelmara_control::kLastRecord)->setText("5");
+    Control<QPushButton>(dialog, pelmara_control::kStart)->click();
+    while (dialog.Run().Busy() && dialog.Run().LinesWritten() < 1) dialog.OnTick();
+    fs::remove("Arhive.csv");
+    for (int tick = 0; tick < 20 && dialog.Run().Busy(); ++tick) dialog.OnTick();
+
+    ASSERT_EQ(notice.texts.size(), 1u);
+    EXPECT_EQ(notice.statuses.value(0), Q(text::kWriteStopped));
+    EXPECT_FALSE(dialog.findChild<QTimer*>("100")->isActive());
+}
+
 TEST(PelmaraDlg, BrowseChecksTheChosenFileAndNeverDeletesIt) {
     TempWorkDir work;
     RecordingNotice notice;
