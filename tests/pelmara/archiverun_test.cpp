@@ -57,16 +57,28 @@ std::vector<int> RequestedRecords(const SimulatedPort& port) {
     return numbers;
 }
 
-TEST(ArchiveRun, ReadsTheDefaultRangeIntoTheFile) {
+// The run under test attached to the simulator as COM1, in a fresh
+// working folder.
+class ArchiveRunTest : public ::testing::Test {
+protected:
+    void Attach(sim::Options options) {
+        port_ = std::make_unique<SimulatedPort>(std::move(options));
+        ASSERT_TRUE(port_->Started()) << port_->Error();
+    }
+    SimulatedPort& Port() { return *port_; }
+
+    std::unique_ptr<SimulatedPort> port_;  // first, so it outlives the run's open port
+    RecordingNotice notice;
+    ArchiveRun run{notice};
+};
+
+TEST_F(ArchiveRunTest, ReadsTheDefaultRangeIntoTheFile) {
     sim::Options options;
     std::string error;
     ASSERT_TRUE(sim::LoadArchive(FixturePath("archive151.txt"), sim::DeviceType::Klv7306,
                                  &options.archive, &error))
         << error;
-    SimulatedPort port(options);
-    ASSERT_TRUE(port.Started()) << port.Error();
-    RecordingNotice notice;
-    ArchiveRun run(notice);
+    ASSERT_NO_FATAL_FAILURE(Attach(options));
 
     ASSERT_TRUE(run.Start(ArchiveSettings{}));  // records 0..150 into Arhive.csv from COM1
     EXPECT_EQ(run.Status(), text::kReading);
@@ -91,26 +103,23 @@ TEST(ArchiveRun, ReadsTheDefaultRangeIntoTheFile) {
     // Both link bytes are 1; the simulator echoes them in its replies.
     EXPECT_EQ(theGlobal.linkBytes[0], 1);
     EXPECT_EQ(theGlobal.linkBytes[1], 1);
-    for (const std::string& line : port.Log()) {
+    for (const std::string& line : Port().Log()) {
         if (line.rfind("reply", 0) == 0) {
             EXPECT_EQ(line.substr(0, 17), "reply FF FF 01 01");
         }
     }
     // Each record asked for once, in order (the one after the last may or
     // may not have reached the simulator before the port closed).
-    const std::vector<int> requested = RequestedRecords(port);
+    const std::vector<int> requested = RequestedRecords(Port());
     ASSERT_GE(requested.size(), 151u);
     for (int r = 0; r < 151; ++r) EXPECT_EQ(requested[static_cast<std::size_t>(r)], r);
 }
 
-TEST(ArchiveRun, WritesTheGroupStillPendingWhenTheRunEnds) {
+TEST_F(ArchiveRunTest, WritesTheGroupStillPendingWhenTheRunEnds) {
     sim::Options options;
     options.archive = {Record(kA, 1, 23.45671f), Record(kA, 13, 5.0f), Record(kA, 3, -1.25f),
                        Record(kB, 0, 7.0f)};
-    SimulatedPort port(options);
-    ASSERT_TRUE(port.Started()) << port.Error();
-    RecordingNotice notice;
-    ArchiveRun run(notice);
+    ASSERT_NO_FATAL_FAILURE(Attach(options));
     ASSERT_TRUE(run.Start(Range(0, 3)));
     TickToEnd(run);
 
@@ -123,7 +132,7 @@ TEST(ArchiveRun, WritesTheGroupStillPendingWhenTheRunEnds) {
                                        "\n4;14:5:31;12.7.11;;;;;;;;;;;;;");
 }
 
-TEST(ArchiveRun, EightChannelModelWritesALinePerRecord) {
+TEST_F(ArchiveRunTest, EightChannelModelWritesALinePerRecord) {
     sim::Options options;
     options.device = sim::DeviceType::Klv7306_8;
     sim::ArchiveRecord first;
@@ -132,10 +141,7 @@ TEST(ArchiveRun, EightChannelModelWritesALinePerRecord) {
     sim::ArchiveRecord second = first;
     second.values[0] = 10.0f;  // same stamp: still a line of its own
     options.archive = {first, second};
-    SimulatedPort port(options);
-    ASSERT_TRUE(port.Started()) << port.Error();
-    RecordingNotice notice;
-    ArchiveRun run(notice);
+    ASSERT_NO_FATAL_FAILURE(Attach(options));
     ASSERT_TRUE(run.Start(Range(0, 1, ArchiveDevice::Klv7306_8)));
     TickToEnd(run);
 
@@ -146,13 +152,10 @@ TEST(ArchiveRun, EightChannelModelWritesALinePerRecord) {
                                        "\n2;14:5:30;12.7.11;10,0000" + values);
 }
 
-TEST(ArchiveRun, SingleRecordAbove65535IsAskedByItsLow16BitsAndFillsTheBar) {
+TEST_F(ArchiveRunTest, SingleRecordAbove65535IsAskedByItsLow16BitsAndFillsTheBar) {
     sim::Options options;
     options.archive = {Record(kA, 1, 1.0f), Record(kB, 2, 2.0f)};
-    SimulatedPort port(options);
-    ASSERT_TRUE(port.Started()) << port.Error();
-    RecordingNotice notice;
-    ArchiveRun run(notice);
+    ASSERT_NO_FATAL_FAILURE(Attach(options));
     ASSERT_TRUE(run.Start(Range(65537, 65537)));
 
     run.Tick();  // asks for the record
@@ -162,18 +165,15 @@ TEST(ArchiveRun, SingleRecordAbove65535IsAskedByItsLow16BitsAndFillsTheBar) {
     run.Tick();  // the run ends on the tick after the reply
     EXPECT_FALSE(run.Busy());
     EXPECT_EQ(run.Status(), text::kFinished);
-    ASSERT_FALSE(RequestedRecords(port).empty());
-    EXPECT_EQ(RequestedRecords(port).front(), 1);
+    ASSERT_FALSE(RequestedRecords(Port()).empty());
+    EXPECT_EQ(RequestedRecords(Port()).front(), 1);
     EXPECT_EQ(FileText("out.csv"), Header() + "\n65538;14:5:31;12.7.11;;2,0000;;;;;;;;;;;");
 }
 
-TEST(ArchiveRun, SilentInstrumentEndsTheRunOnTheTwelfthTick) {
+TEST_F(ArchiveRunTest, SilentInstrumentEndsTheRunOnTheTwelfthTick) {
     sim::Options options;
     options.silent = true;
-    SimulatedPort port(options);
-    ASSERT_TRUE(port.Started()) << port.Error();
-    RecordingNotice notice;
-    ArchiveRun run(notice);
+    ASSERT_NO_FATAL_FAILURE(Attach(options));
     ASSERT_TRUE(run.Start(Range(0, 150)));
 
     for (int tick = 1; tick <= 11; ++tick) run.Tick();
@@ -185,23 +185,20 @@ TEST(ArchiveRun, SilentInstrumentEndsTheRunOnTheTwelfthTick) {
     EXPECT_EQ(run.Status(), text::kLinkError);
     EXPECT_EQ(notice.texts, (std::vector<std::string>{text::kLinkError}));
     // The eleventh failing tick sends nothing; every request asked for record 0.
-    EXPECT_EQ(RequestedRecords(port), std::vector<int>(10, 0));
+    EXPECT_EQ(RequestedRecords(Port()), std::vector<int>(10, 0));
     EXPECT_EQ(FileText("out.csv"), Header());
 }
 
-TEST(ArchiveRun, FailedExchangeAsksForTheSameRecordAgain) {
+TEST_F(ArchiveRunTest, FailedExchangeAsksForTheSameRecordAgain) {
     sim::Options options;
     options.archive = OneRecordPerStamp(8);
     options.badChecksumEvery = 3;
-    SimulatedPort port(options);
-    ASSERT_TRUE(port.Started()) << port.Error();
-    RecordingNotice notice;
-    ArchiveRun run(notice);
+    ASSERT_NO_FATAL_FAILURE(Attach(options));
     ASSERT_TRUE(run.Start(Range(0, 7)));
     TickToEnd(run);
 
     EXPECT_EQ(run.Status(), text::kFinished);
-    std::vector<int> requested = RequestedRecords(port);
+    std::vector<int> requested = RequestedRecords(Port());
     requested.resize(11);  // the request after the last may not have arrived
     EXPECT_EQ(requested, (std::vector<int>{0, 1, 2, 2, 3, 4, 4, 5, 6, 6, 7}));
     std::string expected = Header();
@@ -211,16 +208,13 @@ TEST(ArchiveRun, FailedExchangeAsksForTheSameRecordAgain) {
     EXPECT_EQ(FileText("out.csv"), expected);
 }
 
-TEST(ArchiveRun, LateReplyIsTakenForTheCurrentRecord) {
+TEST_F(ArchiveRunTest, LateReplyIsTakenForTheCurrentRecord) {
     // Each reply comes after the 650 ms the read waits, so it is read by a
     // later tick, after the same record has been asked for again.
     sim::Options options;
     options.archive = OneRecordPerStamp(3);
     options.delayMs = 900;
-    SimulatedPort port(options);
-    ASSERT_TRUE(port.Started()) << port.Error();
-    RecordingNotice notice;
-    ArchiveRun run(notice);
+    ASSERT_NO_FATAL_FAILURE(Attach(options));
     ASSERT_TRUE(run.Start(Range(0, 2)));
     TickToEnd(run, 30);
 
@@ -233,27 +227,21 @@ TEST(ArchiveRun, LateReplyIsTakenForTheCurrentRecord) {
                                        "\n3;10:0:1;1.1.1;1,0000;;;;;;;;;;;;");
 }
 
-TEST(ArchiveRun, ShortPayloadIsNoValidReply) {
+TEST_F(ArchiveRunTest, ShortPayloadIsNoValidReply) {
     sim::Options options;  // ten-channel replies: 18 bytes, short of a 7306-8 record
     options.archive = OneRecordPerStamp(2);
-    SimulatedPort port(options);
-    ASSERT_TRUE(port.Started()) << port.Error();
-    RecordingNotice notice;
-    ArchiveRun run(notice);
+    ASSERT_NO_FATAL_FAILURE(Attach(options));
     ASSERT_TRUE(run.Start(Range(0, 1, ArchiveDevice::Klv7306_8)));
     EXPECT_EQ(TickToEnd(run), 12);
 
     EXPECT_EQ(run.RepliesAccepted(), 0);
-    EXPECT_EQ(port.Sim().RepliesSent(), 10);
+    EXPECT_EQ(Port().Sim().RepliesSent(), 10);
     EXPECT_EQ(run.Status(), text::kLinkError);
     EXPECT_EQ(FileText("out.csv"), ArchiveFile::Header(ArchiveDevice::Klv7306_8));
 }
 
-TEST(ArchiveRun, StartRefusalsInTheirOrder) {
-    SimulatedPort port(sim::Options{});
-    ASSERT_TRUE(port.Started()) << port.Error();
-    RecordingNotice notice;
-    ArchiveRun run(notice);
+TEST_F(ArchiveRunTest, StartRefusalsInTheirOrder) {
+    ASSERT_NO_FATAL_FAILURE(Attach(sim::Options{}));
 
     // First above last: the port choice is saved all the same.
     ArchiveSettings settings = Range(5, 4);
@@ -271,7 +259,7 @@ TEST(ArchiveRun, StartRefusalsInTheirOrder) {
     fs::remove("ComPort.ini");
     notice.texts.clear();
     settings = Range(0, 1);
-    settings.portName = (port.Folder() / "no-such-tty").string();
+    settings.portName = (Port().Folder() / "no-such-tty").string();
     EXPECT_FALSE(run.Start(settings));
     EXPECT_EQ(run.Status(), text::kPortError);
     EXPECT_EQ(notice.texts,
@@ -293,13 +281,10 @@ TEST(ArchiveRun, StartRefusalsInTheirOrder) {
     EXPECT_TRUE(run.Start(Range(0, 1)));  // the port was free again
 }
 
-TEST(ArchiveRun, StartDuringARunOnlyAsksToWait) {
+TEST_F(ArchiveRunTest, StartDuringARunOnlyAsksToWait) {
     sim::Options options;
     options.archive = OneRecordPerStamp(5);
-    SimulatedPort port(options);
-    ASSERT_TRUE(port.Started()) << port.Error();
-    RecordingNotice notice;
-    ArchiveRun run(notice);
+    ASSERT_NO_FATAL_FAILURE(Attach(options));
     ASSERT_TRUE(run.Start(Range(0, 4)));
     run.Tick();
     run.Tick();
@@ -315,15 +300,12 @@ TEST(ArchiveRun, StartDuringARunOnlyAsksToWait) {
     EXPECT_EQ(run.Status(), text::kFinished);
 }
 
-TEST(ArchiveRun, PortGivenByDevicePathLeavesComPortIniAlone) {
+TEST_F(ArchiveRunTest, PortGivenByDevicePathLeavesComPortIniAlone) {
     sim::Options options;
     options.archive = OneRecordPerStamp(1);
-    SimulatedPort port(options);
-    ASSERT_TRUE(port.Started()) << port.Error();
-    RecordingNotice notice;
-    ArchiveRun run(notice);
+    ASSERT_NO_FATAL_FAILURE(Attach(options));
     ArchiveSettings settings = Range(0, 0);
-    settings.portName = port.Sim().DevicePath();
+    settings.portName = Port().Sim().DevicePath();
     ASSERT_TRUE(run.Start(settings));
     TickToEnd(run);
     EXPECT_EQ(run.Status(), text::kFinished);
@@ -331,13 +313,10 @@ TEST(ArchiveRun, PortGivenByDevicePathLeavesComPortIniAlone) {
     EXPECT_FALSE(fs::exists("ComPort.ini"));
 }
 
-TEST(ArchiveRun, LineThatCannotBeAppendedEndsTheRunWithOneNotice) {
+TEST_F(ArchiveRunTest, LineThatCannotBeAppendedEndsTheRunWithOneNotice) {
     sim::Options options;
     options.archive = OneRecordPerStamp(8);
-    SimulatedPort port(options);
-    ASSERT_TRUE(port.Started()) << port.Error();
-    RecordingNotice notice;
-    ArchiveRun run(notice);
+    ASSERT_NO_FATAL_FAILURE(Attach(options));
     ASSERT_TRUE(run.Start(Range(0, 7)));
     while (run.Busy() && run.LinesWritten() < 1) run.Tick();
     fs::remove("out.csv");  // taken away under the run

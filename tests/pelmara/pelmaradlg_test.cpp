@@ -43,6 +43,13 @@ protected:
     }
 };
 
+// Records 0-5 of a ten-channel archive, each with a time stamp of its own.
+sim::Options SixRecords() {
+    sim::Options options;
+    for (std::int8_t r = 0; r < 6; ++r) options.archive.push_back(Record({r, 0, 9, 1, 2, 3}, 2, r));
+    return options;
+}
+
 TEST(PelmaraDlg, FirstStartShowsTheDefaultsAndWritesComPortIni) {
     TempWorkDir work;
     RecordingNotice notice;
@@ -109,9 +116,7 @@ TEST(PelmaraDlg, RecordBoxesTakeDigitsOnly) {
 }
 
 TEST(PelmaraDlg, StartReadsTheArchiveAndShowsTheEnd) {
-    sim::Options options;
-    for (std::int8_t r = 0; r < 6; ++r) options.archive.push_back(Record({r, 0, 9, 1, 2, 3}, 2, r));
-    SimulatedPort port(options);
+    SimulatedPort port(SixRecords());
     ASSERT_TRUE(port.Started()) << port.Error();
     RecordingNotice notice;
     CPelmaraDlg dialog(&notice);
@@ -146,9 +151,7 @@ public:
 };
 
 TEST(PelmaraDlg, StatusShowsTheEndBeforeTheMessageBox) {
-    sim::Options options;
-    for (std::int8_t r = 0; r < 6; ++r) options.archive.push_back(Record({r, 0, 9, 1, 2, 3}, 2, r));
-    SimulatedPort port(options);
+    SimulatedPort port(SixRecords());
     ASSERT_TRUE(port.Started()) << port.Error();
     StatusAtNotice notice;
     CPelmaraDlg dialog(&notice);
