@@ -243,6 +243,16 @@ TEST_F(ArchiveRunTest, ShortPayloadIsNoValidReply) {
 TEST_F(ArchiveRunTest, StartRefusalsInTheirOrder) {
     ASSERT_NO_FATAL_FAILURE(Attach(sim::Options{}));
 
+    // A port choice that cannot be saved stops Start with the reason.
+    fs::create_directory("ComPort.ini");
+    EXPECT_FALSE(run.Start(Range(0, 1)));
+    ASSERT_EQ(notice.texts.size(), 1u);
+    EXPECT_EQ(notice.texts[0].rfind(std::string(text::kCannotWriteSettings) + "ComPort.ini: ", 0),
+              0u);
+    EXPECT_FALSE(fs::exists("out.csv"));
+    fs::remove("ComPort.ini");
+    notice.texts.clear();
+
     // First above last: the port choice is saved all the same.
     ArchiveSettings settings = Range(5, 4);
     settings.portIndex = 3;
