@@ -179,6 +179,7 @@ bool CPelmaraDlg::UpdateData(bool saveAndValidate) {
         firstRecord_->setText(QString::number(settings_.firstRecord));
         lastRecord_->setText(QString::number(settings_.lastRecord));
         fileName_->setText(settings_.fileName);
+        fileName_->setToolTip(settings_.fileName);  // a long path shows only its end
         status_->setText(settings_.status);
         return true;
     }
