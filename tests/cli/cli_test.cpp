@@ -105,7 +105,7 @@ TEST_F(ToolTest, ArchiveWritesTheSameBytesAsTheArchiveReader) {
     const auto bytes = ReadFileBytes("tool.csv");
     EXPECT_EQ(bytes, ReadFileBytes("engine.csv"));
     const std::string text(bytes.begin(), bytes.end());
-    EXPECT_NE(text.find("\n2;12:30:0;15.12.26;21,5000;-3,2500;;;;;;;;;;;"), std::string::npos);
+    EXPECT_NE(text.find("\n3;12:30:0;15.12.26;21,5000;-3,2500;;;;;;;;;;;"), std::string::npos);
 }
 
 TEST_F(ToolTest, ArchiveOnAPortNameSavesThePortChoice) {
