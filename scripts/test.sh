@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# The test command: install what is needed, build, run every test.
+# The test command: install what is needed, build, run every test; then the
+# same suite again in an AddressSanitizer + UndefinedBehaviorSanitizer build
+# (KLV_SKIP_SANITIZE=1 leaves that pass out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
+
+bash scripts/build.sh
 ctest --test-dir "${KLV_BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
+
+if [ "${KLV_SKIP_SANITIZE:-0}" != 1 ]; then
+    echo "== The same tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+    KLV_BUILD_DIR=build-asan bash scripts/build.sh -DKLV_SANITIZE=ON -DKLV_BUILD_BENCH=OFF
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+fi
