@@ -166,9 +166,11 @@ TEST_F(IniFileTest, ColorReadingRules) {
         std::string text;
         std::vector<unsigned long> expected;
     };
-    std::string crlf = kDefaultColorText;
-    for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2))
-        crlf.insert(at, "\r");
+    std::string crlf;
+    for (const char c : std::string(kDefaultColorText)) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
     std::vector<unsigned long> defaults(CIniFile::kDefaultColors, CIniFile::kDefaultColors + 10);
     const Case cases[] = {
         {"CRLF line ends", crlf, defaults},
