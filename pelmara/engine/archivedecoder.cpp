@@ -77,9 +77,17 @@ std::string ArchiveDecoder::DecodeEightChannel(const std::uint8_t* payload, std:
 }
 
 std::string ArchiveDecoder::LineHead(std::int64_t counter, const TimeStamp& t) {
-    const auto n = [](std::int8_t byte) { return std::to_string(int{byte}); };
-    return "\n" + std::to_string(counter) + ";" + n(t[2]) + ":" + n(t[1]) + ":" + n(t[0]) + ";" +
-           n(t[3]) + "." + n(t[5]) + "." + n(t[4]) + ";";
+    // Appended piece by piece: gcc 12 at -O3 warns falsely on a chain of '+'.
+    std::string head = "\n";
+    head += std::to_string(counter);
+    head += ';';
+    const auto add = [&head, &t](std::size_t index, char separator) {
+        head += std::to_string(int{t[index]});
+        head += separator;
+    };
+    add(2, ':'), add(1, ':'), add(0, ';');  // time t2:t1:t0
+    add(3, '.'), add(5, '.'), add(4, ';');  // date t3.t5.t4
+    return head;
 }
 
 std::string ArchiveDecoder::CloseGroup(std::int64_t counter) {
