@@ -1,6 +1,7 @@
 #include "archivedecoder.h"
 
 #include <bit>
+#include <utility>
 
 #include "tools.h"
 
@@ -81,12 +82,12 @@ std::string ArchiveDecoder::LineHead(std::int64_t counter, const TimeStamp& t) {
     std::string head = "\n";
     head += std::to_string(counter);
     head += ';';
-    const auto add = [&head, &t](std::size_t index, char separator) {
-        head += std::to_string(int{t[index]});
+    // Time t2:t1:t0, then date t3.t5.t4.
+    for (const auto& [index, separator] :
+         {std::pair{2, ':'}, {1, ':'}, {0, ';'}, {3, '.'}, {5, '.'}, {4, ';'}}) {
+        head += std::to_string(int{t[static_cast<std::size_t>(index)]});
         head += separator;
-    };
-    add(2, ':'), add(1, ':'), add(0, ';');  // time t2:t1:t0
-    add(3, '.'), add(5, '.'), add(4, ';');  // date t3.t5.t4
+    }
     return head;
 }
 
