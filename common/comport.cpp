@@ -101,6 +101,9 @@ PortHandle CComPort::OpenPort(const std::string& portName, const std::string& sp
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(fd);
     if (::ioctl(fd, TIOCEXCL) != 0) return fail(fd);
+    // Bytes left on the line from an earlier session (say, the answer to a
+    // request whose run had already ended) are no answer to anything of ours.
+    if (serialline::DiscardQueues(fd) != 0) return fail(fd);
     if (serialline::SetRaw8N1(fd, RateForText(speedText)) != 0) return fail(fd);
 
     serialline::ErrorCounts counts;

@@ -30,6 +30,10 @@ int SetRaw8N1(int fd, unsigned rate) {
     return 0;
 }
 
+int DiscardQueues(int fd) {
+    return ioctl(fd, TCFLSH, TCIOFLUSH) == 0 ? 0 : errno;
+}
+
 bool QueryLineFormat(int fd, LineFormat* format) {
     struct termios2 tio {};
     if (ioctl(fd, TCGETS2, &tio) != 0) return false;

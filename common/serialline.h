@@ -18,6 +18,10 @@ struct LineFormat {
 // rate 0 keeps the current rate. Returns 0 or the errno of the failing call.
 int SetRaw8N1(int fd, unsigned rate);
 
+// Throws away what waits in the driver's input and output queues, so a
+// freshly opened port starts clean. Returns 0 or the errno.
+int DiscardQueues(int fd);
+
 // Reads the line format back (for checks and diagnostics).
 bool QueryLineFormat(int fd, LineFormat* format);
 

@@ -78,6 +78,16 @@ TEST_F(ComPortTest, BytesTravelBothWays) {
     EXPECT_TRUE(notice.texts.empty());
 }
 
+TEST_F(ComPortTest, OpeningDiscardsBytesLeftOnTheLine) {
+    pty.Send({0xFF, 0xFF, 0x01, 0x01});  // an answer nobody read
+    const PortHandle h = Open();
+    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    pty.Send({0x42});
+    std::uint8_t rx[8] = {};
+    ASSERT_EQ(port.ReadBlock(h, rx, sizeof rx), 1u);
+    EXPECT_EQ(rx[0], 0x42);
+}
+
 TEST_F(ComPortTest, ReplySplitByShortPauseIsReadWhole) {
     const PortHandle h = Open();
     ASSERT_NE(h, INVALID_PORT_HANDLE);
