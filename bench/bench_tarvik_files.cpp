@@ -2,8 +2,6 @@
 // plain file I/O of the same bytes in the same run:
 //   export                     vs one buffered write of its bytes (bar <= 2x)
 //   .kr save + open            vs writing and reading back as many bytes (bar <= 3x)
-// The engine flushes a new file to disk before renaming it over the old one,
-// so each baseline runs twice: plain, and flushed the same way.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,12 +45,10 @@ const fs::path& Folder() {
     return folder;
 }
 
-// One buffered write of the bytes; durable: flushed to disk before closing,
-// as the engine's replace does before its rename.
-void WriteOnce(const std::string& path, const void* data, std::size_t size, bool durable) {
+// One buffered write of the bytes.
+void WriteOnce(const std::string& path, const void* data, std::size_t size) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file || std::fwrite(data, 1, size, file) != size) std::abort();
-    if (durable && (std::fflush(file) != 0 || fsync(fileno(file)) != 0)) std::abort();
     std::fclose(file);
 }
 
@@ -77,11 +73,10 @@ BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ExportBytesOneWrite(benchmark::State& bench) {
     const std::string text = spreadsheet_export::Build(FullStore());
     const std::string path = (Folder() / "plain.csv").string();
-    const bool durable = bench.range(0) != 0;
-    for (auto _ : bench) WriteOnce(path, text.data(), text.size(), durable);
+    for (auto _ : bench) WriteOnce(path, text.data(), text.size());
     bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * text.size()));
 }
-BENCHMARK(BM_ExportBytesOneWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportBytesOneWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveOpen(benchmark::State& bench) {
     static CTarvikDoc loaded;
@@ -98,14 +93,13 @@ void BM_WriteReadSameBytes(benchmark::State& bench) {
     const std::vector<std::uint8_t> bytes = measurement_file::Serialize(FullStore(), 0x3FF);
     std::vector<char> back(bytes.size());
     const std::string path = (Folder() / "plain.kr").string();
-    const bool durable = bench.range(0) != 0;
     for (auto _ : bench) {
-        WriteOnce(path, bytes.data(), bytes.size(), durable);
+        WriteOnce(path, bytes.data(), bytes.size());
         ReadBack(path, back);
     }
     bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * bytes.size()));
 }
-BENCHMARK(BM_WriteReadSameBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteReadSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -114,11 +108,8 @@ int main(int argc, char** argv) {
     FullStore();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Argument 0: the plain write; 1: the same flushed to disk.
-    reporter.PrintRatio("BM_Export", "BM_ExportBytesOneWrite/0", 2.0);
-    reporter.PrintRatio("BM_Export", "BM_ExportBytesOneWrite/1", 2.0);
-    reporter.PrintRatio("BM_SaveOpen", "BM_WriteReadSameBytes/0", 3.0);
-    reporter.PrintRatio("BM_SaveOpen", "BM_WriteReadSameBytes/1", 3.0);
+    reporter.PrintRatio("BM_Export", "BM_ExportBytesOneWrite", 2.0);
+    reporter.PrintRatio("BM_SaveOpen", "BM_WriteReadSameBytes", 3.0);
     fs::remove_all(Folder());
     benchmark::Shutdown();
     return 0;

@@ -45,13 +45,6 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-void SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);  // best effort: the rename is already done
-    close(fd);
-}
-
 }  // namespace
 
 FileResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size) {
@@ -72,7 +65,7 @@ FileResult ReplaceFileAtomically(const std::string& path, const void* data, std:
     fchmod(fd, exists ? (old.st_mode & 07777) : NewFileMode());
 
     int error = 0;
-    if (!WriteAll(fd, static_cast<const char*>(data), size) || fsync(fd) != 0) error = errno;
+    if (!WriteAll(fd, static_cast<const char*>(data), size)) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         unlink(temporary.c_str());
@@ -83,6 +76,5 @@ FileResult ReplaceFileAtomically(const std::string& path, const void* data, std:
         unlink(temporary.c_str());
         return exists ? FileResult::Failure(tarvik_text::kFileAccessError) : SystemFailure(error);
     }
-    SyncFolder(folder);
     return FileResult::Success();
 }

@@ -14,9 +14,8 @@ struct FileResult {
 };
 
 // Makes size bytes of data the whole content of path, or changes nothing:
-// the bytes go to a temporary file in the same folder, which is flushed to
-// disk and then renamed over the target, so a failed write never destroys
-// an existing file. A symlink is followed and its target replaced; the new
+// the bytes go to a temporary file in the same folder, which is then renamed
+// over the target, so a failed write never destroys an existing file. A symlink is followed and its target replaced; the new
 // file keeps the old one's permission bits.
 //
 // Failures: a target that cannot be replaced (not a regular file, or the

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <thread>
 
 #include "cp1251.h"
 #include "maker.h"
@@ -142,16 +143,43 @@ std::string Header() {
            ToCp1251(tarvik_text::kExportColumns);
 }
 
-std::string Build(const CTarvikDoc& doc) {
-    const int count = doc.SampleCount();
-    std::string text = Header();
-    text.reserve(text.size() + static_cast<std::size_t>(count) * 128);
+namespace {
+
+// Room reserved per record: ten values of "-1000,0000" and the rest fit.
+constexpr std::size_t kRecordEstimate = 144;
+
+// Samples [first, last) as record text, appended to text.
+void AppendRecords(std::string& text, const CTarvikDoc& doc, int first, int last) {
+    text.reserve(text.size() + static_cast<std::size_t>(last - first) * kRecordEstimate);
     char record[kRecordRoom];
     LocalTimes times;
     Series series;
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) series[k] = doc.Temperatures(k);
-    for (int i = 0; i < count; ++i)
+    for (int i = first; i < last; ++i)
         text.append(record, AppendRecord(record, doc, series, i, times));
+}
+
+// Below this many samples a second thread costs more than it saves.
+constexpr int kSplitAbove = 8192;
+
+}  // namespace
+
+std::string Build(const CTarvikDoc& doc) {
+    const int count = doc.SampleCount();
+    std::string text = Header();
+    text.reserve(text.size() + static_cast<std::size_t>(count) * kRecordEstimate);
+    // A full day is formatted in two halves at once: the user waits for the
+    // export, and formatting, not writing, is most of its time.
+    if (count > kSplitAbove && std::thread::hardware_concurrency() > 1) {
+        const int middle = count / 2;
+        std::string secondHalf;
+        std::thread worker([&] { AppendRecords(secondHalf, doc, middle, count); });
+        AppendRecords(text, doc, 0, middle);
+        worker.join();
+        text += secondHalf;
+        return text;
+    }
+    AppendRecords(text, doc, 0, count);
     return text;
 }
 
