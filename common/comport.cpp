@@ -29,16 +29,20 @@ constexpr int kTotalPerByteMs = 10;
 
 // Waits until fd is ready for `events` or `until` passes; false on time-out.
 // Sets `failed` when the wait itself fails or the line hangs up.
+// A signal does not shorten the wait: it goes on to the same deadline.
 bool WaitReady(int fd, short events, SteadyClock::time_point until, bool& failed) {
-    const auto left = until - SteadyClock::now();
-    if (left <= SteadyClock::duration::zero()) return false;
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    const timespec timeout{static_cast<time_t>(ns / 1000000000),
-                           static_cast<long>(ns % 1000000000)};
     pollfd pfd{fd, events, 0};
-    const int ready = ppoll(&pfd, 1, &timeout, nullptr);
+    int ready = -1;
+    do {
+        const auto left = until - SteadyClock::now();
+        if (left <= SteadyClock::duration::zero()) return false;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec timeout{static_cast<time_t>(ns / 1000000000),
+                               static_cast<long>(ns % 1000000000)};
+        ready = ppoll(&pfd, 1, &timeout, nullptr);
+    } while (ready < 0 && errno == EINTR);
     if (ready < 0) {
-        failed = errno != EINTR;
+        failed = true;
         return false;
     }
     if (ready == 0) return false;
@@ -56,7 +60,11 @@ unsigned RateForText(const std::string& speedText) {
 }  // namespace
 
 void ClosePortHandle(PortHandle handle) {
-    if (handle != INVALID_PORT_HANDLE) ::close(handle);  // also drops the flock
+    if (handle == INVALID_PORT_HANDLE) return;
+    // A pseudo-terminal keeps its exclusive mark while the other end lives,
+    // which would lock every later open out; a real port drops it anyway.
+    ::ioctl(handle, TIOCNXCL);
+    ::close(handle);  // also drops the flock
 }
 
 CComPort::CComPort(Notice& notice) : notice_(notice) {}

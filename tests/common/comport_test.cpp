@@ -1,7 +1,11 @@
 #include "comport.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -116,6 +120,23 @@ TEST_F(ComPortTest, SilentLineReturnsAfterTotalTime) {
     EXPECT_LT(read.ms, 250 + 250);
 }
 
+TEST_F(ComPortTest, SignalDoesNotCutTheReadShort) {
+    const PortHandle h = Open();
+    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = [](int) {};  // no SA_RESTART: the wait sees EINTR
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &previous);
+    itimerval once{};
+    once.it_value.tv_usec = 30000;
+    setitimer(ITIMER_REAL, &once, nullptr);
+    const TimedRead read = ReadTimed(h, 20);
+    sigaction(SIGALRM, &previous, nullptr);
+    EXPECT_EQ(read.got, 0u);
+    EXPECT_GE(read.ms, 250);  // the whole 50 + 10 * 20, not the 30 ms to the signal
+}
+
 TEST_F(ComPortTest, TrickleStopsAtTotalTime) {
     const PortHandle h = Open();
     ASSERT_NE(h, INVALID_PORT_HANDLE);
@@ -167,6 +188,36 @@ TEST_F(ComPortTest, SecondOpenOfSamePortFailsUntilClosed) {
     const PortHandle again = other.OpenPort(pty.SlavePath(), "9600");
     EXPECT_NE(again, INVALID_PORT_HANDLE);
     ClosePortHandle(again);
+}
+
+// Root may open a port marked exclusive; an ordinary user may not, so the
+// close must take the mark away or the next run of the same user is locked
+// out. As root the check runs in a child that becomes "nobody".
+TEST_F(ComPortTest, OrdinaryUserReopensAfterClose) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(pty.SlavePath().c_str(), kNobody, kNobody), 0);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(10);
+        RecordingNotice quiet;
+        CComPort first(quiet), second(quiet);
+        const PortHandle a = first.OpenPort(pty.SlavePath(), "9600");
+        if (a == INVALID_PORT_HANDLE) _exit(11);
+        if (second.OpenPort(pty.SlavePath(), "9600") != INVALID_PORT_HANDLE) _exit(12);
+        ClosePortHandle(a);
+        const PortHandle b = second.OpenPort(pty.SlavePath(), "9600");
+        if (b == INVALID_PORT_HANDLE) _exit(13);
+        ClosePortHandle(b);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not become nobody, 11: first open failed, "
+                                         "12: second open succeeded, 13: reopen failed";
 }
 
 TEST_F(ComPortTest, EveryListSpeedIsSetOnTheLine) {
