@@ -31,11 +31,15 @@ TEST_F(PortsFolderTest, ComNamesGoThroughTheFolderOtherNamesStand) {
 
 TEST_F(PortsFolderTest, DefaultFolderIsInTheUsersConfig) {
     unsetenv("KLV7306_PORTS_DIR");
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    if (!home.empty()) {
-        EXPECT_EQ(PortsFolder(), home + "/.config/klv7306/ports");
-    }
-    EXPECT_NE(PortsFolder().find("/.config/klv7306/ports"), std::string::npos);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", "/home/lab", 1);
+    const std::string folder = PortsFolder();
+    if (oldHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+    EXPECT_EQ(folder, "/home/lab/.config/klv7306/ports");
 }
 
 TEST(PortName, IndexPlusOne) {

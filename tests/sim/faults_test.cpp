@@ -98,7 +98,9 @@ TEST(SimulatorFaultsTimed, StopEndsAPendingDelay) {
     ASSERT_TRUE(session.started);
     session.client.Send(kCurrentValuesRequest);
     ASSERT_TRUE(WaitUntil([&] { return session.simulator.RequestsSeen() == 1; }));
+    const auto stopping = SteadyClock::now();
     session.simulator.Stop();  // would take a minute if the wait ignored it
+    EXPECT_LT(SteadyClock::now() - stopping, std::chrono::seconds(5));
     EXPECT_EQ(session.simulator.RepliesSent(), 0);
 }
 
