@@ -27,7 +27,13 @@ int SetRaw8N1(int fd, unsigned rate) {
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (ioctl(fd, TCSETS2, &tio) != 0) return errno;
-    return 0;
+    if (rate == 0) return 0;
+    // Some UARTs quietly fall back to another rate they can make; a line at
+    // the wrong speed is a failed set-up, not a working port.
+    struct termios2 set {};
+    if (ioctl(fd, TCGETS2, &set) != 0) return errno;
+    const unsigned off = set.c_ospeed > rate ? set.c_ospeed - rate : rate - set.c_ospeed;
+    return off * 50 > rate ? EINVAL : 0;  // more than 2 % away
 }
 
 int DiscardQueues(int fd) {

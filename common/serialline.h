@@ -15,7 +15,8 @@ struct LineFormat {
 };
 
 // Puts the line into raw 8N1 with the receiver on and modem lines ignored;
-// rate 0 keeps the current rate. Returns 0 or the errno of the failing call.
+// rate 0 keeps the current rate. Returns 0 or the errno of the failing call
+// (EINVAL when the device settles more than 2 % away from the rate asked).
 int SetRaw8N1(int fd, unsigned rate);
 
 // Throws away what waits in the driver's input and output queues, so a
