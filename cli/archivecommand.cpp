@@ -43,10 +43,10 @@ ArchiveSettings ParseArchiveArguments(int argc, char** argv, bool* help) {
             return settings;
         } else if (option == "--port") {
             std::string port = cli::OptionValue(argc, argv, i);
-            if (auto index = cli::PortIndexOf(port))
-                settings.portIndex = *index;
-            else
-                settings.portName = port;
+            // The last --port counts: a COMn by its index, anything else as a path.
+            const auto index = cli::PortIndexOf(port);
+            settings.portName = index ? std::string() : port;
+            if (index) settings.portIndex = *index;
             havePort = !port.empty();
         } else if (option == "--speed") {
             settings.speedIndex = cli::SpeedIndexOf(cli::OptionValue(argc, argv, i));

@@ -109,7 +109,6 @@ void CPelmaraDlg::BuildControls() {
     progress_->setValue(0);
     progress_->setTextVisible(false);
     status_ = Numbered(new QLineEdit(this), kStatus);
-    status_->setReadOnly(true);
 
     // About: F1, the window's context menu, and the "?" button by "Выход".
     auto* about = new QAction(Text(pelmara_text::kAboutMenuItem), this);
@@ -233,6 +232,9 @@ void CPelmaraDlg::ShowRunState() {
 }
 
 void CPelmaraDlg::RunNotice::Show(const std::string& text) {
+    // A box that ends a run goes up with timer 100 already stopped, so no
+    // tick runs while it is open.
+    if (!dialog_.run_.Busy()) dialog_.timer_->stop();
     dialog_.progress_->setValue(dialog_.run_.Progress());
     dialog_.status_->setText(QString::fromStdString(dialog_.run_.Status()));
     inner_.Show(text);
@@ -250,7 +252,9 @@ ArchiveSettings CPelmaraDlg::ToArchiveSettings() const {
 }
 
 void CPelmaraDlg::OnBrowse() {
-    if (!UpdateData(true)) return;
+    // A record box without a number is reported, but the file type, read
+    // before it, is all the browse needs.
+    UpdateData(true);
     const QString pattern =
         Text(settings_.fileTypeIndex == 0 ? pelmara_text::kPatternCsv : pelmara_text::kPatternTxt);
     const QString chosen = AskSaveFileName(pattern);

@@ -29,7 +29,15 @@ std::string ResolveTarget(const std::string& path) {
     struct stat link {};
     if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
     char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    if (realpath(path.c_str(), resolved)) return resolved;
+    // A link to a file not there yet: create that file, as a plain create
+    // through the link would, rather than replace the link itself.
+    const ssize_t length = readlink(path.c_str(), resolved, sizeof resolved - 1);
+    if (length <= 0) return path;
+    const std::string target(resolved, static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (target.front() == '/' || slash == std::string::npos) return target;
+    return path.substr(0, slash + 1) + target;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <system_error>
 #include <thread>
 
 #include "cp1251.h"
@@ -173,11 +174,15 @@ std::string Build(const CTarvikDoc& doc) {
     if (count > kSplitAbove && std::thread::hardware_concurrency() > 1) {
         const int middle = count / 2;
         std::string secondHalf;
-        std::thread worker([&] { AppendRecords(secondHalf, doc, middle, count); });
-        AppendRecords(text, doc, 0, middle);
-        worker.join();
-        text += secondHalf;
-        return text;
+        try {
+            std::thread worker([&] { AppendRecords(secondHalf, doc, middle, count); });
+            AppendRecords(text, doc, 0, middle);
+            worker.join();
+            text += secondHalf;
+            return text;
+        } catch (const std::system_error&) {
+            // No thread to be had: one pass on this one below.
+        }
     }
     AppendRecords(text, doc, 0, count);
     return text;

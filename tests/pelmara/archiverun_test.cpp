@@ -103,11 +103,13 @@ TEST_F(ArchiveRunTest, ReadsTheDefaultRangeIntoTheFile) {
     // Both link bytes are 1; the simulator echoes them in its replies.
     EXPECT_EQ(theGlobal.linkBytes[0], 1);
     EXPECT_EQ(theGlobal.linkBytes[1], 1);
+    int replies = 0;
     for (const std::string& line : Port().Log()) {
-        if (line.rfind("reply", 0) == 0) {
-            EXPECT_EQ(line.substr(0, 17), "reply FF FF 01 01");
-        }
+        if (line.rfind("reply FF", 0) != 0) continue;
+        ++replies;
+        EXPECT_EQ(line.substr(0, 17), "reply FF FF 01 01");
     }
+    EXPECT_GE(replies, 151);
     // Each record asked for once, in order (the one after the last may or
     // may not have reached the simulator before the port closed).
     const std::vector<int> requested = RequestedRecords(Port());

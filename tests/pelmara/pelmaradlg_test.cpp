@@ -138,16 +138,20 @@ TEST(PelmaraDlg, StartReadsTheArchiveAndShowsTheEnd) {
     EXPECT_TRUE(fs::exists("Arhive.csv"));
 }
 
-// Notes what the status box said when each message box went up.
+// Notes what the status box said, and whether timer 100 still ran, when
+// each message box went up.
 class StatusAtNotice : public Notice {
 public:
     void Show(const std::string& text) override {
         texts.push_back(text);
         statuses.push_back(status == nullptr ? QString() : status->text());
+        timerRunning.push_back(timer != nullptr && timer->isActive());
     }
     QLineEdit* status = nullptr;
+    QTimer* timer = nullptr;
     std::vector<std::string> texts;
     QStringList statuses;
+    std::vector<bool> timerRunning;
 };
 
 TEST(PelmaraDlg, StatusShowsTheEndBeforeTheMessageBox) {
@@ -156,6 +160,7 @@ TEST(PelmaraDlg, StatusShowsTheEndBeforeTheMessageBox) {
     StatusAtNotice notice;
     CPelmaraDlg dialog(&notice);
     notice.status = Control<QLineEdit>(dialog, pelmara_control::kStatus);
+    notice.timer = dialog.findChild<QTimer*>("100");
     Control<QLineEdit>(dialog, pelmara_control::kLastRecord)->setText("5");
     Control<QPushButton>(dialog, pelmara_control::kStart)->click();
     while (dialog.Run().Busy() && dialog.Run().LinesWritten() < 1) dialog.OnTick();
@@ -164,7 +169,7 @@ TEST(PelmaraDlg, StatusShowsTheEndBeforeTheMessageBox) {
 
     ASSERT_EQ(notice.texts.size(), 1u);
     EXPECT_EQ(notice.statuses.value(0), Q(text::kWriteStopped));
-    EXPECT_FALSE(dialog.findChild<QTimer*>("100")->isActive());
+    EXPECT_EQ(notice.timerRunning, std::vector<bool>{false});  // no tick inside the box
 }
 
 TEST(PelmaraDlg, BrowseChecksTheChosenFileAndNeverDeletesIt) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "simulator.h"
@@ -270,6 +272,10 @@ TEST_F(AcquisitionRunTest, PeriodOfZeroRequestsEveryTickAndNeverStores) {
     EXPECT_EQ(state.failureCount, 0);
     EXPECT_EQ(state.phase, 0);
     EXPECT_TRUE(state.awaitingReply);
+    // One request a tick reaches the instrument; its answers are never read.
+    for (int wait = 0; wait < 100 && instrument->RequestsSeen() < 12; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(instrument->RequestsSeen(), 12);
 }
 
 // Storing without a port: what a tick does once a reply is decoded.

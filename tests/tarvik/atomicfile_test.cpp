@@ -57,6 +57,12 @@ TEST_F(ReplaceFileAtomicallyTest, SymlinkKeepsPointingAtReplacedTarget) {
     ASSERT_TRUE(Write(work.Path() / "link.csv", "new").ok);
     EXPECT_TRUE(fs::is_symlink(work.Path() / "link.csv"));
     EXPECT_EQ(ReadFileBytes(target), BytesOf("new"));
+
+    // A link whose file is not there yet: the file is made where it points.
+    fs::create_symlink("data/later.csv", work.Path() / "dangling.csv");
+    ASSERT_TRUE(Write(work.Path() / "dangling.csv", "made").ok);
+    EXPECT_TRUE(fs::is_symlink(work.Path() / "dangling.csv"));
+    EXPECT_EQ(ReadFileBytes(work.Path() / "data" / "later.csv"), BytesOf("made"));
 }
 
 TEST_F(ReplaceFileAtomicallyTest, FailuresChangeNothing) {
