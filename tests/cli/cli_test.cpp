@@ -136,6 +136,17 @@ TEST_F(ToolTest, ArchiveFromASilentInstrumentFails) {
     EXPECT_NE(tool.err.find("Ошибка связи с устройством"), std::string::npos);
 }
 
+TEST_F(ToolTest, MonitorOfASilentInstrumentFailsAndStillSaves) {
+    sim::Options options;
+    options.silent = true;
+    auto simulator = StartSimulator(options);
+    ToolResult tool = RunTool({"monitor", "--port", simulator->DevicePath(), "--kr", "none.kr"});
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_NE(tool.err.find("Ошибка связи с устройством"), std::string::npos);
+    EXPECT_NE(tool.err.find(" Мониторинг остановлен"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes("none.kr").size(), 10u);  // the header of an empty store
+}
+
 TEST_F(ToolTest, MonitorPrintsSamplesAndWritesFilesLikeTheLiveProgram) {
     sim::Options options;
     sim::Readings readings;
