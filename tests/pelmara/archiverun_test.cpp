@@ -229,6 +229,83 @@ TEST_F(ArchiveRunTest, LateReplyIsTakenForTheCurrentRecord) {
                                        "\n3;10:0:1;1.1.1;1,0000;;;;;;;;;;;;");
 }
 
+// The line of record r of OneRecordPerStamp, written when the record
+// counter stood at `counter`.
+std::string RecordLine(int r, int counter) {
+    return "\n" + std::to_string(counter) + ";10:0:" + std::to_string(r) + ";1.1.1;" +
+           std::to_string(r) + ",0000;;;;;;;;;;;;";
+}
+
+TEST_F(ArchiveRunTest, LineClosedMidRunEndsWithLinkErrorAndKeepsTheLinesWritten) {
+    sim::Options options;
+    options.archive = OneRecordPerStamp(8);
+    options.hangupAfter = 4;  // records 0..3 answered, then the line drops
+    ASSERT_NO_FATAL_FAILURE(Attach(options));
+    ASSERT_TRUE(run.Start(Range(0, 7)));
+    std::string fileBeforeEnd;
+    int ticks = 0;
+    while (run.Busy() && ticks < 30) {
+        run.Tick();
+        ++ticks;
+        if (run.Busy()) fileBeforeEnd = FileText("out.csv");
+    }
+
+    EXPECT_TRUE(Port().Sim().LineDropped());
+    // One tick with nothing to read, four replies, eleven failed exchanges,
+    // and the tick that ends the run.
+    EXPECT_EQ(ticks, 17);
+    EXPECT_EQ(run.RepliesAccepted(), 4);
+    EXPECT_EQ(run.Status(), text::kLinkError);
+    EXPECT_EQ(notice.texts, (std::vector<std::string>{text::kLinkError}));
+    // Records 0..2 were written as their successors arrived; whether the
+    // group of record 3, still pending, is written at this end is open.
+    const std::string written = Header() + RecordLine(0, 2) + RecordLine(1, 3) + RecordLine(2, 4);
+    const std::string file = FileText("out.csv");
+    EXPECT_EQ(fileBeforeEnd, written);
+    EXPECT_TRUE(file == written || file == written + RecordLine(3, 4)) << file;
+}
+
+TEST_F(ArchiveRunTest, SplitReplyIsTakenAndGarbageInFrontIsAskedForAgain) {
+    struct Case {
+        const char* name;
+        int splitGapMs;
+        int garbageEvery;
+        std::vector<int> requested;  // before the run ends
+        int replies;
+        const char* status;
+        std::string file;
+    };
+    const std::string all3 = Header() + RecordLine(0, 2) + RecordLine(1, 3) + RecordLine(2, 3);
+    const Case cases[] = {
+        {"split with a 30 ms gap", 30, 0, {0, 1, 2}, 3, text::kFinished, all3},
+        {"every reply after junk", 0, 1, std::vector<int>(10, 0), 0, text::kLinkError, Header()},
+        {"every second reply after junk", 0, 2, {0, 1, 1, 2, 2}, 3, text::kFinished, all3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Options options;
+        options.archive = OneRecordPerStamp(3);
+        options.splitGapMs = c.splitGapMs;
+        options.garbageEvery = c.garbageEvery;
+        SimulatedPort port(options);
+        ASSERT_TRUE(port.Started()) << port.Error();
+        RecordingNotice caseNotice;
+        ArchiveRun caseRun(caseNotice);
+        ASSERT_TRUE(caseRun.Start(Range(0, 2)));
+        TickToEnd(caseRun, 30);
+
+        EXPECT_EQ(caseRun.Status(), c.status);
+        EXPECT_EQ(caseRun.RepliesAccepted(), c.replies);
+        std::vector<int> requested = RequestedRecords(port);
+        // After the last record the run may close the port before the
+        // request for the next one reaches the simulator.
+        if (requested.size() == c.requested.size() + 1 && caseRun.Status() == text::kFinished)
+            requested.pop_back();
+        EXPECT_EQ(requested, c.requested);
+        EXPECT_EQ(FileText("out.csv"), c.file);
+    }
+}
+
 TEST_F(ArchiveRunTest, ShortPayloadIsNoValidReply) {
     sim::Options options;  // ten-channel replies: 18 bytes, short of a 7306-8 record
     options.archive = OneRecordPerStamp(2);

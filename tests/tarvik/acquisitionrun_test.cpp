@@ -162,6 +162,72 @@ TEST_F(AcquisitionRunTest, SilentInstrumentEndsRunOnTenthFailedRead) {
     EXPECT_EQ(doc.SampleCount(), 0);
 }
 
+TEST_F(AcquisitionRunTest, DamagedReplyCountsOneFailureAndTheNextTickReadsWithoutANewRequest) {
+    sim::Options options;
+    for (float value : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
+        options.readings.push_back(Channels({{4, value}}));
+    options.badChecksumEvery = 2;  // the replies carrying 2.0 and 4.0
+    StartInstrument(options);
+    run.onSampleStored = [&](int) { EXPECT_EQ(state.failureCount, 0); };
+    ASSERT_TRUE(run.Start());
+    Tick(4);
+    ASSERT_EQ(doc.SampleCount(), 1);
+
+    for (int period = 1; period <= 2; ++period) {
+        SCOPED_TRACE(period);
+        Tick(2);  // the request, then the read of its damaged reply
+        EXPECT_EQ(state.failureCount, 1);
+        EXPECT_TRUE(state.awaitingReply);
+        EXPECT_EQ(doc.SampleCount(), period);
+        // Had the damaged reply been answered by a new request, this read
+        // would find its good answer; it finds nothing and asks again.
+        Tick();
+        EXPECT_EQ(state.failureCount, 2);
+        EXPECT_EQ(doc.SampleCount(), period);
+        Tick();
+        EXPECT_EQ(state.failureCount, 0);
+        EXPECT_FALSE(state.awaitingReply);
+        EXPECT_EQ(doc.SampleCount(), period + 1);
+    }
+    EXPECT_TRUE(run.Running());
+    EXPECT_EQ(Temperature(4, 0), 1.0);
+    EXPECT_EQ(Temperature(4, 1), 3.0);
+    EXPECT_EQ(Temperature(4, 2), 5.0);
+    // Three period starts and one request after each empty read; every one
+    // of them has been answered and read, so none is still on its way.
+    EXPECT_EQ(instrument->RequestsSeen(), 5);
+    EXPECT_TRUE(notice.texts.empty());
+}
+
+TEST_F(AcquisitionRunTest, LineClosedMidRunEndsByTheFailureLimitAndKeepsTheSamples) {
+    sim::Options options;
+    options.readings = {Channels({{1, 11.0f}, {2, -5.5f}}), Channels({{1, 12.0f}, {2, -6.5f}}),
+                        Channels({{1, 13.0f}, {2, -7.5f}}), Channels({{1, 14.0f}, {2, -8.5f}})};
+    options.hangupAfter = 3;
+    StartInstrument(options);
+    ASSERT_TRUE(run.Start());
+    for (int i = 0; i < 3; ++i) TickToNextSample();
+    ASSERT_EQ(doc.SampleCount(), 3);
+    const std::vector<std::int32_t> stamps(doc.TimeStamps(), doc.TimeStamps() + 3);
+    run.onSampleStored = [](int) { ADD_FAILURE() << "no sample after the line closed"; };
+
+    for (int ticks = 0; run.Running() && ticks < 20; ++ticks) Tick();
+    EXPECT_TRUE(instrument->LineDropped());
+    EXPECT_FALSE(run.Running());
+    EXPECT_EQ(state.failureCount, 10);
+    EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка связи с устройством"});
+    EXPECT_EQ(program.pendingMessage.substr(9), " Мониторинг остановлен");
+
+    EXPECT_EQ(doc.SampleCount(), 3);
+    for (int slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(Temperature(1, slot), 11.0 + slot);
+        EXPECT_EQ(Temperature(2, slot), -5.5 - slot);
+        EXPECT_EQ(doc.TimeStamps()[slot], stamps[static_cast<std::size_t>(slot)]);
+    }
+    EXPECT_EQ(Temperature(1, 3), CTarvikDoc::kNoValue);
+}
+
 TEST_F(AcquisitionRunTest, ReplyFillsOnlyPresentChannelsAndDropsReadingsOutOfRange) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     sim::Options options;
