@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 
 namespace {
@@ -15,6 +16,12 @@ constexpr double kA3 = 1.685339e-05;
 constexpr double kLogFactor = 2.4575506;
 constexpr double kPascalsPerHectopascal = 100.0;
 constexpr double kPressureScale = 1000.0;
+
+char* AppendTwoDigits(char* out, int value) {
+    *out++ = static_cast<char>('0' + value / 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
+}
 
 std::string ClockText(std::time_t when) {
     std::tm local{};
@@ -91,12 +98,37 @@ std::string CTools::TimeText(std::int32_t stamp) {
 }
 
 std::string CTools::CommaNumber(double value) {
-    // to_chars ignores the locale, so the point is always '.' before the swap.
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
-    if (result.ec != std::errc()) return "0,0000";
-    std::string out(text, result.ptr);
-    for (char& c : out)
-        if (c == '.') c = ',';
-    return out;
+    char text[kCommaNumberRoom];
+    return std::string(text, AppendCommaNumber(text, value));
+}
+
+char* CTools::AppendCommaNumber(char* out, double value) {
+    // Fast path: |v| * 10^4 rounded to an integer, then split into the
+    // integer part and four decimals. Below 10^10 the product is within 1e-6
+    // of the exact one, so whenever its fraction is not that close to one
+    // half the rounding is the same as printf's; near halves, and for large
+    // or non-finite values, to_chars decides.
+    const double magnitude = std::fabs(value) * 10000.0;
+    if (magnitude < 1e10) {
+        const auto whole = static_cast<std::uint64_t>(magnitude);
+        const double fraction = magnitude - static_cast<double>(whole);  // exact
+        if (std::fabs(fraction - 0.5) > 1e-5) {
+            const std::uint64_t units = whole + (fraction > 0.5 ? 1 : 0);
+            if (std::signbit(value)) *out++ = '-';  // "-0,0000" as printf writes it
+            out = std::to_chars(out, out + 24, units / 10000).ptr;
+            *out++ = ',';
+            const auto decimals = static_cast<int>(units % 10000);
+            out = AppendTwoDigits(out, decimals / 100);
+            return AppendTwoDigits(out, decimals % 100);
+        }
+    }
+    // to_chars rounds the exact binary value to nearest, ties to even, as
+    // glibc's printf does, and ignores the locale: the point is always '.'.
+    char* end = std::to_chars(out, out + kCommaNumberRoom, value, std::chars_format::fixed, 4).ptr;
+    for (char* c = out; c != end; ++c)
+        if (*c == '.') {
+            *c = ',';
+            break;
+        }
+    return end;
 }

@@ -29,6 +29,10 @@ public:
     static std::string TimeText(std::int32_t stamp);
     // "%.4f" with a decimal comma.
     static std::string CommaNumber(double value);
+    // The same appended at out, which needs kCommaNumberRoom bytes; returns
+    // the end of the text. Fast enough for a whole day of samples.
+    static constexpr int kCommaNumberRoom = 330;  // DBL_MAX has 309 integer digits
+    static char* AppendCommaNumber(char* out, double value);
 
 private:
     const Clock& clock_;

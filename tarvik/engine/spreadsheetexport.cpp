@@ -11,13 +11,14 @@
 #include "cp1251.h"
 #include "maker.h"
 #include "tarviktexts.h"
+#include "tools.h"
 
 namespace spreadsheet_export {
 namespace {
 
 constexpr int kCalendarBase = 2000;
-// Longest record: the number, date, time and ten values of kNumberRoom.
-constexpr int kRecordRoom = 64 + CTarvikDoc::kChannels * (kNumberRoom + 1);
+// Longest record: the number, date, time and ten of the longest values.
+constexpr int kRecordRoom = 64 + CTarvikDoc::kChannels * (CTools::kCommaNumberRoom + 1);
 
 char* AppendTwoDigits(char* out, int value) {
     *out++ = static_cast<char>('0' + value / 10);
@@ -100,44 +101,13 @@ char* AppendRecord(char* out, const CTarvikDoc& doc, const Series& series, int s
     *out++ = ';';
 
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
-        out = AppendCommaNumber(out, series[k][sample]);
+        out = CTools::AppendCommaNumber(out, series[k][sample]);
         *out++ = ';';
     }
     return out;
 }
 
 }  // namespace
-
-char* AppendCommaNumber(char* out, double value) {
-    // Fast path: |v| * 10^4 rounded to an integer, then split into the
-    // integer part and four decimals. Below 10^10 the product is within 1e-6
-    // of the exact one, so whenever its fraction is not that close to one
-    // half the rounding is the same as printf's; near halves, and for large
-    // or non-finite values, to_chars decides.
-    const double magnitude = std::fabs(value) * 10000.0;
-    if (magnitude < 1e10) {
-        const auto whole = static_cast<std::uint64_t>(magnitude);
-        const double fraction = magnitude - static_cast<double>(whole);  // exact
-        if (std::fabs(fraction - 0.5) > 1e-5) {
-            const std::uint64_t units = whole + (fraction > 0.5 ? 1 : 0);
-            if (std::signbit(value)) *out++ = '-';  // "-0,0000" as printf writes it
-            out = std::to_chars(out, out + 24, units / 10000).ptr;
-            *out++ = ',';
-            const auto decimals = static_cast<int>(units % 10000);
-            out = AppendTwoDigits(out, decimals / 100);
-            return AppendTwoDigits(out, decimals % 100);
-        }
-    }
-    // to_chars rounds the exact binary value to nearest, ties to even, as
-    // glibc's printf does, and ignores the locale: the point is always '.'.
-    char* end = std::to_chars(out, out + kNumberRoom, value, std::chars_format::fixed, 4).ptr;
-    for (char* c = out; c != end; ++c)
-        if (*c == '.') {
-            *c = ',';
-            break;
-        }
-    return end;
-}
 
 std::string Header() {
     return ToCp1251(kMakerName) + " \n" + " " + ToCp1251(kMakerWeb) + " \n" +

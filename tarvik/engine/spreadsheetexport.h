@@ -28,9 +28,4 @@ std::string Build(const CTarvikDoc& doc);
 // ReplaceFileAtomically for the failure texts). The store is not changed.
 FileResult Export(const std::string& path, const CTarvikDoc& doc);
 
-// Appends value as "%.4f" with a decimal comma; out needs kNumberRoom bytes.
-// Returns the end of the text.
-inline constexpr int kNumberRoom = 330;  // DBL_MAX has 309 integer digits
-char* AppendCommaNumber(char* out, double value);
-
 }  // namespace spreadsheet_export

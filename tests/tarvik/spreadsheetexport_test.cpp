@@ -16,6 +16,7 @@
 #include "maker.h"
 #include "tarviktexts.h"
 #include "testsupport.h"
+#include "tools.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ std::string PrintfComma(double value) {
 }
 
 std::string FastComma(double value) {
-    char text[spreadsheet_export::kNumberRoom];
-    return std::string(text, spreadsheet_export::AppendCommaNumber(text, value));
+    char text[CTools::kCommaNumberRoom];
+    return std::string(text, CTools::AppendCommaNumber(text, value));
 }
 
 TEST(SpreadsheetExport, HeaderIsSingleByteWindows1251WithoutZeroByte) {
