@@ -44,12 +44,12 @@ std::vector<std::uint8_t> TenChannelReply() {
 void BM_TickWork(benchmark::State& bench) {
     NoNotice notice;
     CTarvikDoc doc;
-    AcquisitionState state;
-    state.wetChannel = 9;
+    AcquisitionSettings settings;
+    Readings readings;
     ProgramState program;
     CComPort port(notice);
     CIniFile iniFile;
-    AcquisitionRun run(doc, state, program, port, iniFile, notice, SystemClock::Instance());
+    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice, SystemClock::Instance());
     int redraws = 0;
     run.onSampleStored = [&](int) { ++redraws; };
     const std::vector<std::uint8_t> reply = TenChannelReply();
@@ -60,7 +60,7 @@ void BM_TickWork(benchmark::State& bench) {
         std::copy(reply.begin(), reply.end(), rx);
         Kro7306 protocol;
         const bool valid = protocol.CheckReply(rx, reply.size()) &&
-                           DecodeCurrentValues(protocol.Payload(), protocol.PayloadLength(), state);
+                           DecodeCurrentValues(protocol.Payload(), protocol.PayloadLength(), readings);
         if (!valid) bench.SkipWithError("reply refused");
         run.StoreSample();
         if (doc.SampleCount() == CTarvikDoc::kLastSlot) doc.SetSampleCount(0);

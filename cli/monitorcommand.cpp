@@ -104,11 +104,11 @@ std::string LocalDateTime(std::int32_t stamp) {
     return text;
 }
 
-void PrintSample(const CTarvikDoc& doc, const AcquisitionState& state, int slot) {
+void PrintSample(const CTarvikDoc& doc, const Readings& readings, int slot) {
     std::string line = LocalDateTime(doc.TimeStamps()[slot]);
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         char value[64] = "-";
-        if (state.presentMask & (1u << k))
+        if (readings.presentMask & (1u << k))
             std::snprintf(value, sizeof value, "%.4f", doc.Temperatures(k)[slot]);
         line += '\t';
         line += value;
@@ -146,11 +146,12 @@ int RunMonitorCommand(int argc, char** argv) {
     }
 
     CTarvikDoc doc;
-    AcquisitionState state;
-    state.pollingPeriod = o.period;
-    state.wetChannel = o.wetChannel;
-    state.coefficient = o.coefficient;
-    state.pressure = o.pressure;
+    AcquisitionSettings settings;
+    settings.pollingPeriod = o.period;
+    settings.wetChannel = o.wetChannel;
+    settings.coefficient = o.coefficient;
+    settings.pressure = o.pressure;
+    Readings readings;
     ProgramState program;
     program.onPost = [](const std::string& line, ProgramState::Severity) {
         std::cerr << line << '\n';
@@ -158,11 +159,11 @@ int RunMonitorCommand(int argc, char** argv) {
     ConsoleNotice notice;
     CComPort port(notice);
     CIniFile iniFile;
-    AcquisitionRun run(doc, state, program, port, iniFile, notice, SystemClock::Instance());
+    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice, SystemClock::Instance());
 
     long stored = 0;
     run.onSampleStored = [&](int slot) {
-        PrintSample(doc, state, slot);
+        PrintSample(doc, readings, slot);
         ++stored;
     };
 
@@ -175,7 +176,7 @@ int RunMonitorCommand(int argc, char** argv) {
     }
     if (run.Running()) run.Stop();  // Ctrl+C
 
-    bool linkLost = state.failureCount >= AcquisitionRun::kFailureLimit;
+    bool linkLost = run.FailureCount() >= AcquisitionRun::kFailureLimit;
     bool filesWritten = WriteFiles(o, doc);
     return (linkLost || !filesWritten) ? cli::kExitFailure : 0;
 }

@@ -11,9 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // An exactly-sized copy, so any read past the payload's end is caught.
     const std::vector<std::uint8_t> payload(data, data + size);
-    AcquisitionState state;
+    Readings state;
     state.currentTemperatures.fill(1.5);
-    const AcquisitionState before = state;
+    const Readings before = state;
 
     if (!DecodeCurrentValues(payload.data(), payload.size(), state)) {
         if (state.presentMask != before.presentMask ||

@@ -5,11 +5,12 @@
 #include "tarviktexts.h"
 #include "tools.h"
 
-AcquisitionRun::AcquisitionRun(CTarvikDoc& doc, AcquisitionState& state, ProgramState& program,
-                               CComPort& port, CIniFile& iniFile, Notice& notice,
-                               const Clock& clock)
+AcquisitionRun::AcquisitionRun(CTarvikDoc& doc, const AcquisitionSettings& settings,
+                               Readings& readings, ProgramState& program, CComPort& port,
+                               CIniFile& iniFile, Notice& notice, const Clock& clock)
     : doc_(doc),
-      state_(state),
+      settings_(settings),
+      readings_(readings),
       program_(program),
       port_(port),
       iniFile_(iniFile),
@@ -21,14 +22,14 @@ AcquisitionRun::~AcquisitionRun() {
 }
 
 void AcquisitionRun::StartStop() {
-    if (state_.running)
+    if (running_)
         Stop();
     else
         Start();
 }
 
 bool AcquisitionRun::Start() {
-    if (state_.running) return true;
+    if (running_) return true;
     int portIndex = 0;
     int speedIndex = 0;
     iniFile_.InitComPort(&portIndex, &speedIndex);  // falls back to defaults itself
@@ -36,7 +37,7 @@ bool AcquisitionRun::Start() {
 }
 
 bool AcquisitionRun::Start(const std::string& portName, const std::string& speedText) {
-    if (state_.running) return true;
+    if (running_) return true;
     return BeginRun(port_.OpenPort(portName, speedText));
 }
 
@@ -47,19 +48,19 @@ bool AcquisitionRun::BeginRun(PortHandle handle) {
         return false;
     }
     handle_ = handle;
-    state_.phase = 0;
-    state_.awaitingReply = false;
-    state_.failureCount = 0;
-    state_.running = true;
+    phase_ = 0;
+    awaitingReply_ = false;
+    failureCount_ = 0;
+    running_ = true;
     program_.Post(tarvik_text::kMonitoringStarted, ProgramState::Severity::Info);
     return true;
 }
 
 void AcquisitionRun::Stop() {
-    if (!state_.running) return;
+    if (!running_) return;
     ReleasePort();
     program_.Post(tarvik_text::kMonitoringStopped, ProgramState::Severity::Info);
-    state_.running = false;
+    running_ = false;
 }
 
 void AcquisitionRun::ReleasePort() {
@@ -72,44 +73,44 @@ void AcquisitionRun::Reset() {
 }
 
 void AcquisitionRun::Tick() {
-    if (!state_.running) return;
+    if (!running_) return;
     if (Poll() && !StoreSample()) return;  // a full store ends the run mid-tick
 
-    if (state_.failureCount < kFailureLimit) {
-        state_.phase += kTickMs;
+    if (failureCount_ < kFailureLimit) {
+        phase_ += kTickMs;
         // 64-bit so that a huge period cannot overflow; a period of 0 or
         // less makes every tick a period start.
-        if (state_.phase >= std::int64_t{state_.pollingPeriod} * 1000) state_.phase = 0;
+        if (phase_ >= std::int64_t{settings_.pollingPeriod} * 1000) phase_ = 0;
         return;
     }
-    state_.running = false;
+    running_ = false;
     ReleasePort();
     notice_.Show(tarvik_text::kDeviceLinkError);
     program_.Post(tarvik_text::kMonitoringStopped, ProgramState::Severity::Info);
 }
 
 bool AcquisitionRun::Poll() {
-    if (state_.phase == 0) {
+    if (phase_ == 0) {
         // Every period start asks again, answered or not.
-        state_.awaitingReply = true;
+        awaitingReply_ = true;
         SendRequest();
         return false;
     }
-    if (!state_.awaitingReply) return false;
+    if (!awaitingReply_) return false;
 
-    ++state_.failureCount;
+    ++failureCount_;
     Kro7306 protocol;
     std::uint8_t reply[kReplyBytes] = {};
     const std::uint32_t received = port_.ReadBlock(handle_, reply, kReplyBytes);
     if (received == 0) {
-        if (state_.failureCount < kFailureLimit) SendRequest();
+        if (failureCount_ < kFailureLimit) SendRequest();
         return false;
     }
     if (!protocol.CheckReply(reply, received) ||
-        !DecodeCurrentValues(protocol.Payload(), protocol.PayloadLength(), state_))
+        !DecodeCurrentValues(protocol.Payload(), protocol.PayloadLength(), readings_))
         return false;  // still awaiting: the next tick reads again
-    state_.failureCount = 0;
-    state_.awaitingReply = false;
+    failureCount_ = 0;
+    awaitingReply_ = false;
     return true;
 }
 
@@ -122,37 +123,33 @@ void AcquisitionRun::SendRequest() {
 
 bool AcquisitionRun::StoreSample() {
     const int slot = doc_.SampleCount();
-    doc_.StoreTemperatures(slot, state_.presentMask, state_.currentTemperatures);
+    doc_.StoreTemperatures(slot, readings_.presentMask, readings_.currentTemperatures);
     ComputeHumidities(slot);
     // Absent channels show what their slot held before.
     for (int k = 0; k < CTarvikDoc::kChannels; ++k)
-        state_.currentHumidities[k] = doc_.Humidities(k)[slot];
-    if (doc_.layoutPending) {
-        doc_.layoutPending = false;
-        if (onLayoutPending) onLayoutPending();
-    }
+        readings_.currentHumidities[k] = doc_.Humidities(k)[slot];
     // Stamps stay 32-bit; readers take their bits as unsigned.
     doc_.SetTimeStamp(slot, static_cast<std::int32_t>(clock_.Now()));
     if (onSampleStored) onSampleStored(slot);
 
     if (doc_.AdvanceSampleCount()) return true;
     // The sample in the last slot stays; the count stays at that slot.
-    state_.running = false;
+    running_ = false;
     ReleasePort();
     notice_.Show(tarvik_text::kBufferOverflow);
     return false;
 }
 
 void AcquisitionRun::ComputeHumidities(int slot) {
-    const int wet = state_.wetChannel;
+    const int wet = settings_.wetChannel;
     if (wet < 0 || wet >= CTarvikDoc::kChannels) return;
     const CTools tools(clock_);
     const double wetTemperature = doc_.Temperatures(wet)[slot];
     // An empty wet slot (-1000) yields NaN, stored as it is.
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
-        if (!(state_.presentMask & (1u << k))) continue;
+        if (!(readings_.presentMask & (1u << k))) continue;
         doc_.Humidities(k)[slot] = tools.RelativeHumidity(
-            doc_.Temperatures(k)[slot], wetTemperature, static_cast<double>(state_.coefficient),
-            static_cast<double>(state_.pressure));
+            doc_.Temperatures(k)[slot], wetTemperature, static_cast<double>(settings_.coefficient),
+            static_cast<double>(settings_.pressure));
     }
 }

@@ -4,12 +4,13 @@
 #include <functional>
 #include <string>
 
-#include "acquisitionstate.h"
+#include "acquisitionsettings.h"
 #include "clock.h"
 #include "comport.h"
 #include "inifile.h"
 #include "notice.h"
 #include "programstate.h"
+#include "readings.h"
 #include "tarvikdoc.h"
 
 // An acquisition run: polls the instrument for its current values once per
@@ -39,8 +40,9 @@ public:
     static constexpr int kReplyBytes = 60;
     static constexpr int kFailureLimit = 10;
 
-    AcquisitionRun(CTarvikDoc& doc, AcquisitionState& state, ProgramState& program, CComPort& port,
-                   CIniFile& iniFile, Notice& notice, const Clock& clock);
+    AcquisitionRun(CTarvikDoc& doc, const AcquisitionSettings& settings, Readings& readings,
+                   ProgramState& program, CComPort& port, CIniFile& iniFile, Notice& notice,
+                   const Clock& clock);
     ~AcquisitionRun();  // releases an open port without a message
     AcquisitionRun(const AcquisitionRun&) = delete;
     AcquisitionRun& operator=(const AcquisitionRun&) = delete;
@@ -59,12 +61,17 @@ public:
     void Stop();
     // One 250 ms step of the run; nothing when idle.
     void Tick();
-    // Command 32773: clears the store (count 0, extent 100 x 100, all slots
-    // empty). A running run goes on and writes its next sample into slot 0.
-    // The window also resets its scroll position and lays the graph out.
+    // Command 32773: clears the store (count 0, all slots empty). A running
+    // run goes on and writes its next sample into slot 0. The window also
+    // resets the scroll extent to 100 x 100 and lays the graph out.
     void Reset();
 
-    bool Running() const { return state_.running; }
+    bool Running() const { return running_; }
+    // Read attempts in a row without a valid reply.
+    std::int32_t FailureCount() const { return failureCount_; }
+    // Milliseconds into the polling period; 0 sends the request.
+    std::int32_t Phase() const { return phase_; }
+    bool AwaitingReply() const { return awaitingReply_; }
 
     // What a tick does with a valid reply, once the readings are decoded into
     // the state: stores the current temperatures of the present channels in
@@ -76,9 +83,6 @@ public:
     // Called with the slot of each stored sample, before the count advances
     // (the window redraws the curves and labels here).
     std::function<void(int slot)> onSampleStored;
-    // Called when a sample finds the layout-pending flag set (the tick has
-    // cleared it); the window lays the graph out again.
-    std::function<void()> onLayoutPending;
 
 private:
     bool BeginRun(PortHandle handle);
@@ -88,11 +92,16 @@ private:
     void ComputeHumidities(int slot);
 
     CTarvikDoc& doc_;
-    AcquisitionState& state_;
+    const AcquisitionSettings& settings_;
+    Readings& readings_;
     ProgramState& program_;
     CComPort& port_;
     CIniFile& iniFile_;
     Notice& notice_;
     const Clock& clock_;
     PortHandle handle_ = INVALID_PORT_HANDLE;
+    bool running_ = false;
+    std::int32_t phase_ = 0;
+    std::int32_t failureCount_ = 0;
+    bool awaitingReply_ = false;
 };

@@ -20,7 +20,7 @@ float BigEndianSingle(const std::uint8_t* bytes) {
 
 }  // namespace
 
-bool DecodeCurrentValues(const std::uint8_t* payload, std::size_t length, AcquisitionState& state) {
+bool DecodeCurrentValues(const std::uint8_t* payload, std::size_t length, Readings& readings) {
     if (length < kValuesAt || payload[kSubCodeAt] != Kro7306::kCurrentValuesCode) return false;
     const std::uint16_t mask =
         static_cast<std::uint16_t>((payload[kMaskAt] << 8) | payload[kMaskAt + 1]);
@@ -29,14 +29,14 @@ bool DecodeCurrentValues(const std::uint8_t* payload, std::size_t length, Acquis
     // that are not part of the reply.
     if (length < kValuesAt + kValueSize * present) return false;
 
-    state.presentMask = mask;
+    readings.presentMask = mask;
     std::size_t at = kValuesAt;
     for (int k = 0; k < kChannels; ++k) {
         if (!(mask & (1u << k))) continue;
         const float value = BigEndianSingle(payload + at);
         at += kValueSize;
         if (value > kLowestReading && value < kHighestReading)
-            state.currentTemperatures[k] = static_cast<double>(value);
+            readings.currentTemperatures[k] = static_cast<double>(value);
     }
     return true;
 }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "acquisitionstate.h"
+#include "readings.h"
 
 // The instrument's answer to the current-values request, as payload bytes
 // (after the frame check):
@@ -11,12 +11,12 @@
 //   7-8    present-channel mask, high byte first; bit k = channel k + 1 (bits 0-9)
 //   9..    one IEEE-754 single per present channel, ascending, high byte first
 //
-// On a valid payload sets state.presentMask to the mask and, channel by
-// channel, state.currentTemperatures[k] to the reading when it lies strictly
+// On a valid payload sets readings.presentMask to the mask and, channel by
+// channel, readings.currentTemperatures[k] to the reading when it lies strictly
 // between -1000 and 5000 (NaN never does); other readings are dropped and the
 // previous value kept. A payload that is not such a reply, or is too short
 // for the channels its mask names, is refused: false, nothing changed.
-bool DecodeCurrentValues(const std::uint8_t* payload, std::size_t length, AcquisitionState& state);
+bool DecodeCurrentValues(const std::uint8_t* payload, std::size_t length, Readings& readings);
 
 inline constexpr double kLowestReading = -1000.0;  // exclusive bounds of an accepted reading
 inline constexpr double kHighestReading = 5000.0;

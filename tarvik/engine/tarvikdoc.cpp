@@ -26,7 +26,6 @@ CTarvikDoc::~CTarvikDoc() = default;
 
 void CTarvikDoc::Clear() {
     sampleCount_ = 0;
-    scrollExtent = {100, 100};
     FillNoValue(store_->humidity);
     FillNoValue(store_->temperature);
 }

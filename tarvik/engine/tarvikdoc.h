@@ -5,10 +5,10 @@
 #include <memory>
 
 // The sample store: one day at one sample per second for ten channels, as
-// temperature and as relative humidity, with one time stamp per sample, plus
-// the display values that belong to the data. The arrays are allocated once,
-// in the constructor (about 14 MB), and the object is never copied: the
-// window, the files and the command-line tool all work on this one store.
+// temperature and as relative humidity, with one time stamp per sample. The
+// arrays are allocated once, in the constructor (about 14 MB), and the object
+// is never copied: the window, the files and the command-line tool all work
+// on this one store. The chart's scale lives in GraphState.
 //
 // Series are channel-major: Temperatures(k)[i] is channel k + 1 at sample i;
 // slot i of both series and TimeStamps()[i] belong to the same sample.
@@ -21,18 +21,13 @@ public:
 
     using ChannelValues = std::array<double, kChannels>;
 
-    struct Extent {
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-    };
-
     CTarvikDoc();  // every slot kNoValue, count 0, time stamps 0
     ~CTarvikDoc();
     CTarvikDoc(const CTarvikDoc&) = delete;
     CTarvikDoc& operator=(const CTarvikDoc&) = delete;
 
-    // The reset: count 0, scroll extent 100 x 100, every slot of both series
-    // kNoValue. Time stamps and the display values are kept.
+    // The reset: count 0, every slot of both series kNoValue. Time stamps
+    // are kept.
     void Clear();
 
     double* Temperatures(int channel);
@@ -53,14 +48,6 @@ public:
     void StoreTemperatures(int slot, std::uint16_t mask, const ChannelValues& values);
     void SetTimeStamp(int slot, std::int32_t stamp);
     bool AdvanceSampleCount();
-
-    // Display values of the graph, read and written by the window.
-    bool layoutPending = false;  // the graph must lay itself out again
-    std::uint16_t pixelsPerSample = 10;
-    double yMax = 100.0;
-    double yMin = -50.0;
-    std::int32_t zoomSpan = 50;  // sample widths a zoom step adds to the extent
-    Extent scrollExtent;         // 0 x 0 until the first reset or layout
 
 private:
     struct Store;

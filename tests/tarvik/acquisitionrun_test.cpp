@@ -51,11 +51,12 @@ protected:
     RecordingNotice notice;
     FakeClock clock{kStart};
     CTarvikDoc doc;
-    AcquisitionState state;
+    AcquisitionSettings settings;
+    Readings readings;
     ProgramState program{clock};
     CComPort port{notice};
     CIniFile iniFile;
-    AcquisitionRun run{doc, state, program, port, iniFile, notice, clock};
+    AcquisitionRun run{doc, settings, readings, program, port, iniFile, notice, clock};
 };
 
 // The run against the simulator linked as COM1 in a fresh working folder
@@ -108,21 +109,21 @@ TEST_F(AcquisitionRunTest, AnsweringInstrumentGivesOneSamplePerPeriod) {
     for (int period = 0; period < 3; ++period) {
         Tick(4);
         EXPECT_EQ(doc.SampleCount(), period + 1);
-        EXPECT_EQ(state.failureCount, 0);
-        EXPECT_FALSE(state.awaitingReply);
+        EXPECT_EQ(run.FailureCount(), 0);
+        EXPECT_FALSE(run.AwaitingReply());
     }
     EXPECT_EQ(stored, (std::vector<int>{0, 1, 2}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(doc.TimeStamps()[i], kStart + i);
     EXPECT_EQ(Temperature(1, 0), 21.5);
     EXPECT_EQ(Temperature(10, 1), 19.0);
     EXPECT_EQ(Temperature(1, 2), 21.5);
-    EXPECT_EQ(state.presentMask, 0x201);
+    EXPECT_EQ(readings.presentMask, 0x201);
 
     // Stop and start again: the samples follow the stored ones.
     run.StartStop();
     EXPECT_FALSE(run.Running());
     EXPECT_EQ(program.pendingMessage, "09:05:32  Мониторинг остановлен");
-    state.pollingPeriod = 2;
+    settings.pollingPeriod = 2;
     run.StartStop();
     ASSERT_TRUE(run.Running());
     Tick(8 * 2);
@@ -152,7 +153,7 @@ TEST_F(AcquisitionRunTest, SilentInstrumentEndsRunOnTenthFailedRead) {
     // Four ticks per period, one of them a period start that reads nothing:
     // the tenth read comes on tick 14.
     EXPECT_EQ(ticks, 14);
-    EXPECT_EQ(state.failureCount, 10);
+    EXPECT_EQ(run.FailureCount(), 10);
     EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка связи с устройством"});
     EXPECT_EQ(noticesAtStopPost, 1u);  // the message box comes first
     EXPECT_EQ(program.pendingMessage.substr(9), " Мониторинг остановлен");
@@ -168,7 +169,7 @@ TEST_F(AcquisitionRunTest, DamagedReplyCountsOneFailureAndTheNextTickReadsWithou
         options.readings.push_back(Channels({{4, value}}));
     options.badChecksumEvery = 2;  // the replies carrying 2.0 and 4.0
     StartInstrument(options);
-    run.onSampleStored = [&](int) { EXPECT_EQ(state.failureCount, 0); };
+    run.onSampleStored = [&](int) { EXPECT_EQ(run.FailureCount(), 0); };
     ASSERT_TRUE(run.Start());
     Tick(4);
     ASSERT_EQ(doc.SampleCount(), 1);
@@ -176,17 +177,17 @@ TEST_F(AcquisitionRunTest, DamagedReplyCountsOneFailureAndTheNextTickReadsWithou
     for (int period = 1; period <= 2; ++period) {
         SCOPED_TRACE(period);
         Tick(2);  // the request, then the read of its damaged reply
-        EXPECT_EQ(state.failureCount, 1);
-        EXPECT_TRUE(state.awaitingReply);
+        EXPECT_EQ(run.FailureCount(), 1);
+        EXPECT_TRUE(run.AwaitingReply());
         EXPECT_EQ(doc.SampleCount(), period);
         // Had the damaged reply been answered by a new request, this read
         // would find its good answer; it finds nothing and asks again.
         Tick();
-        EXPECT_EQ(state.failureCount, 2);
+        EXPECT_EQ(run.FailureCount(), 2);
         EXPECT_EQ(doc.SampleCount(), period);
         Tick();
-        EXPECT_EQ(state.failureCount, 0);
-        EXPECT_FALSE(state.awaitingReply);
+        EXPECT_EQ(run.FailureCount(), 0);
+        EXPECT_FALSE(run.AwaitingReply());
         EXPECT_EQ(doc.SampleCount(), period + 1);
     }
     EXPECT_TRUE(run.Running());
@@ -214,7 +215,7 @@ TEST_F(AcquisitionRunTest, LineClosedMidRunEndsByTheFailureLimitAndKeepsTheSampl
     for (int ticks = 0; run.Running() && ticks < 20; ++ticks) Tick();
     EXPECT_TRUE(instrument->LineDropped());
     EXPECT_FALSE(run.Running());
-    EXPECT_EQ(state.failureCount, 10);
+    EXPECT_EQ(run.FailureCount(), 10);
     EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка связи с устройством"});
     EXPECT_EQ(program.pendingMessage.substr(9), " Мониторинг остановлен");
 
@@ -241,7 +242,7 @@ TEST_F(AcquisitionRunTest, ReplyFillsOnlyPresentChannelsAndDropsReadingsOutOfRan
     for (int i = 0; i < 3; ++i) TickToNextSample();
     ASSERT_EQ(doc.SampleCount(), 3);
 
-    EXPECT_EQ(state.presentMask, 0x0085);
+    EXPECT_EQ(readings.presentMask, 0x0085);
     struct Expected {
         int slot;
         double channel1, channel3, channel8;
@@ -319,7 +320,6 @@ TEST_F(AcquisitionRunTest, ResetDuringRunWritesNextSampleIntoSlotZero) {
 
     run.Reset();
     EXPECT_TRUE(run.Running());
-    EXPECT_EQ(doc.scrollExtent.width, 100);
     TickToNextSample();
     EXPECT_EQ(doc.SampleCount(), 1);
     EXPECT_EQ(Temperature(5, 0), 32.0);
@@ -330,14 +330,14 @@ TEST_F(AcquisitionRunTest, ResetDuringRunWritesNextSampleIntoSlotZero) {
 TEST_F(AcquisitionRunTest, PeriodOfZeroRequestsEveryTickAndNeverStores) {
     sim::Options options;
     StartInstrument(options);
-    state.pollingPeriod = 0;
+    settings.pollingPeriod = 0;
     ASSERT_TRUE(run.Start());
     Tick(12);
     EXPECT_TRUE(run.Running());
     EXPECT_EQ(doc.SampleCount(), 0);
-    EXPECT_EQ(state.failureCount, 0);
-    EXPECT_EQ(state.phase, 0);
-    EXPECT_TRUE(state.awaitingReply);
+    EXPECT_EQ(run.FailureCount(), 0);
+    EXPECT_EQ(run.Phase(), 0);
+    EXPECT_TRUE(run.AwaitingReply());
     // One request a tick reaches the instrument; its answers are never read.
     for (int wait = 0; wait < 100 && instrument->RequestsSeen() < 12; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -348,40 +348,30 @@ TEST_F(AcquisitionRunTest, PeriodOfZeroRequestsEveryTickAndNeverStores) {
 using StoreSampleTest = RunTest;
 
 TEST_F(StoreSampleTest, HumidityFromDryAndWetChannels) {
-    state.presentMask = 0x203;  // channels 1, 2 and the wet channel 10
-    state.currentTemperatures[0] = 20.0;
-    state.currentTemperatures[1] = 25.0;
-    state.currentTemperatures[9] = 15.0;
+    readings.presentMask = 0x203;  // channels 1, 2 and the wet channel 10
+    readings.currentTemperatures[0] = 20.0;
+    readings.currentTemperatures[1] = 25.0;
+    readings.currentTemperatures[9] = 15.0;
     doc.Humidities(4)[0] = 42.0;  // an absent channel's old content
     ASSERT_TRUE(run.StoreSample());
     EXPECT_NEAR(doc.Humidities(0)[0], 57.97, 0.005);
     EXPECT_EQ(doc.Humidities(9)[0], 100.0);  // the wet channel against itself
-    EXPECT_EQ(state.currentHumidities[0], doc.Humidities(0)[0]);
-    EXPECT_EQ(state.currentHumidities[4], 42.0);
-    EXPECT_EQ(state.currentHumidities[2], CTarvikDoc::kNoValue);
+    EXPECT_EQ(readings.currentHumidities[0], doc.Humidities(0)[0]);
+    EXPECT_EQ(readings.currentHumidities[4], 42.0);
+    EXPECT_EQ(readings.currentHumidities[2], CTarvikDoc::kNoValue);
 
     // The wet channel silent in this sample: its slot is empty, the
     // humidities are not numbers and are stored as such.
-    state.presentMask = 0x001;
+    readings.presentMask = 0x001;
     ASSERT_TRUE(run.StoreSample());
     EXPECT_TRUE(std::isnan(doc.Humidities(0)[1]));
-    EXPECT_TRUE(std::isnan(state.currentHumidities[0]));
+    EXPECT_TRUE(std::isnan(readings.currentHumidities[0]));
     EXPECT_EQ(doc.Humidities(9)[1], CTarvikDoc::kNoValue);
 
     // A wet channel outside 0..9 computes nothing.
-    state.wetChannel = 10;
+    settings.wetChannel = 10;
     ASSERT_TRUE(run.StoreSample());
     EXPECT_EQ(doc.Humidities(0)[2], CTarvikDoc::kNoValue);
-}
-
-TEST_F(StoreSampleTest, LayoutPendingIsClearedAndReported) {
-    int layouts = 0;
-    run.onLayoutPending = [&] { ++layouts; };
-    doc.layoutPending = true;
-    run.StoreSample();
-    run.StoreSample();
-    EXPECT_EQ(layouts, 1);
-    EXPECT_FALSE(doc.layoutPending);
 }
 
 TEST_F(StoreSampleTest, StampAfter2038StaysItsThirtyTwoBits) {

@@ -30,7 +30,7 @@ Bytes Payload(std::uint16_t mask, const std::vector<float>& values) {
 }
 
 TEST(DecodeCurrentValues, ValuesGoToTheirChannelsInAscendingOrder) {
-    AcquisitionState state;
+    Readings state;
     state.currentTemperatures[1] = 7.0;
     // Bits 10-15 name no channel and carry no value.
     const Bytes payload = Payload(0xFC85, {-12.5f, 0.25f, 36.75f});
@@ -58,7 +58,7 @@ TEST(DecodeCurrentValues, PayloadsThatAreNoReplyChangeNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AcquisitionState state;
+        Readings state;
         state.presentMask = 0x0200;
         state.currentTemperatures[0] = 11.0;
         EXPECT_FALSE(DecodeCurrentValues(c.payload.data(), c.payload.size(), state));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "acquisitionstate.h"
 
 namespace {
 
@@ -15,30 +14,13 @@ bool AllSlotsEmpty(const CTarvikDoc& doc) {
     return true;
 }
 
-TEST(CTarvikDoc, StartsEmptyWithItsDisplayDefaults) {
+TEST(CTarvikDoc, StartsEmpty) {
     const CTarvikDoc doc;
     EXPECT_TRUE(AllSlotsEmpty(doc));
     EXPECT_EQ(doc.SampleCount(), 0);
-    EXPECT_FALSE(doc.layoutPending);
-    EXPECT_EQ(doc.pixelsPerSample, 10);
-    EXPECT_EQ(doc.yMax, 100.0);
-    EXPECT_EQ(doc.yMin, -50.0);
-    EXPECT_EQ(doc.zoomSpan, 50);
-    EXPECT_EQ(doc.scrollExtent.width, 0);
-    EXPECT_EQ(doc.scrollExtent.height, 0);
-
-    const AcquisitionState state;
-    EXPECT_EQ(state.pollingPeriod, 1);
-    EXPECT_TRUE(state.autoScroll);
-    EXPECT_EQ(state.wetChannel, 9);
-    EXPECT_EQ(state.coefficient, 0.7f);
-    EXPECT_EQ(state.pressure, 1000.0f);
-    EXPECT_TRUE(state.temperatureMode);
-    EXPECT_FALSE(state.humidityMode);
-    EXPECT_FALSE(state.running);
 }
 
-TEST(CTarvikDoc, ClearEmptiesEverySlotAndKeepsStampsAndScale) {
+TEST(CTarvikDoc, ClearEmptiesEverySlotAndKeepsStamps) {
     CTarvikDoc doc;
     CTarvikDoc::ChannelValues values;
     values.fill(21.0);
@@ -47,17 +29,11 @@ TEST(CTarvikDoc, ClearEmptiesEverySlotAndKeepsStampsAndScale) {
     doc.Humidities(9)[CTarvikDoc::kLastSlot] = 50.0;
     doc.SetTimeStamp(0, 1234);
     doc.SetSampleCount(500);
-    doc.yMax = 40.0;
-    doc.pixelsPerSample = 2;
 
     doc.Clear();
     EXPECT_TRUE(AllSlotsEmpty(doc));
     EXPECT_EQ(doc.SampleCount(), 0);
-    EXPECT_EQ(doc.scrollExtent.width, 100);
-    EXPECT_EQ(doc.scrollExtent.height, 100);
     EXPECT_EQ(doc.TimeStamps()[0], 1234);
-    EXPECT_EQ(doc.yMax, 40.0);
-    EXPECT_EQ(doc.pixelsPerSample, 2);
 }
 
 TEST(CTarvikDoc, StoringTouchesOnlyMaskedChannelsAndCountStopsAtLastSlot) {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The latest readings of the instrument, written by the acquisition run and
+// read by the current-value windows.
+struct Readings {
+    std::array<double, 10> currentTemperatures{};  // last accepted reading per channel, °C
+    std::array<double, 10> currentHumidities{};    // humidity series at the newest slot, %
+    std::uint16_t presentMask = 0;                 // channels of the last valid reply
+};
