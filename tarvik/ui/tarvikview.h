@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+
+class CTarvikDoc;
+class ProgramState;
+struct GraphState;
+
+// The time chart: one coloured curve per enabled channel over the grid, value
+// labels at the left edge, time labels under the axis, and the crosshair with
+// its two-line read-out. It paints only the visible part of the scroll extent,
+// which grows to 864 000 pixels and more.
+//
+// The main frame owns the store, the graph state and the program-wide state
+// and hands them in; the view reads the store and the program-wide mask and
+// colours, and reads and writes the graph state.
+class CTarvikView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    CTarvikView(const CTarvikDoc& doc, GraphState& graph, const ProgramState& program,
+                QWidget* parent = nullptr);
+    ~CTarvikView() override;
+
+    // The drawing of one acquisition tick, called once the sample in `slot`
+    // is stored (before the count advances): a pending layout first, then the
+    // extent check, the newest segment of each curve, labels and read-out.
+    void OnSampleStored(int slot);
+    // Scroll sizes from the extent and a full redraw (Y limits, mask or
+    // colours changed).
+    void Relayout();
+    // After the store was cleared (command 32773): extent 100 x 100, scroll
+    // position at the start, re-layout.
+    void OnStoreReset();
+    // After a measurement file was opened: the redraw of an opened file.
+    void OnFileOpened();
+
+    void Stretch();           // 32776
+    void Compress();          // 32775
+    void ToggleAutoScroll();  // 32785
+    void ShowTemperatures();  // 32791
+    void ShowHumidities();    // 32779
+    void Print();             // 57607: the print dialog, then printing
+    void PrintPreview();      // 57609
+};
