@@ -24,4 +24,17 @@ inline constexpr const char* kExportColumns =
     "№ Зап.;Дата;Время;Канал 1;Канал 2;Канал 3;Канал 4;Канал 5;Канал 6;Канал 7;Канал 8;"
     "Канал 9;Канал 10;";
 
+// The capture journal: the question at start (count, first and last
+// sample as "ДД.ММ.ГГГГ ЧЧ:ММ:СС"), the message pane lines and the
+// question before closing with unsaved samples.
+inline constexpr const char* kRestoreQuestion =
+    "Найдены измерения, не сохранённые при прошлом завершении программы (%d отсчётов, с %s по "
+    "%s). Восстановить?";
+inline constexpr const char* kJournalRestored =
+    " Восстановлены измерения прошлого сеанса: %d отсчётов";
+inline constexpr const char* kJournalDropped = ", повреждённых записей отброшено: %d";
+inline constexpr const char* kJournalOff = " Журнал измерений не ведётся: ";
+inline constexpr const char* kJournalInUse = "журнал используется другой запущенной программой";
+inline constexpr const char* kSaveBeforeExit = "Сохранить измерения перед выходом?";
+
 }  // namespace tarvik_text
