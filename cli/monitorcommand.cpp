@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "consolenotice.h"
 #include "measurementfile.h"
+#include "monitorjournal.h"
 #include "speedlist.h"
 #include "spreadsheetexport.h"
 #include "tickpacer.h"
@@ -22,8 +23,12 @@ live program's acquisition run) and prints each stored sample as one line:
 local date and time, then the ten temperatures ("-" for a channel the
 instrument did not report). Posted messages go to standard error.
 
-The run ends after K samples, on Ctrl+C, after ten failed reads in a row or
-when the store (86400 samples) is full; then the files are written.
+The run ends after K samples, on Ctrl+C, SIGTERM or SIGHUP (a dropped ssh
+session), when standard output is closed, after ten failed reads in a row or
+when the store (86400 samples) is full; then the files are written. Every
+stored sample also goes to a journal at once, so a run killed outright loses
+nothing: "klv7306 recover JOURNAL --kr FILE" turns it into the files. The
+journal is deleted once the files are written.
 
   --port P        COM1..COM10 or a device path
   --speed RATE    line speed in bit/s, from 600 to 256000 (default 9600)
@@ -31,14 +36,18 @@ when the store (86400 samples) is full; then the files are written.
   --samples K     stop after K stored samples (default: no limit)
   --kr FILE       write a measurement file (.kr) with all ten channels
   --csv FILE      write the spreadsheet export
+  --journal FILE  the journal (default: FILE.kr.journal beside --kr, else
+                  beside --csv); an existing file is never overwritten
+  --no-journal    keep no journal
   --wet CHANNEL   wet-bulb channel 1..10 for the humidity (default 10)
   --coef A        psychrometric coefficient (default 0.7)
   --pressure HPA  atmospheric pressure in hPa (default 1000)
   --help          this text
 
-Exit status 0 when the run ended by --samples, Ctrl+C or a full store and the
-files were written; 1 when the port could not be opened, the instrument
-stopped answering or a file could not be written; 2 for wrong arguments.
+Exit status 0 when the run ended by --samples, a signal or a full store and
+the files were written; 1 when the port could not be opened, the instrument
+stopped answering, standard output was closed, a file could not be written or
+the journal could not be created; 2 for wrong arguments.
 )";
 
 struct MonitorOptions {
@@ -48,6 +57,8 @@ struct MonitorOptions {
     long samples = 0;  // 0: no limit
     std::string krFile;
     std::string csvFile;
+    std::string journalFile;
+    bool noJournal = false;
     int wetChannel = 9;
     float coefficient = 0.7f;
     float pressure = 1000.0f;
@@ -75,6 +86,10 @@ MonitorOptions ParseMonitorArguments(int argc, char** argv) {
             o.krFile = cli::OptionValue(argc, argv, i);
         } else if (option == "--csv") {
             o.csvFile = cli::OptionValue(argc, argv, i);
+        } else if (option == "--journal") {
+            o.journalFile = cli::OptionValue(argc, argv, i);
+        } else if (option == "--no-journal") {
+            o.noJournal = true;
         } else if (option == "--wet") {
             o.wetChannel = static_cast<int>(
                                cli::ParseInteger(option, cli::OptionValue(argc, argv, i), 1, 10)) -
@@ -104,7 +119,8 @@ std::string LocalDateTime(std::int32_t stamp) {
     return text;
 }
 
-void PrintSample(const CTarvikDoc& doc, const Readings& readings, int slot) {
+// False once standard output is closed (a pipe's reader gone).
+bool PrintSample(const CTarvikDoc& doc, const Readings& readings, int slot) {
     std::string line = LocalDateTime(doc.TimeStamps()[slot]);
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         char value[64] = "-";
@@ -113,8 +129,7 @@ void PrintSample(const CTarvikDoc& doc, const Readings& readings, int slot) {
         line += '\t';
         line += value;
     }
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    return std::printf("%s\n", line.c_str()) >= 0 && std::fflush(stdout) == 0;
 }
 
 // Writes the files asked for; false when one of them failed.
@@ -159,24 +174,39 @@ int RunMonitorCommand(int argc, char** argv) {
     ConsoleNotice notice;
     CComPort port(notice);
     CIniFile iniFile;
-    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice, SystemClock::Instance());
+    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
+                       SystemClock::Instance());
+
+    CaptureJournal journal;
+    const std::string journalPath =
+        monitor_journal::PathFor(o.journalFile, o.noJournal, o.krFile, o.csvFile);
+    if (!journalPath.empty() && !monitor_journal::Start(journal, journalPath))
+        return cli::kExitFailure;
 
     long stored = 0;
+    bool outputClosed = false;
     run.onSampleStored = [&](int slot) {
-        PrintSample(doc, readings, slot);
+        journal.AppendSample(doc, slot, readings.presentMask);
+        if (!outputClosed) outputClosed = !PrintSample(doc, readings, slot);
         ++stored;
     };
 
+    TickPacer::CatchStopSignals();
     if (!run.Start(o.port, std::string(kSpeedTexts[o.speedIndex]))) return cli::kExitFailure;
     TickPacer pacer{std::chrono::milliseconds(AcquisitionRun::kTickMs)};
-    TickPacer::CatchStopSignals();
     while (run.Running() && pacer.Wait()) {
         run.Tick();
+        journal.PushIfDue();
         if (o.samples > 0 && stored >= o.samples && run.Running()) run.Stop();
+        if (outputClosed && run.Running()) run.Stop();
     }
-    if (run.Running()) run.Stop();  // Ctrl+C
+    if (run.Running()) run.Stop();  // a stop signal
+    journal.Flush();
 
     bool linkLost = run.FailureCount() >= AcquisitionRun::kFailureLimit;
     bool filesWritten = WriteFiles(o, doc);
-    return (linkLost || !filesWritten) ? cli::kExitFailure : 0;
+    monitor_journal::Finish(journal, filesWritten);
+    if (outputClosed)
+        std::cerr << "Standard output was closed: the run stopped after " << stored << " samples\n";
+    return (linkLost || !filesWritten || outputClosed) ? cli::kExitFailure : 0;
 }
