@@ -174,8 +174,7 @@ int RunMonitorCommand(int argc, char** argv) {
     ConsoleNotice notice;
     CComPort port(notice);
     CIniFile iniFile;
-    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
-                       SystemClock::Instance());
+    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice, SystemClock::Instance());
 
     CaptureJournal journal;
     const std::string journalPath =
@@ -191,9 +190,9 @@ int RunMonitorCommand(int argc, char** argv) {
         ++stored;
     };
 
-    TickPacer::CatchStopSignals();
     if (!run.Start(o.port, std::string(kSpeedTexts[o.speedIndex]))) return cli::kExitFailure;
     TickPacer pacer{std::chrono::milliseconds(AcquisitionRun::kTickMs)};
+    TickPacer::CatchStopSignals();
     while (run.Running() && pacer.Wait()) {
         run.Tick();
         journal.PushIfDue();
