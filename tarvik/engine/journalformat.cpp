@@ -1,10 +1,15 @@
 #include "journalformat.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
+#include <type_traits>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
 
 namespace journal_format {
 namespace {
@@ -16,19 +21,65 @@ constexpr std::uint16_t kAllChannels = 0x3FF;
 
 template <typename T>
 void PutLittle(std::uint8_t* out, T value) {
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        out[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
+    std::memcpy(out, &value, sizeof value);
+    if constexpr (std::endian::native != std::endian::little) std::reverse(out, out + sizeof value);
 }
 
 template <typename T>
 T GetLittle(const std::uint8_t* in) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) value |= std::uint64_t{in[i]} << (8 * i);
-    return static_cast<T>(value);
+    std::uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, in, sizeof bytes);
+    if constexpr (std::endian::native != std::endian::little)
+        std::reverse(bytes, bytes + sizeof bytes);
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
 }
 
+// CRC-32C (Castagnoli, reflected polynomial 0x82F63B78): the SSE 4.2
+// instruction computes it eight bytes at a time, fast enough to check a
+// day's journal in about a millisecond; a table serves other processors.
+}  // namespace
+
+std::uint32_t ChecksumByTable(const std::uint8_t* bytes, std::size_t size) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (c & 1 ? 0x82F63B78u : 0);
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t crc = ~0u;
+    for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+namespace {
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) std::uint32_t CrcByInstruction(const std::uint8_t* bytes,
+                                                                 std::size_t size) {
+    std::uint64_t crc = ~0u;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        crc = _mm_crc32_u64(crc, word);
+    }
+    auto crc32 = static_cast<std::uint32_t>(crc);
+    for (; i < size; ++i) crc32 = _mm_crc32_u8(crc32, bytes[i]);
+    return ~crc32;
+}
+#endif
+
 std::uint32_t Crc(const std::uint8_t* bytes, std::size_t size) {
-    return static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(size)));
+#if defined(__x86_64__)
+    static const bool hasInstruction = __builtin_cpu_supports("sse4.2");
+    if (hasInstruction) return CrcByInstruction(bytes, size);
+#endif
+    return ChecksumByTable(bytes, size);
 }
 
 bool HeaderValid(const std::uint8_t* bytes, std::size_t size) {
@@ -40,6 +91,25 @@ bool HeaderValid(const std::uint8_t* bytes, std::size_t size) {
 
 bool InStore(std::int32_t slot) {
     return slot >= 0 && slot <= CTarvikDoc::kLastSlot;
+}
+
+// The record in kRecordSize bytes, its temperatures only when values is
+// set; false when its sum (unless known good) or kind is wrong.
+bool DecodeInto(const std::uint8_t* in, bool values, bool checkSum, Record& record) {
+    if (checkSum && GetLittle<std::uint32_t>(in + kRecordSumAt) != Crc(in, kRecordSumAt))
+        return false;
+    if (in[0] < static_cast<std::uint8_t>(RecordKind::Sample) ||
+        in[0] > static_cast<std::uint8_t>(RecordKind::ContentSlot))
+        return false;
+    record.kind = static_cast<RecordKind>(in[0]);
+    record.presentMask = GetLittle<std::uint16_t>(in + 2);
+    record.slot = static_cast<std::int32_t>(GetLittle<std::uint32_t>(in + 4));
+    record.stamp = static_cast<std::int32_t>(GetLittle<std::uint32_t>(in + 8));
+    if (values)
+        for (std::size_t k = 0; k < record.temperatures.size(); ++k)
+            record.temperatures[k] =
+                std::bit_cast<double>(GetLittle<std::uint64_t>(in + 12 + 8 * k));
+    return true;
 }
 
 // Only what a summary needs of the store: the stamps and the count.
@@ -88,8 +158,10 @@ bool Apply(const Record& r, Store& store) {
     return false;
 }
 
+// checked: the summary of the same bytes, whose sums need no second look.
 template <typename Store>
-Summary ReplayInto(const std::uint8_t* bytes, std::size_t size, Store& store) {
+Summary ReplayInto(const std::uint8_t* bytes, std::size_t size, Store& store,
+                   const Summary* checked) {
     Summary summary;
     store.Clear();
     if (!HeaderValid(bytes, size)) {
@@ -99,12 +171,26 @@ Summary ReplayInto(const std::uint8_t* bytes, std::size_t size, Store& store) {
     }
     summary.header = true;
     std::size_t at = kHeaderSize;
-    for (; at + kRecordSize <= size; at += kRecordSize) {
-        const std::optional<Record> record = DecodeRecord(bytes + at);
-        if (record && Apply(*record, store))
-            ++summary.records;
-        else
+    Record record;
+    auto nextDamaged = checked ? checked->damagedRecords.begin() : summary.damagedRecords.end();
+    const auto lastDamaged = checked ? checked->damagedRecords.end() : summary.damagedRecords.end();
+    for (std::size_t index = 0; at + kRecordSize <= size; at += kRecordSize, ++index) {
+        if (nextDamaged != lastDamaged && *nextDamaged == index) {
+            ++nextDamaged;
             ++summary.dropped;
+            continue;
+        }
+        // A summary needs no temperatures: only the sum, kind, slot and stamp
+        // are read then.
+        constexpr bool kValues = std::is_same_v<Store, CTarvikDoc>;
+        if (!DecodeInto(bytes + at, kValues, !checked, record)) {
+            summary.damagedRecords.push_back(index);
+            ++summary.dropped;
+        } else if (Apply(record, store)) {
+            ++summary.records;
+        } else {
+            ++summary.dropped;
+        }
     }
     if (at < size) ++summary.dropped;  // the torn last record
     summary.samples = store.SampleCount();
@@ -138,27 +224,23 @@ void EncodeRecord(const Record& record, std::uint8_t* out) {
 }
 
 std::optional<Record> DecodeRecord(const std::uint8_t* in) {
-    if (GetLittle<std::uint32_t>(in + kRecordSumAt) != Crc(in, kRecordSumAt)) return std::nullopt;
-    if (in[0] < static_cast<std::uint8_t>(RecordKind::Sample) ||
-        in[0] > static_cast<std::uint8_t>(RecordKind::ContentSlot))
-        return std::nullopt;
     Record record;
-    record.kind = static_cast<RecordKind>(in[0]);
-    record.presentMask = GetLittle<std::uint16_t>(in + 2);
-    record.slot = static_cast<std::int32_t>(GetLittle<std::uint32_t>(in + 4));
-    record.stamp = static_cast<std::int32_t>(GetLittle<std::uint32_t>(in + 8));
-    for (std::size_t k = 0; k < record.temperatures.size(); ++k)
-        record.temperatures[k] = std::bit_cast<double>(GetLittle<std::uint64_t>(in + 12 + 8 * k));
+    if (!DecodeInto(in, true, true, record)) return std::nullopt;
     return record;
 }
 
-Summary Replay(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc) {
-    return ReplayInto(bytes, size, doc);
+std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t size) {
+    return Crc(bytes, size);
+}
+
+Summary Replay(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc,
+               const Summary* checked) {
+    return ReplayInto(bytes, size, doc, checked);
 }
 
 Summary Summarize(const std::uint8_t* bytes, std::size_t size) {
     StampStore store;
-    return ReplayInto(bytes, size, store);
+    return ReplayInto(bytes, size, store, nullptr);
 }
 
 }  // namespace journal_format

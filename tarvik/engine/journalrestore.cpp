@@ -68,7 +68,7 @@ UnfinishedJournal::~UnfinishedJournal() {
 }
 
 journal_format::Summary UnfinishedJournal::RestoreInto(CTarvikDoc& doc) const {
-    return journal_format::Replay(bytes_.data(), bytes_.size(), doc);
+    return journal_format::Replay(bytes_.data(), bytes_.size(), doc, &summary_);
 }
 
 void UnfinishedJournal::Delete() {

@@ -123,14 +123,23 @@ TEST_F(JournalTest, ADamagedRecordIsDroppedAndTheOthersKept) {
     auto bytes = Leave(journal);
     bytes[journal_format::kHeaderSize + journal_format::kRecordSize + 20] ^= 0x40;  // record 2
 
-    CTarvikDoc restored;
-    const auto summary = journal_format::Replay(bytes.data(), bytes.size(), restored);
-    EXPECT_EQ(summary.dropped, 1);
-    EXPECT_EQ(summary.records, 2);
-    EXPECT_EQ(summary.samples, 3);  // slot 3 was stored after the damaged one
-    EXPECT_EQ(restored.Temperatures(0)[0], 0.0);
-    EXPECT_EQ(restored.Temperatures(0)[1], CTarvikDoc::kNoValue);
-    EXPECT_EQ(restored.Temperatures(0)[2], 2.0);
+    // Read at once, and as a restore at start reads it: summed up for the
+    // question first, then replayed without summing again.
+    WriteFileBytes("damaged.journal", bytes);
+    std::optional<UnfinishedJournal> found = UnfinishedJournal::Take("damaged.journal", &error);
+    ASSERT_TRUE(found) << error;
+    EXPECT_EQ(found->Summary().dropped, 1);
+    for (bool atStart : {false, true}) {
+        CTarvikDoc restored;
+        const auto summary = atStart ? found->RestoreInto(restored)
+                                     : journal_format::Replay(bytes.data(), bytes.size(), restored);
+        EXPECT_EQ(summary.dropped, 1);
+        EXPECT_EQ(summary.records, 2);
+        EXPECT_EQ(summary.samples, 3);  // slot 3 was stored after the damaged one
+        EXPECT_EQ(restored.Temperatures(0)[0], 0.0);
+        EXPECT_EQ(restored.Temperatures(0)[1], CTarvikDoc::kNoValue);
+        EXPECT_EQ(restored.Temperatures(0)[2], 2.0);
+    }
 
     bytes[0] = 'X';  // not a journal at all
     EXPECT_FALSE(journal_format::Summarize(bytes.data(), bytes.size()).header);
@@ -261,3 +270,12 @@ TEST_F(JournalTest, TheStateFolderFollowsTheBaseDirectoryRules) {
 }
 
 }  // namespace
+
+TEST(JournalChecksumTest, IsCrc32cOnEveryProcessor) {
+    const std::uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(journal_format::Checksum(check, sizeof check), 0xE3069283u);
+    std::vector<std::uint8_t> record(journal_format::kRecordSize - 4);
+    for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i * 37);
+    EXPECT_EQ(journal_format::Checksum(record.data(), record.size()),
+              journal_format::ChecksumByTable(record.data(), record.size()));
+}
