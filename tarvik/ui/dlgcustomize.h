@@ -20,7 +20,6 @@ public:
     void accept() override;
 
 private:
-
     QList<QWidget*> windows_;
     QList<QCheckBox*> boxes_;
 };

@@ -1,6 +1,7 @@
 #include "mainfrm.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QToolButton>
 
 #include "commandtable.h"
+#include "runtimer.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
 #include "visualstyle.h"
@@ -80,6 +82,8 @@ CMainFrame::CMainFrame(ProgramState& program, Notice* notice, const Clock& clock
     ConnectCommands();
     RestoreWorkspace();
 
+    // The end of a run by a tick (failure limit, full store) shows at once.
+    connect(&session_->Timer(), &RunTimer::ticked, this, &CMainFrame::UpdateCommandState);
     updateTimer_ = new QTimer(this);
     updateTimer_->setInterval(kUpdateIntervalMs);
     connect(updateTimer_, &QTimer::timeout, this, &CMainFrame::UpdateCommandState);
@@ -117,13 +121,18 @@ void CMainFrame::CreateActions() {
         addAction(action);  // keys work with the menus closed and the tool bar hidden
         commands_.insert(command.number, action);
     }
-    // The looks without a menu item still exist as commands.
+    // The looks without a menu item still exist as commands; all of them
+    // carry a radio mark, at most one at a time.
+    auto* looks = new QActionGroup(this);
+    looks->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (int number = kFirstLook; number <= kLastLook; ++number) {
-        if (commands_.contains(number)) continue;
-        auto* action = new QAction(this);
-        action->setObjectName(QString::number(number));
-        action->setCheckable(true);
-        commands_.insert(number, action);
+        if (!commands_.contains(number)) {
+            auto* action = new QAction(this);
+            action->setObjectName(QString::number(number));
+            action->setCheckable(true);
+            commands_.insert(number, action);
+        }
+        looks->addAction(commands_.value(number));
     }
     // Tool tips and prompts never show a button's changing "Стоп" text.
     commands_.value(kStartStop)->setToolTip(Text(tarvik_text::kStart));
