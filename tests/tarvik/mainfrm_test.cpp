@@ -28,6 +28,7 @@
 #include "runtimer.h"
 #include "simulator.h"
 #include "tarviktexts.h"
+#include "tarvikview.h"
 #include "testsupport.h"
 
 namespace {
@@ -357,6 +358,18 @@ TEST_F(FrameTest, KeysWithoutAHandlerDoNothing) {
     QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(triggered, QStringList{"57603"});
     EXPECT_EQ(frame->askedPatterns, QStringList{"*.kr kr"});
+
+    // F6 and Shift+F6 step through the chart and the two panes.
+    QWidget* chart = frame->View();
+    QWidget* messages = Control<QDockWidget>(*frame, kMessagePane)->widget();
+    QWidget* properties = Control<QDockWidget>(*frame, kPropertiesPane)->widget();
+    chart->setFocus();
+    QTest::keyClick(frame.get(), Qt::Key_F6);
+    EXPECT_TRUE(messages->hasFocus());
+    QTest::keyClick(frame.get(), Qt::Key_F6);
+    EXPECT_TRUE(properties->hasFocus());
+    QTest::keyClick(frame.get(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(messages->hasFocus());
 }
 
 TEST_F(FrameTest, ClosingWritesTheColoursAndACommandLineFileLoadsNothing) {
