@@ -1,7 +1,6 @@
 // Restoring a full day from the capture journal (86 399 samples, ten
 // channels) against reading the same bytes from the file (bar: <= 3 x).
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -77,7 +76,9 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_RestoreFullDay", "BM_ReadJournalBytes", 3.0);
-    if (std::getenv("KEEP")) std::filesystem::copy_file(FullDayJournal(), "/tmp/parts.journal", std::filesystem::copy_options::overwrite_existing);
+    if (std::getenv("KEEP"))
+        std::filesystem::copy_file(FullDayJournal(), "/tmp/parts.journal",
+                                   std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(FullDayJournal());
     benchmark::Shutdown();
     return 0;

@@ -60,7 +60,8 @@ void TickWork(benchmark::State& bench, CaptureJournal* journal, SteppingClock* c
     ProgramState program;
     CComPort port(notice);
     CIniFile iniFile;
-    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice, SystemClock::Instance());
+    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
+                       SystemClock::Instance());
     int redraws = 0;
     run.onSampleStored = [&](int slot) {
         ++redraws;
@@ -76,8 +77,9 @@ void TickWork(benchmark::State& bench, CaptureJournal* journal, SteppingClock* c
         std::uint8_t rx[AcquisitionRun::kReplyBytes] = {};
         std::copy(reply.begin(), reply.end(), rx);
         Kro7306 protocol;
-        const bool valid = protocol.CheckReply(rx, reply.size()) &&
-                           DecodeCurrentValues(protocol.Payload(), protocol.PayloadLength(), readings);
+        const bool valid =
+            protocol.CheckReply(rx, reply.size()) &&
+            DecodeCurrentValues(protocol.Payload(), protocol.PayloadLength(), readings);
         if (!valid) bench.SkipWithError("reply refused");
         run.StoreSample();
         if (doc.SampleCount() == CTarvikDoc::kLastSlot) doc.SetSampleCount(0);

@@ -44,10 +44,10 @@ void ExpectSameStore(const CTarvikDoc& expected, const CTarvikDoc& actual) {
 class JournalTest : public ::testing::Test {
 protected:
     // What a crashed program leaves: the file, not deleted at the end.
-    std::vector<std::uint8_t> Leave(std::unique_ptr<CaptureJournal>& journal) {
-        const std::string path = journal->Path();
-        journal->Keep();
-        journal.reset();
+    std::vector<std::uint8_t> Leave(std::unique_ptr<CaptureJournal>& left) {
+        const std::string path = left->Path();
+        left->Keep();
+        left.reset();
         return ReadFileBytes(path);
     }
 
