@@ -43,7 +43,9 @@ bool MakeFolder(const std::string& folder, std::string* error) {
     return true;
 }
 
-int CreateLocked(const std::string& path, std::string* error) {
+namespace {
+
+int CreateLockedOnce(const std::string& path, std::string* error, int* failure) {
     const std::string temporary = path + ".new";
     int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
@@ -58,22 +60,37 @@ int CreateLocked(const std::string& path, std::string* error) {
         fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
     if (fd < 0) {
+        *failure = errno;
         *error = path + ": " + SystemText(errno);
         return -1;
     }
     const auto header = journal_format::EncodeHeader();
-    int failure = 0;
+    *failure = 0;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteAll(fd, header.data(), header.size()))
-        failure = errno;
+        *failure = errno;
     else if (link(temporary.c_str(), path.c_str()) != 0)  // never over an existing file
-        failure = errno;
+        *failure = errno;
     unlink(temporary.c_str());
-    if (failure != 0) {
+    if (*failure != 0) {
         close(fd);
-        *error = path + ": " + SystemText(failure);
+        *error = path + ": " + SystemText(*failure);
         return -1;
     }
     return fd;
+}
+
+}  // namespace
+
+int CreateLocked(const std::string& path, std::string* error) {
+    // A starting program clears away leftovers of cut-short creations; it
+    // may take a fresh one for such in the instant before its lock is held.
+    // The link then finds no file: create it again.
+    int failure = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = CreateLockedOnce(path, error, &failure);
+        if (fd >= 0 || failure != ENOENT) return fd;
+    }
+    return -1;
 }
 
 LockResult TakeLock(const std::string& path, int* fd, std::string* error) {
