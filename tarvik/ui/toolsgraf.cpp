@@ -176,18 +176,30 @@ void ToolsGraf::DrawCurve(int H, const double* series, int n, float u, float yMi
         // A segment bridging missing samples may enter from the left.
         while (first > 0 && !IsDrawn(series[first])) --first;
     }
-    painter_.setPen(pen);
-    bool placed = false;
-    QPoint pen_at;
+    // The polyline through the present samples (missing ones are bridged),
+    // drawn with one-pixel lines as the pen's centre line and, for a wider
+    // pen, copies shifted up and left: the pixels of a 2-pixel pen, at a
+    // fraction of a wide stroke's cost.
+    points_.clear();
     for (int i = first; i <= n; ++i) {
         const double v = series[i];
         if (!IsDrawn(v)) continue;
-        const QPoint point(SampleX(i, s), ValueY(v, scale));
-        if (placed) painter_.drawLine(pen_at, point);
-        pen_at = point;
-        placed = true;
+        points_.emplace_back(SampleX(i, s), ValueY(v, scale));
         // Past the area: this was the first present sample beyond it.
         if (i >= last) break;
+    }
+    if (points_.size() < 2) return;
+    QPen thin(pen.color(), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    thin.setCosmetic(true);
+    painter_.setPen(thin);
+    const int count = static_cast<int>(points_.size());
+    painter_.drawPolyline(points_.data(), count);
+    if (pen.width() < 2) return;
+    for (const QPoint shift : {QPoint(0, -1), QPoint(-1, 0)}) {
+        painter_.save();
+        painter_.translate(shift);
+        painter_.drawPolyline(points_.data(), count);
+        painter_.restore();
     }
 }
 

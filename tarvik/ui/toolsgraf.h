@@ -2,9 +2,11 @@
 
 #include <QFont>
 #include <QPen>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 class QPainter;
 struct GraphState;
@@ -70,4 +72,5 @@ private:
     QRect area_;
     const bool* temperatureMode_ = nullptr;
     const bool* humidityMode_ = nullptr;
+    std::vector<QPoint> points_;  // one curve's points, reused
 };

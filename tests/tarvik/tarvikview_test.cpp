@@ -14,11 +14,11 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <cstdlib>
+#include <ctime>
 
 #include "graphstate.h"
 #include "programstate.h"
 #include "tarvikdoc.h"
-#include "testsupport.h"
 #include "toolsgraf.h"
 
 namespace {
@@ -132,7 +132,6 @@ TEST_F(ViewTest, GridTicksAndDottedLines) {
 }
 
 TEST_F(ViewTest, ValueAndTimeLabels) {
-    ScopedTimeZone utc("UTC");
     for (int i = 0; i <= 20; ++i) doc.SetTimeStamp(i, 3600 + i);
     doc.SetSampleCount(20);  // stamp 10 labelled, stamp 20 not yet
     const QImage image = Render();
@@ -233,7 +232,6 @@ TEST_F(ViewTest, ZoomSteps) {
 }
 
 TEST_F(ViewTest, ReadoutFollowsTheMouseAndTheTick) {
-    ScopedTimeZone utc("UTC");
     for (int i = 0; i < 5; ++i) doc.SetTimeStamp(i, 60 * i);
     doc.SetSampleCount(5);
     Render();
@@ -383,6 +381,8 @@ TEST_F(ViewTest, ResetAndPrint) {
 int main(int argc, char** argv) {
     // Also when the test list is read at build time, outside ctest.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("TZ", "UTC", 1);  // fixed local-time texts
+    tzset();
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
