@@ -221,11 +221,18 @@ void CTarvikView::paintEvent(QPaintEvent* event) {
     const QPoint scroll = ScrollPosition();
     QPainter painter(viewport());
     for (const QRect& rect : event->region()) {
+        // The chart through an image of this rectangle, whose pixels the
+        // curves are drawn into directly.
+        if (buffer_.width() < rect.width() || buffer_.height() < rect.height())
+            buffer_ = QImage(rect.size().expandedTo(viewport()->size()), QImage::Format_RGB32);
+        {
+            QPainter chartPainter(&buffer_);
+            chartPainter.setClipRect(QRect(QPoint(0, 0), rect.size()));
+            chartPainter.translate(-rect.topLeft() - scroll);
+            DrawChartArea(chartPainter, rect.translated(scroll));
+        }
         painter.setClipRect(rect);
-        painter.save();
-        painter.translate(-scroll);
-        DrawChartArea(painter, rect.translated(scroll));
-        painter.restore();
+        painter.drawImage(rect.topLeft(), buffer_, QRect(QPoint(0, 0), rect.size()));
 
         ToolsGraf tools(painter, rect);
         tools.SetModeFlags(graph_.temperatureMode, graph_.humidityMode);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QRect>
 
 class QMenu;
@@ -81,4 +82,5 @@ private:
     GraphState& graph_;
     const ProgramState& program_;
     QMenu* editMenu_ = nullptr;  // pop-up 119
+    QImage buffer_;              // a paint's chart pixels, reused
 };

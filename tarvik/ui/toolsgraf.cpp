@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +20,8 @@ constexpr int kDotCycle = 6;        // 3 off
 constexpr int kTimeLabelLeft = 20;  // a time label starts 20 pixels left of its sample
 constexpr int kTimeLabelDrop = 40;  // and 40 pixels above the window's bottom
 constexpr int kCurveMargin = 3;     // a 2-pixel pen with round ends reaches this far
+// A pen w pixels wide: its centre line, then copies shifted up and left.
+constexpr QPoint kPenShifts[3] = {QPoint(0, 0), QPoint(0, -1), QPoint(-1, 0)};
 
 // The pixels a line from (x1, y1) to (x2, y2) paints, end pixel excluded;
 // only horizontal and vertical lines.
@@ -60,7 +64,7 @@ const QFont& ToolsGraf::ChartFont() {
 }
 
 QRect ToolsGraf::TextRect(int x, int y, const QString& text) {
-    return QRect(x, y, QFontMetrics(ChartFont()).horizontalAdvance(text), kTextHeight);
+    return QRect(x, y, LayOut(text).width, kTextHeight);
 }
 
 QRect ToolsGraf::CaptionRect() {
@@ -77,12 +81,26 @@ void ToolsGraf::SetModeFlags(const bool& temperatureMode, const bool& humidityMo
 }
 
 void ToolsGraf::Text(int x, int y, const QString& text) {
-    const QRect rect = TextRect(x, y, text);
+    const LaidOutText& laidOut = LayOut(text);
+    const QRect rect(x, y, laidOut.width, kTextHeight);
     if (!Visible(rect)) return;
     // Opaque: black text on white, placed by its top-left corner.
     painter_.fillRect(rect, Qt::white);
     painter_.setPen(Qt::black);
-    painter_.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter_.drawStaticText(rect.topLeft(), laidOut.text);
+}
+
+const ToolsGraf::LaidOutText& ToolsGraf::LayOut(const QString& text) {
+    // Laying out a text costs more than drawing it, and a chart repeats its
+    // labels from paint to paint: keep the recent ones.
+    static QHash<QString, LaidOutText> cache;
+    const auto found = cache.constFind(text);
+    if (found != cache.constEnd()) return *found;
+    if (cache.size() >= 4096) cache.clear();
+    LaidOutText laidOut{QStaticText(text), QFontMetrics(ChartFont()).horizontalAdvance(text)};
+    laidOut.text.setTextFormat(Qt::PlainText);
+    laidOut.text.prepare(QTransform(), ChartFont());
+    return *cache.insert(text, laidOut);
 }
 
 void ToolsGraf::SolidLine(int x1, int y1, int x2, int y2) {
@@ -178,7 +196,7 @@ void ToolsGraf::DrawCurve(int H, const double* series, int n, float u, float yMi
     }
     // The polyline through the present samples (missing ones are bridged),
     // drawn with one-pixel lines as the pen's centre line and, for a wider
-    // pen, copies shifted up and left: the pixels of a 2-pixel pen, at a
+    // pen, copies shifted up and left: the pixels of a 2-pixel pen at a
     // fraction of a wide stroke's cost.
     points_.clear();
     for (int i = first; i <= n; ++i) {
@@ -189,18 +207,72 @@ void ToolsGraf::DrawCurve(int H, const double* series, int n, float u, float yMi
         if (i >= last) break;
     }
     if (points_.size() < 2) return;
+    const int width = std::max(1, pen.width());
+    if (PlotDirect(pen.color(), width)) return;
     QPen thin(pen.color(), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     thin.setCosmetic(true);
     painter_.setPen(thin);
     const int count = static_cast<int>(points_.size());
-    painter_.drawPolyline(points_.data(), count);
-    if (pen.width() < 2) return;
-    for (const QPoint shift : {QPoint(0, -1), QPoint(-1, 0)}) {
+    for (int w = 0; w < width && w < 3; ++w) {
         painter_.save();
-        painter_.translate(shift);
+        painter_.translate(kPenShifts[w]);
         painter_.drawPolyline(points_.data(), count);
         painter_.restore();
     }
+}
+
+bool ToolsGraf::PlotDirect(const QColor& colour, int width) {
+    // Straight into the pixels of an image under a plain translation: the
+    // screen paints through an image buffer, so this is the common case.
+    QPaintDevice* device = painter_.device();
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(device);
+    if (image->depth() != 32 || image->format() == QImage::Format_ARGB32 ||
+        painter_.transform().type() > QTransform::TxTranslate ||
+        painter_.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QPoint origin(static_cast<int>(painter_.transform().dx()),
+                        static_cast<int>(painter_.transform().dy()));
+    QRect clip = image->rect().translated(-origin);
+    if (!area_.isNull()) clip &= area_;
+    if (painter_.hasClipping()) clip &= painter_.clipBoundingRect().toAlignedRect();
+    if (clip.isEmpty()) return true;
+    const QRgb rgb = colour.rgb();
+    const auto plot = [&](int x, int y) {
+        if (clip.contains(x, y))
+            reinterpret_cast<QRgb*>(image->scanLine(y + origin.y()))[x + origin.x()] = rgb;
+    };
+    for (int w = 0; w < width && w < 3; ++w) {
+        const QPoint shift = kPenShifts[w];
+        for (std::size_t i = 1; i < points_.size(); ++i) {
+            const QPoint a = points_[i - 1] + shift;
+            const QPoint b = points_[i] + shift;
+            if (std::max(a.x(), b.x()) < clip.left() || std::min(a.x(), b.x()) > clip.right())
+                continue;
+            // Bresenham from a to b, both ends painted.
+            const int dx = std::abs(b.x() - a.x());
+            const int dy = -std::abs(b.y() - a.y());
+            const int sx = a.x() < b.x() ? 1 : -1;
+            const int sy = a.y() < b.y() ? 1 : -1;
+            int error = dx + dy;
+            int x = a.x();
+            int y = a.y();
+            for (;;) {
+                plot(x, y);
+                if (x == b.x() && y == b.y()) break;
+                const int e2 = 2 * error;
+                if (e2 >= dy) {
+                    error += dy;
+                    x += sx;
+                }
+                if (e2 <= dx) {
+                    error += dx;
+                    y += sy;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 void ToolsGraf::DrawValueLabels(int H, double yMax, double yMin) {

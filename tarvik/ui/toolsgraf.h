@@ -4,6 +4,7 @@
 #include <QPen>
 #include <QPoint>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -62,11 +63,19 @@ public:
     static QRect CaptionRect();
 
 private:
+    struct LaidOutText {
+        QStaticText text;
+        int width = 0;  // advance in pixels
+    };
+    static const LaidOutText& LayOut(const QString& text);
     bool Visible(const QRect& r) const { return area_.isNull() || area_.intersects(r); }
     void Text(int x, int y, const QString& text);
     void SolidLine(int x1, int y1, int x2, int y2);
     void DottedLine(int x1, int y1, int x2, int y2);
     void InvertLine(int x1, int y1, int x2, int y2);
+    // The curve's points drawn into an image's pixels; false when the
+    // surface is not a plain image (printer, transformed painter).
+    bool PlotDirect(const QColor& colour, int width);
 
     QPainter& painter_;
     QRect area_;
