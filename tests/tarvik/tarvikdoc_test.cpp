@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+
 namespace {
 
 bool AllSlotsEmpty(const CTarvikDoc& doc) {
