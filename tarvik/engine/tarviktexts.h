@@ -85,3 +85,19 @@ inline constexpr const char* kJournalInUse = "журнал использует�
 inline constexpr const char* kSaveBeforeExit = "Сохранить измерения перед выходом?";
 
 }  // namespace tarvik_text
+
+// The time chart: caption lines, read-out units and the graph's pop-up menu.
+namespace tarvik_text {
+
+inline constexpr const char* kCaptionTime = "Время             ";
+inline constexpr const char* kCaptionTemperature = "Температура  ";
+inline constexpr const char* kCaptionHumidity = "Влажность  ";
+inline constexpr const char* kCaptionTail = "      ";  // wipes the rest of a longer text
+inline constexpr const char* kDegreesSuffix = "гр.с";
+inline constexpr const char* kPercentSuffix = " %";
+inline constexpr const char* kEditMenu = "Редактировать";
+inline constexpr const char* kEditCut = "&Вырезать\tCtrl+X";
+inline constexpr const char* kEditCopy = "&Копировать\tCtrl+C";
+inline constexpr const char* kEditPaste = "Вст&авить\tCtrl+V";
+
+}  // namespace tarvik_text
