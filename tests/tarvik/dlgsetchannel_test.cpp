@@ -13,12 +13,9 @@
 #include "panetexts.h"
 #include "programstate.h"
 #include "propertieswnd.h"
+#include "qtestsupport.h"
 
 namespace {
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 QColor SwatchColor(const QWidget* swatch) {
     return swatch->palette().color(QPalette::Window);
@@ -49,17 +46,17 @@ TEST_F(DlgSetChannel, HasTenRowsNumberedAsTheResourceHasThem) {
                              {1052, 1016, 1051}};
     for (int k = 1; k <= 10; ++k) {
         const auto& [button, swatch, check] = rows[k - 1];
-        auto* colorButton = dialog.findChild<QPushButton*>(QString::number(button));
+        auto* colorButton = Control<QPushButton>(dialog, button);
         ASSERT_NE(colorButton, nullptr) << k;
         EXPECT_EQ(colorButton->text(), QStringLiteral("Канал%1").arg(k));
         EXPECT_EQ(colorButton->accessibleName(), colorButton->text());
-        EXPECT_EQ(dialog.findChild<QWidget*>(QString::number(swatch)), dialog.Swatch(k));
-        EXPECT_EQ(dialog.findChild<QCheckBox*>(QString::number(check)), dialog.CheckBox(k));
+        EXPECT_EQ(Control<QWidget>(dialog, swatch), dialog.Swatch(k));
+        EXPECT_EQ(Control<QCheckBox>(dialog, check), dialog.CheckBox(k));
         EXPECT_EQ(dialog.CheckBox(k)->isChecked(), k == 1);
         EXPECT_EQ(SwatchColor(dialog.Swatch(k)),
                   FromColorRef(state.colors[static_cast<std::size_t>(k - 1)]));
     }
-    auto* exit = dialog.findChild<QPushButton*>(QStringLiteral("2"));
+    auto* exit = Control<QPushButton>(dialog, 2);
     ASSERT_NE(exit, nullptr);
     EXPECT_EQ(exit->text(), Q("Выход"));
 }
@@ -93,7 +90,7 @@ TEST_F(DlgSetChannel, ColourButtonOpensTheChooserOnTheChannelsColour) {
     expected[6] = 0x563412;
     EXPECT_EQ(state.colors, expected);
     EXPECT_TRUE(state.settingsChanged);
-    EXPECT_EQ(SwatchColor(dialog.findChild<QWidget*>(QStringLiteral("1013"))), *answer);
+    EXPECT_EQ(SwatchColor(Control<QWidget>(dialog, 1013)), *answer);
     EXPECT_EQ(changed.count(), 1);
 }
 
@@ -113,7 +110,7 @@ TEST_F(DlgSetChannel, ReloadsOnlyAfterAPaneEdit) {
 
 TEST_F(DlgSetChannel, ExitEscapeAndTheCloseBoxEachCloseItOnce) {
     QSignalSpy closed(&dialog, &CDlgSetChannel::closed);
-    dialog.findChild<QPushButton*>(QStringLiteral("2"))->click();
+    Control<QPushButton>(dialog, 2)->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(closed.count(), 1);
 

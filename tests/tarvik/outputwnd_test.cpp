@@ -13,6 +13,7 @@
 #include "outputlist.h"
 #include "panetexts.h"
 #include "programstate.h"
+#include "qtestsupport.h"
 #include "testsupport.h"
 
 namespace {
@@ -26,12 +27,8 @@ QStringList Lines(const COutputList* list) {
     return lines;
 }
 
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 void Trigger(COutputList* list, int command) {
-    auto* action = list->findChild<QAction*>(QString::number(command));
+    auto* action = Control<QAction>(*list, command);
     ASSERT_NE(action, nullptr) << command;
     action->trigger();
 }
@@ -53,7 +50,7 @@ protected:
 };
 
 TEST_F(OutputWnd, HasThreeTabsAtTheBottomWithTheirLists) {
-    auto* tabs = pane.findChild<QTabWidget*>(QString::number(pane_control::kMessageTabs));
+    auto* tabs = Control<QTabWidget>(pane, pane_control::kMessageTabs);
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabPosition(), QTabWidget::South);
     ASSERT_EQ(tabs->count(), 3);
@@ -67,7 +64,7 @@ TEST_F(OutputWnd, HasThreeTabsAtTheBottomWithTheirLists) {
     const std::pair<int, const char*> commands[] = {
         {57634, pane_text::kCopy}, {57632, pane_text::kClear}, {149, pane_text::kHide}};
     for (const auto& [command, text] : commands) {
-        auto* action = pane.AllMessages()->findChild<QAction*>(QString::number(command));
+        auto* action = Control<QAction>(*pane.AllMessages(), command);
         ASSERT_NE(action, nullptr) << command;
         EXPECT_EQ(action->text(), Q(text));
     }

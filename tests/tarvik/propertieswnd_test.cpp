@@ -16,12 +16,9 @@
 #include "panetexts.h"
 #include "programstate.h"
 #include "propertygrid.h"
+#include "qtestsupport.h"
 
 namespace {
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // Replaces the text as typing would (QTest types only Latin keys), then Enter.
 void Type(QLineEdit* edit, const QString& text) {
@@ -69,7 +66,7 @@ TEST(PropertiesWndStart, OnlyChannelOneIsEnabledFromTheFirstTick) {
 }
 
 TEST_F(PropertiesWnd, ShowsTheSelectorAndTwoGroupsOfTenChannels) {
-    auto* selector = pane.findChild<QComboBox*>(QString::number(pane_control::kSelector));
+    auto* selector = Control<QComboBox>(pane, pane_control::kSelector);
     ASSERT_NE(selector, nullptr);
     EXPECT_EQ(selector->count(), 1);
     EXPECT_EQ(selector->currentText(), Q(pane_text::kSelectorEntry));
