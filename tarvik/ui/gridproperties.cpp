@@ -17,6 +17,11 @@ CGridProperty::CGridProperty(const QString& name, const QString& description, QW
     editor_->setAccessibleName(name);
     editor_->setAccessibleDescription(description);
     nameLabel_->installEventFilter(this);
+}
+
+// Called once the editor has all its parts (an editable combo box makes its
+// line edit only when it is made editable).
+void CGridProperty::WatchEditor() {
     editor_->installEventFilter(this);
     for (QWidget* child : editor_->findChildren<QWidget*>()) child->installEventFilter(this);
 }
@@ -51,6 +56,7 @@ COptionsProperty::COptionsProperty(const QString& name, const QString& value,
             [this, combo](int index) { value_ = combo->itemText(index); });
     connect(combo->lineEdit(), &QLineEdit::editingFinished, this,
             [this, combo] { value_ = combo->currentText(); });
+    WatchEditor();
 }
 
 QComboBox* COptionsProperty::ComboBox() const {
@@ -68,6 +74,7 @@ CColorProperty::CColorProperty(const QString& name, unsigned long colorRef,
     ColorEdit()->SetColor(FromColorRef(colorRef));
     connect(ColorEdit(), &CColorEdit::colorEdited, this,
             [this](const QColor& color) { colorRef_ = ToColorRef(color); });
+    WatchEditor();
 }
 
 CColorEdit* CColorProperty::ColorEdit() const {

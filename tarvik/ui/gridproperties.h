@@ -29,6 +29,7 @@ signals:
     void activated(CGridProperty* property);  // clicked or focused: show its description
 
 protected:
+    void WatchEditor();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -27,6 +27,13 @@ void Type(QLineEdit* edit, const QString& text) {
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
+// With no further edit, a tick raises the pane-edited mark no more.
+void ExpectQuietTick(CPropertiesWnd& pane, ProgramState& state) {
+    state.paneEdited = false;
+    pane.OnSyncTick();
+    EXPECT_FALSE(state.paneEdited);
+}
+
 // The pane after its first tick, with the pane-edited mark taken down again
 // (as the setup dialog would), so each test sees only its own edits.
 class PropertiesWnd : public testing::Test {
@@ -59,9 +66,7 @@ TEST(PropertiesWndStart, OnlyChannelOneIsEnabledFromTheFirstTick) {
     EXPECT_EQ(state.colors, colors);
     EXPECT_EQ(changed.count(), 1);
 
-    state.paneEdited = false;
-    pane.OnSyncTick();
-    EXPECT_FALSE(state.paneEdited);
+    ExpectQuietTick(pane, state);
     EXPECT_EQ(changed.count(), 1);
 }
 
@@ -87,9 +92,14 @@ TEST_F(PropertiesWnd, ShowsTheSelectorAndTwoGroupsOfTenChannels) {
     EXPECT_EQ(options->itemText(0), Q("Включен"));
     EXPECT_EQ(options->itemText(1), Q("Отключен"));
 
-    pane.Grid()->Select(pane.ColorProperty(4));
+    // A click in a row's value shows its name and description under the grid.
+    QTest::mouseClick(pane.ColorProperty(4)->ColorEdit()->TextEdit(), Qt::LeftButton);
+    EXPECT_EQ(pane.Grid()->Selected(), pane.ColorProperty(4));
     EXPECT_EQ(pane.Grid()->DescriptionName()->text(), Q("Канал4"));
     EXPECT_EQ(pane.Grid()->DescriptionText()->text(), Q("Указывает цвет"));
+    QTest::mouseClick(pane.EnableProperty(2)->ComboBox()->lineEdit(), Qt::LeftButton);
+    EXPECT_EQ(pane.Grid()->DescriptionName()->text(), Q("Канал2"));
+    EXPECT_EQ(pane.Grid()->DescriptionText()->text(), QString());
 }
 
 TEST_F(PropertiesWnd, PickingAnOptionSwitchesTheChannelOnTheNextTick) {
@@ -106,9 +116,7 @@ TEST_F(PropertiesWnd, PickingAnOptionSwitchesTheChannelOnTheNextTick) {
     EXPECT_TRUE(state.paneEdited);
     EXPECT_EQ(changed.count(), 2);
 
-    state.paneEdited = false;
-    pane.OnSyncTick();
-    EXPECT_FALSE(state.paneEdited);
+    ExpectQuietTick(pane, state);
 }
 
 // Only exactly "Включен" enables; typed text counts once Enter is pressed.
@@ -145,9 +153,7 @@ TEST_F(PropertiesWnd, ANewColourChangesItsChannelOnlyAndMarksOnce) {
     EXPECT_TRUE(state.paneEdited);
     EXPECT_EQ(changed.count(), 1);
 
-    state.paneEdited = false;
-    pane.OnSyncTick();
-    EXPECT_FALSE(state.paneEdited);
+    ExpectQuietTick(pane, state);
     EXPECT_EQ(changed.count(), 1);
 }
 
