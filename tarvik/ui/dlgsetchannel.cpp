@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "colorref.h"
+#include "numberedtimer.h"
 #include "programstate.h"
 
 namespace {
@@ -71,9 +72,9 @@ CDlgSetChannel::CDlgSetChannel(ProgramState& state, QWidget* parent)
     layout->addLayout(exitColumn);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    reloadTimer_.setObjectName(QString::number(pane_control::kReloadTimer));
-    reloadTimer_.setInterval(pane_control::kReloadPeriodMs);
-    connect(&reloadTimer_, &QTimer::timeout, this, &CDlgSetChannel::OnReloadTick);
+    reloadTimer_ =
+        MakeNumberedTimer(this, pane_control::kReloadTimer, pane_control::kReloadPeriodMs);
+    connect(reloadTimer_, &QTimer::timeout, this, &CDlgSetChannel::OnReloadTick);
     LoadFromState();
 }
 
@@ -92,12 +93,12 @@ QPushButton* CDlgSetChannel::ColorButton(int channel) const {
 // Each opening starts from the shared values and starts the reload timer.
 void CDlgSetChannel::showEvent(QShowEvent* event) {
     LoadFromState();
-    reloadTimer_.start();
+    reloadTimer_->start();
     QDialog::showEvent(event);
 }
 
 void CDlgSetChannel::done(int result) {
-    reloadTimer_.stop();
+    reloadTimer_->stop();
     QDialog::done(result);
     emit closed();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QDialog>
-#include <QTimer>
 #include <array>
 
 #include "colorchooser.h"
 #include "panetexts.h"
 
+class QTimer;
 class ProgramState;
 class QCheckBox;
 class QPushButton;
@@ -51,6 +51,6 @@ private:
     std::array<QPushButton*, pane_control::kChannels> buttons_{};
     std::array<QWidget*, pane_control::kChannels> swatches_{};
     std::array<QCheckBox*, pane_control::kChannels> checks_{};
-    QTimer reloadTimer_;
+    QTimer* reloadTimer_;
     ColorChooser chooser_ = AskColorDialog;
 };

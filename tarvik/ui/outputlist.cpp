@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <algorithm>
 
@@ -69,4 +70,21 @@ void COutputList::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(hide_);
     menu.exec(event->globalPos());
     setFocus(Qt::PopupFocusReason);
+}
+
+bool COutputList::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        event->accept();
+        return true;
+    }
+    return QListWidget::event(event);
+}
+
+void COutputList::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        CopyToClipboard();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }

@@ -26,6 +26,9 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Ctrl+C in the list copies, ahead of the main window's own Ctrl+C.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QAction* AddCommand(const char* text, int command);

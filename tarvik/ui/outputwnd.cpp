@@ -3,6 +3,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "numberedtimer.h"
 #include "outputlist.h"
 #include "panetexts.h"
 #include "programstate.h"
@@ -28,10 +29,10 @@ COutputWnd::COutputWnd(ProgramState& state, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
 
-    deliveryTimer_.setObjectName(QString::number(pane_control::kDeliveryTimer));
-    deliveryTimer_.setInterval(pane_control::kDeliveryPeriodMs);
-    connect(&deliveryTimer_, &QTimer::timeout, this, &COutputWnd::OnDeliveryTick);
-    deliveryTimer_.start();
+    deliveryTimer_ =
+        MakeNumberedTimer(this, pane_control::kDeliveryTimer, pane_control::kDeliveryPeriodMs);
+    connect(deliveryTimer_, &QTimer::timeout, this, &COutputWnd::OnDeliveryTick);
+    deliveryTimer_->start();
 }
 
 void COutputWnd::OnDeliveryTick() {

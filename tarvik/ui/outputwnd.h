@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
 #include <array>
 
+class QTimer;
 class COutputList;
 class ProgramState;
 class QTabWidget;
@@ -34,5 +34,5 @@ private:
     ProgramState& state_;
     QTabWidget* tabs_;
     std::array<COutputList*, 3> lists_{};
-    QTimer deliveryTimer_;
+    QTimer* deliveryTimer_;
 };

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "gridproperties.h"
+#include "numberedtimer.h"
 #include "paneicons.h"
 #include "programstate.h"
 #include "propertygrid.h"
@@ -80,10 +81,9 @@ CPropertiesWnd::CPropertiesWnd(ProgramState& state, QWidget* parent)
     layout->addWidget(grid_, 1);
     setFocusProxy(grid_);
 
-    syncTimer_.setObjectName(QString::number(pane_control::kSyncTimer));
-    syncTimer_.setInterval(pane_control::kSyncPeriodMs);
-    connect(&syncTimer_, &QTimer::timeout, this, &CPropertiesWnd::OnSyncTick);
-    syncTimer_.start();
+    syncTimer_ = MakeNumberedTimer(this, pane_control::kSyncTimer, pane_control::kSyncPeriodMs);
+    connect(syncTimer_, &QTimer::timeout, this, &CPropertiesWnd::OnSyncTick);
+    syncTimer_->start();
 }
 
 QAction* CPropertiesWnd::AddCommand(const QIcon& icon, const char* text, int number) {

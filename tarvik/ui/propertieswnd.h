@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
 #include <array>
 
 #include "colorchooser.h"
 #include "panetexts.h"
 
+class QTimer;
 class CColorProperty;
 class COptionsProperty;
 class CPropertyGrid;
@@ -56,5 +56,5 @@ private:
     QComboBox* selector_;
     QToolBar* toolBar_;
     CPropertyGrid* grid_;
-    QTimer syncTimer_;
+    QTimer* syncTimer_;
 };

@@ -95,6 +95,7 @@ void CPropertyGrid::AddProperty(int group, std::unique_ptr<CGridProperty> proper
     property->NameLabel()->setParent(body_);
     property->Editor()->setParent(body_);
     connect(property.get(), &CGridProperty::activated, this, &CPropertyGrid::Select);
+    if (!focusProxy()) setFocusProxy(property->Editor());  // the pane's focus lands here
     groups_.at(static_cast<std::size_t>(group)).properties.push_back(std::move(property));
     Relayout();
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "colorref.h"
 #include "gridproperties.h"
@@ -110,8 +111,13 @@ TEST_F(DlgSetChannel, ReloadsOnlyAfterAPaneEdit) {
 
 TEST_F(DlgSetChannel, ExitEscapeAndTheCloseBoxEachCloseItOnce) {
     QSignalSpy closed(&dialog, &CDlgSetChannel::closed);
+    auto* timer = Control<QTimer>(dialog, pane_control::kReloadTimer);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 500);
+    EXPECT_TRUE(timer->isActive());
     Control<QPushButton>(dialog, 2)->click();
     EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(closed.count(), 1);
 
     dialog.show();

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include "outputlist.h"
 #include "panetexts.h"
@@ -61,6 +63,10 @@ TEST_F(OutputWnd, HasThreeTabsAtTheBottomWithTheirLists) {
         EXPECT_EQ(tabs->widget(i)->objectName(), QString::number(numbers[i]));
         EXPECT_EQ(tabs->widget(i)->accessibleName(), Q(labels[i]));
     }
+    auto* timer = Control<QTimer>(pane, pane_control::kDeliveryTimer);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 300);
+    EXPECT_TRUE(timer->isActive());
     const std::pair<int, const char*> commands[] = {
         {57634, pane_text::kCopy}, {57632, pane_text::kClear}, {149, pane_text::kHide}};
     for (const auto& [command, text] : commands) {
@@ -133,6 +139,10 @@ TEST_F(OutputWnd, CopyTakesTheSelectedLinesOrAllOfTheList) {
     errors->item(1)->setSelected(true);
     Trigger(errors, pane_control::kCopyCommand);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), lines[1] + '\n' + lines[3]);
+
+    errors->item(3)->setSelected(false);
+    QTest::keyClick(errors, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), lines[1]);
 }
 
 TEST_F(OutputWnd, ClearEmptiesOnlyTheListShown) {

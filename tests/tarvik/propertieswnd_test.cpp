@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "colorpopup.h"
 #include "colorref.h"
@@ -75,6 +76,11 @@ TEST_F(PropertiesWnd, ShowsTheSelectorAndTwoGroupsOfTenChannels) {
     ASSERT_NE(selector, nullptr);
     EXPECT_EQ(selector->count(), 1);
     EXPECT_EQ(selector->currentText(), Q(pane_text::kSelectorEntry));
+
+    auto* timer = Control<QTimer>(pane, pane_control::kSyncTimer);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 300);
+    EXPECT_TRUE(timer->isActive());
 
     const std::vector<CGridProperty*> rows = pane.Grid()->ListedProperties();
     ASSERT_EQ(rows.size(), 20u);
