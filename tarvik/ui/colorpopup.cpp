@@ -10,6 +10,8 @@
 
 #include "panetexts.h"
 
+using pane_text::Q;
+
 namespace {
 
 // Eight columns of common colours: greys, then strong and pale hues.
@@ -50,7 +52,7 @@ CColorPopup::CColorPopup(const QColor& current, const ColorChooser& chooser, QWi
         table->addWidget(button, index / kColumns, index % kColumns);
         ++index;
     }
-    auto* other = new QPushButton(QString::fromUtf8(pane_text::kOtherColor), this);
+    auto* other = new QPushButton(Q(pane_text::kOtherColor), this);
     other->setAccessibleName(other->text());
     connect(other, &QPushButton::clicked, this, [this, current, chooser] {
         hide();  // the chooser is modal; the popup would grab its input

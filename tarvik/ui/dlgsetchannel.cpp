@@ -10,20 +10,18 @@
 #include "numberedtimer.h"
 #include "programstate.h"
 
+using pane_text::Q;
+
 namespace {
 
 constexpr int kRowsPerColumn = 5;
-
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 }  // namespace
 
 CDlgSetChannel::CDlgSetChannel(ProgramState& state, QWidget* parent)
     : QDialog(parent), state_(state) {
     setObjectName(QString::number(pane_control::kSetupDialog));
-    setWindowTitle(Text(pane_text::kSetupTitle));
+    setWindowTitle(Q(pane_text::kSetupTitle));
     setModal(false);
 
     // Two columns of five rows: button, swatch, check box; channels 1-5
@@ -32,7 +30,7 @@ CDlgSetChannel::CDlgSetChannel(ProgramState& state, QWidget* parent)
     rows->setHorizontalSpacing(6);
     for (int k = 0; k < pane_control::kChannels; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        const QString name = Text(pane_text::kChannelPrefix) + QString::number(k + 1);
+        const QString name = pane_text::ChannelName(k + 1);
         buttons_[i] = new QPushButton(name, this);
         buttons_[i]->setObjectName(QString::number(pane_control::kColorButtons[i]));
         buttons_[i]->setAccessibleName(name);
@@ -57,7 +55,7 @@ CDlgSetChannel::CDlgSetChannel(ProgramState& state, QWidget* parent)
     }
     rows->setColumnMinimumWidth(3, 12);
 
-    auto* exit = new QPushButton(Text(pane_text::kExit), this);
+    auto* exit = new QPushButton(Q(pane_text::kExit), this);
     exit->setObjectName(QString::number(pane_control::kExitButton));
     exit->setAccessibleName(exit->text());
     exit->setAutoDefault(false);

@@ -6,10 +6,10 @@
 #include "colorchooser.h"
 #include "panetexts.h"
 
-class QTimer;
 class ProgramState;
 class QCheckBox;
 class QPushButton;
+class QTimer;
 
 // The channel setup dialog ("Настройка каналов"), modeless: per channel a
 // button that picks its colour, a swatch of the colour and a check box that

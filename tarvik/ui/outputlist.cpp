@@ -10,6 +10,8 @@
 
 #include "panetexts.h"
 
+using pane_text::Q;
+
 COutputList::COutputList(int controlNumber, QWidget* parent) : QListWidget(parent) {
     setObjectName(QString::number(controlNumber));
     setSortingEnabled(false);
@@ -30,7 +32,7 @@ COutputList::COutputList(int controlNumber, QWidget* parent) : QListWidget(paren
 }
 
 QAction* COutputList::AddCommand(const char* text, int command) {
-    auto* action = new QAction(QString::fromUtf8(text), this);
+    auto* action = new QAction(Q(text), this);
     action->setObjectName(QString::number(command));
     return action;
 }

@@ -3,10 +3,10 @@
 #include <QWidget>
 #include <array>
 
-class QTimer;
 class COutputList;
 class ProgramState;
 class QTabWidget;
+class QTimer;
 
 // The message pane ("Сообщения"): three tabs of lines, all messages,
 // warnings and errors. Nothing writes to the lists directly: a post puts the

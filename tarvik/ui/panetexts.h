@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Texts and numbers of Tarvik's message pane, channel properties pane and
 // channel setup dialog, in one place.
 
@@ -33,6 +35,15 @@ inline constexpr const char* kExit = "Выход";
 
 // "Канал1" ... "Канал10".
 inline constexpr const char* kChannelPrefix = "Канал";
+
+inline QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Channel k's name, k = 1 ... 10.
+inline QString ChannelName(int channel) {
+    return Q(kChannelPrefix) + QString::number(channel);
+}
 
 }  // namespace pane_text
 

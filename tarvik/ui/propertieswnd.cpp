@@ -11,15 +11,9 @@
 #include "programstate.h"
 #include "propertygrid.h"
 
+using pane_text::Q;
+
 namespace {
-
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-QString ChannelName(int channel) {
-    return Text(pane_text::kChannelPrefix) + QString::number(channel);
-}
 
 bool Bit(std::int32_t mask, int index) {
     return (mask & (1 << index)) != 0;
@@ -35,7 +29,7 @@ CPropertiesWnd::CPropertiesWnd(ProgramState& state, QWidget* parent)
       grid_(new CPropertyGrid(this)) {
     // The selector has its one entry; choosing in it does nothing.
     selector_->setObjectName(QString::number(pane_control::kSelector));
-    selector_->addItem(Text(pane_text::kSelectorEntry));
+    selector_->addItem(Q(pane_text::kSelectorEntry));
     selector_->setCurrentIndex(0);
     selector_->setAccessibleName(selector_->currentText());
 
@@ -54,21 +48,21 @@ CPropertiesWnd::CPropertiesWnd(ProgramState& state, QWidget* parent)
     AddCommand(Spare2Icon(), pane_text::kSpare2, pane_control::kSpare2Command);
 
     grid_->setObjectName(QString::number(pane_control::kGrid));
-    const QStringList options{Text(pane_text::kEnabled), Text(pane_text::kDisabled)};
-    const int display = grid_->AddGroup(Text(pane_text::kGroupDisplay));
-    const int colorGroup = grid_->AddGroup(Text(pane_text::kGroupColors));
+    const QStringList options{Q(pane_text::kEnabled), Q(pane_text::kDisabled)};
+    const int display = grid_->AddGroup(Q(pane_text::kGroupDisplay));
+    const int colorGroup = grid_->AddGroup(Q(pane_text::kGroupColors));
     // The grid starts with channel 1 alone enabled, whatever the mask holds;
     // the first tick writes that into the mask.
     for (int k = 0; k < pane_control::kChannels; ++k) {
-        auto enable = std::make_unique<COptionsProperty>(ChannelName(k + 1),
+        auto enable = std::make_unique<COptionsProperty>(pane_text::ChannelName(k + 1),
                                                          k == 0 ? options[0] : options[1], options);
         enable_[static_cast<std::size_t>(k)] = enable.get();
         grid_->AddProperty(display, std::move(enable));
     }
     for (int k = 0; k < pane_control::kChannels; ++k) {
-        auto color = std::make_unique<CColorProperty>(ChannelName(k + 1),
+        auto color = std::make_unique<CColorProperty>(pane_text::ChannelName(k + 1),
                                                       state_.colors[static_cast<std::size_t>(k)],
-                                                      Text(pane_text::kColorDescription));
+                                                      Q(pane_text::kColorDescription));
         colors_[static_cast<std::size_t>(k)] = color.get();
         grid_->AddProperty(colorGroup, std::move(color));
     }
@@ -87,7 +81,7 @@ CPropertiesWnd::CPropertiesWnd(ProgramState& state, QWidget* parent)
 }
 
 QAction* CPropertiesWnd::AddCommand(const QIcon& icon, const char* text, int number) {
-    QAction* action = toolBar_->addAction(icon, Text(text));
+    QAction* action = toolBar_->addAction(icon, Q(text));
     action->setObjectName(QString::number(number));
     return action;
 }
@@ -133,7 +127,7 @@ void CPropertiesWnd::ReloadFromState() {
         const auto i = static_cast<std::size_t>(k);
         colors_[i]->SetColorRef(state_.colors[i]);
         enable_[i]->SetValue(
-            Text(Bit(state_.enabledMask, k) ? pane_text::kEnabled : pane_text::kDisabled));
+            Q(Bit(state_.enabledMask, k) ? pane_text::kEnabled : pane_text::kDisabled));
     }
 }
 
@@ -143,7 +137,7 @@ bool CPropertiesWnd::StoreIntoState() {
     for (int k = 0; k < pane_control::kChannels; ++k) {
         // Only the exact text counts as enabled.
         const bool enabled =
-            enable_[static_cast<std::size_t>(k)]->Value() == Text(pane_text::kEnabled);
+            enable_[static_cast<std::size_t>(k)]->Value() == Q(pane_text::kEnabled);
         if (enabled != Bit(state_.enabledMask, k)) {
             state_.enabledMask ^= (1 << k);
             changed = true;

@@ -6,13 +6,13 @@
 #include "colorchooser.h"
 #include "panetexts.h"
 
-class QTimer;
 class CColorProperty;
 class COptionsProperty;
 class CPropertyGrid;
 class ProgramState;
 class QAction;
 class QComboBox;
+class QTimer;
 class QToolBar;
 
 // The channel properties pane ("Свойства"): for each channel, whether it is
