@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -125,6 +128,26 @@ TEST_F(OutputWnd, KeepsDeliveryOrderAndDoesNotFollowTheNewestLine) {
         EXPECT_TRUE(all->item(i)->text().endsWith(QStringLiteral(" line %1").arg(i))) << i;
     EXPECT_GT(all->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(all->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(OutputWnd, RightClickOffersCopyClearAndHide) {
+    pane.show();
+    COutputList* errors = pane.Errors();
+    QStringList offered;
+    QTimer::singleShot(0, [&offered] {  // runs inside the menu's own loop
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(window);
+            if (!menu || !menu->isVisible()) continue;
+            for (const QAction* action : menu->actions())
+                offered << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            menu->close();
+        }
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            errors->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(errors->viewport(), &click);
+    EXPECT_EQ(offered, (QStringList{Q(pane_text::kCopy), Q(pane_text::kClear), QStringLiteral("-"),
+                                    Q(pane_text::kHide)}));
 }
 
 TEST_F(OutputWnd, CopyTakesTheSelectedLinesOrAllOfTheList) {
