@@ -81,6 +81,7 @@ TEST_F(OutputWnd, HasThreeTabsAtTheBottomWithTheirLists) {
 
 // Each severity reaches "Все Сообщения" and its own list, once.
 struct SeverityCase {
+    const char* name;
     Severity severity;
     int warnings;
     int errors;
@@ -102,9 +103,10 @@ TEST_P(OutputWndSeverity, DeliversOneLineToItsLists) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Severities, OutputWndSeverity,
-                         testing::Values(SeverityCase{Severity::Error, 0, 1},
-                                         SeverityCase{Severity::Warning, 1, 0},
-                                         SeverityCase{Severity::Info, 0, 0}));
+                         testing::Values(SeverityCase{"Error", Severity::Error, 0, 1},
+                                         SeverityCase{"Warning", Severity::Warning, 1, 0},
+                                         SeverityCase{"Info", Severity::Info, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputWnd, TwoPostsInOneTickDeliverTheLaterTextOncePerMark) {
     state.Post(" Ошибка при обращении к порту", Severity::Error);
