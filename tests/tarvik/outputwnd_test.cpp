@@ -87,6 +87,10 @@ struct SeverityCase {
     int errors;
 };
 
+void PrintTo(const SeverityCase& severity, std::ostream* out) {
+    *out << severity.name;
+}
+
 class OutputWndSeverity : public OutputWnd, public testing::WithParamInterface<SeverityCase> {};
 
 TEST_P(OutputWndSeverity, DeliversOneLineToItsLists) {
