@@ -11,6 +11,7 @@
 
 #include "acquisitionrun.h"
 #include "bench_tarvik_ratio.h"
+#include "comport.h"
 #include "currentvalues.h"
 #include "kro7306.h"
 
@@ -49,7 +50,8 @@ void BM_TickWork(benchmark::State& bench) {
     ProgramState program;
     CComPort port(notice);
     CIniFile iniFile;
-    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice, SystemClock::Instance());
+    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
+                       SystemClock::Instance());
     int redraws = 0;
     run.onSampleStored = [&](int) { ++redraws; };
     const std::vector<std::uint8_t> reply = TenChannelReply();
@@ -59,8 +61,9 @@ void BM_TickWork(benchmark::State& bench) {
         std::uint8_t rx[AcquisitionRun::kReplyBytes] = {};
         std::copy(reply.begin(), reply.end(), rx);
         Kro7306 protocol;
-        const bool valid = protocol.CheckReply(rx, reply.size()) &&
-                           DecodeCurrentValues(protocol.Payload(), protocol.PayloadLength(), readings);
+        const bool valid =
+            protocol.CheckReply(rx, reply.size()) &&
+            DecodeCurrentValues(protocol.Payload(), protocol.PayloadLength(), readings);
         if (!valid) bench.SkipWithError("reply refused");
         run.StoreSample();
         if (doc.SampleCount() == CTarvikDoc::kLastSlot) doc.SetSampleCount(0);

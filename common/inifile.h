@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "speedlist.h"
+
 // ComPort.ini and Color.ini in the current working directory.
 //
 // ComPort.ini is one UTF-16LE line with no terminator:
@@ -17,7 +19,7 @@ public:
     static constexpr const char* kComPortFile = "ComPort.ini";
     static constexpr const char* kColorFile = "Color.ini";
     static constexpr int kDefaultPort = 0;
-    static constexpr int kDefaultSpeed = 4;
+    static constexpr int kDefaultSpeed = kDefaultSpeedIndex;
     static constexpr unsigned long kDefaultColors[10] = {
         0, 255, 65280, 65535, 16711680, 16711935, 16776960, 128, 4227200, 4227072};
 

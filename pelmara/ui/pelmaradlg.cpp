@@ -57,7 +57,8 @@ CPelmaraDlg::CPelmaraDlg(Notice* notice, QWidget* parent)
       ownNotice_(notice != nullptr ? nullptr : std::make_unique<MessageBoxNotice>(this)),
       notice_(notice != nullptr ? *notice : *ownNotice_),
       runNotice_(*this, notice_),
-      run_(runNotice_) {
+      line_(runNotice_),
+      run_(line_, runNotice_) {
     // Without ComPort.ini this writes one with COM1 at 9600; a folder that
     // cannot take it is reported at Start, where the file is written again.
     iniFile_.InitComPort(&settings_.portIndex, &settings_.speedIndex);

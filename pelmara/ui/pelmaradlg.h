@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "archiverun.h"
+#include "comport.h"
 #include "inifile.h"
 #include "notice.h"
 
@@ -94,6 +95,7 @@ private:
     Notice& notice_;
     RunNotice runNotice_;
     CIniFile iniFile_;
+    CComPort line_;
     ArchiveRun run_;
     QTimer* timer_ = nullptr;  // timer 100: one exchange per tick
     Settings settings_;

@@ -3,12 +3,8 @@
 #include <cstdlib>
 
 SimulatedPort::SimulatedPort(sim::Options options) {
-    if (const char* old = std::getenv("KLV7306_PORTS_DIR")) {
-        previousPorts_ = old;
-        hadPorts_ = true;
-    }
     const std::filesystem::path ports = work_.Path() / "ports";
-    setenv("KLV7306_PORTS_DIR", ports.c_str(), 1);
+    portsFolder_.emplace("KLV7306_PORTS_DIR", ports.c_str());
     options.link = (ports / "COM1").string();
     options.log = [this](const std::string& line) {
         const std::lock_guard lock(logMutex_);
@@ -20,10 +16,6 @@ SimulatedPort::SimulatedPort(sim::Options options) {
 
 SimulatedPort::~SimulatedPort() {
     sim_->Stop();
-    if (hadPorts_)
-        setenv("KLV7306_PORTS_DIR", previousPorts_.c_str(), 1);
-    else
-        unsetenv("KLV7306_PORTS_DIR");
 }
 
 std::vector<std::string> SimulatedPort::Log() const {

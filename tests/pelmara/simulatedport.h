@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,7 @@ public:
 
 private:
     TempWorkDir work_;
-    std::string previousPorts_;
-    bool hadPorts_ = false;
+    std::optional<ScopedEnv> portsFolder_;
     mutable std::mutex logMutex_;
     std::vector<std::string> log_;
     std::unique_ptr<sim::Simulator> sim_;
