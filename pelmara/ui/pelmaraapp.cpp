@@ -9,7 +9,7 @@
 
 CPelmaraApp::CPelmaraApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromUtf8(pelmara_text::kTitle));
-    setApplicationVersion(QStringLiteral("2.1"));
+    setApplicationVersion(QStringLiteral(KLV_PELMARA_VERSION));
     setWindowIcon(QIcon(QStringLiteral(":/pelmara.svg")));
     // The program speaks Russian, so Qt's own buttons and file dialog do too.
     auto* qtTexts = new QTranslator(this);

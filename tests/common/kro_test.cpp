@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "instrumentresponder.h"
 #include "kro7306.h"
 
 namespace {
@@ -18,23 +19,6 @@ Bytes Built(const std::function<std::uint8_t(Kro7306&, std::uint8_t*)>& builder,
     std::uint8_t out[300] = {};
     const std::uint8_t length = builder(kro, out);
     return Bytes(out, out + length);
-}
-
-// A well-formed reply frame around a payload.
-Bytes ReplyFrame(const Bytes& payload) {
-    const auto n = static_cast<std::uint8_t>(payload.size());
-    Bytes frame = {0xFF, 0xFF, 0x00, 0x00, n};
-    std::uint16_t sum = 0xFF + 0xFF + n;
-    frame.push_back(sum & 0xFF);
-    frame.push_back(sum >> 8);
-    sum = 0;
-    for (std::uint8_t b : payload) {
-        frame.push_back(b);
-        sum = static_cast<std::uint16_t>(sum + b);
-    }
-    frame.push_back(sum & 0xFF);
-    frame.push_back(sum >> 8);
-    return frame;
 }
 
 using KroTest = ::testing::Test;

@@ -109,10 +109,10 @@ TEST_F(ArchiveRunTest, ReadsTheDefaultRangeIntoTheFile) {
     EXPECT_EQ(ReadFileBytes("ComPort.ini").size(), 82u);
     // Both link bytes are 1; the simulator echoes them in its replies.
     int replies = 0;
-    for (const std::string& line : Port().Log()) {
-        if (line.rfind("reply FF", 0) != 0) continue;
+    for (const std::string& logLine : Port().Log()) {
+        if (logLine.rfind("reply FF", 0) != 0) continue;
         ++replies;
-        EXPECT_EQ(line.substr(0, 17), "reply FF FF 01 01");
+        EXPECT_EQ(logLine.substr(0, 17), "reply FF FF 01 01");
     }
     EXPECT_GE(replies, 151);
     // Each record asked for once, in order (the one after the last may or

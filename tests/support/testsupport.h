@@ -19,7 +19,7 @@ public:
 // A clock the test sets by hand.
 class FakeClock : public Clock {
 public:
-    explicit FakeClock(std::int64_t now = 0) : now(now) {}
+    explicit FakeClock(std::int64_t start = 0) : now(start) {}
     std::int64_t Now() const override { return now; }
     std::int64_t now;
 };
