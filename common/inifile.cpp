@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fileresult.h"
+
 namespace {
 
 // Byte positions in ComPort.ini (UTF-16LE, one character is two bytes).
@@ -58,16 +60,10 @@ bool WriteWhole(const char* name, const std::vector<unsigned char>& bytes, std::
         error = std::strerror(errno);
         return false;
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (const int failed = WriteAll(fd, bytes.data(), bytes.size()); failed != 0) {
+        error = std::strerror(failed);
+        ::close(fd);
+        return false;
     }
     if (::close(fd) != 0) {  // a full disk may only show here
         error = std::strerror(errno);

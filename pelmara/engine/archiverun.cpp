@@ -53,12 +53,12 @@ bool ArchiveRun::Start(const ArchiveSettings& settings) {
         notice_.Show(pelmara_text::kNoFileName);
         return false;
     }
-    std::string reason;
-    if (!ArchiveFile::Create(settings_.fileName, settings_.device, &reason)) {
+    if (const FileResult created = ArchiveFile::Create(settings_.fileName, settings_.device);
+        !created.ok) {
         ClosePort();
         outcome_ = ArchiveOutcome::Refused;
         notice_.Show(std::string(pelmara_text::kCannotCreateFile) + settings_.fileName + ": " +
-                     reason);
+                     created.message);
         return false;
     }
 
@@ -140,13 +140,14 @@ void ArchiveRun::UpdateProgress() {
 }
 
 bool ArchiveRun::Append(const std::string& line) {
-    std::string reason;
-    if (ArchiveFile::AppendLine(settings_.fileName, line, &reason)) {
+    const FileResult appended = ArchiveFile::AppendLine(settings_.fileName, line);
+    if (appended.ok) {
         ++lines_;
         return true;
     }
     End(ArchiveOutcome::WriteError, pelmara_text::kWriteStopped);
-    notice_.Show(std::string(pelmara_text::kCannotWriteFile) + settings_.fileName + ": " + reason);
+    notice_.Show(std::string(pelmara_text::kCannotWriteFile) + settings_.fileName + ": " +
+                 appended.message);
     return false;
 }
 

@@ -262,7 +262,7 @@ void CPelmaraDlg::OnBrowse() {
     if (chosen.isEmpty()) return;
     // The file is replaced only at Start; here it is only checked, so that a
     // file held elsewhere is refused now rather than at Start.
-    if (!ArchiveFile::CanWrite(QFile::encodeName(chosen).toStdString(), nullptr)) {
+    if (!ArchiveFile::CanWrite(QFile::encodeName(chosen).toStdString()).ok) {
         notice_.Show(pelmara_text::kFileInUse);
         return;
     }
