@@ -131,7 +131,7 @@ bool WriteFiles(const MonitorOptions& o, const CTarvikDoc& doc) {
     };
     if (!o.krFile.empty())
         report("Measurement file", o.krFile,
-               measurement_file::Save(o.krFile, doc, measurement_file::kAllChannelsMask));
+               measurement_file::Save(o.krFile, doc, kAllChannelsMask));
     if (!o.csvFile.empty())
         report("Spreadsheet file", o.csvFile, spreadsheet_export::Export(o.csvFile, doc));
     return ok;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "channels.h"
 #include "fileresult.h"
 
 namespace {
@@ -21,7 +22,6 @@ constexpr std::size_t kComPortReadSize = kSpeedSecondDigitOffset + 1;
 
 constexpr std::size_t kColorFileSize = 180;
 constexpr std::size_t kColorReadSize = 170;
-constexpr int kChannelCount = 10;
 
 bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
