@@ -10,41 +10,6 @@ namespace {
 namespace text = pelmara_text;
 namespace fs = std::filesystem;
 
-const std::array<std::int8_t, 6> kA = {30, 5, 14, 12, 11, 7};
-const std::array<std::int8_t, 6> kB = {31, 5, 14, 12, 11, 7};
-
-ArchiveSettings Range(int first, int last, ArchiveDevice device = ArchiveDevice::Klv7306) {
-    ArchiveSettings settings;
-    settings.firstRecord = first;
-    settings.lastRecord = last;
-    settings.device = device;
-    settings.fileName = "out.csv";
-    return settings;
-}
-
-// Ticks until the run ends (at most `limit` ticks); the number of ticks.
-int TickToEnd(ArchiveRun& run, int limit = 400) {
-    int ticks = 0;
-    while (run.Busy() && ticks < limit) {
-        run.Tick();
-        ++ticks;
-    }
-    return ticks;
-}
-
-// Records 0..count-1, one a second from kA, channel 1 carrying the number.
-std::vector<sim::ArchiveRecord> OneRecordPerStamp(int count) {
-    std::vector<sim::ArchiveRecord> records;
-    for (int r = 0; r < count; ++r)
-        records.push_back(
-            Record({static_cast<std::int8_t>(r), 0, 10, 1, 1, 1}, 1, static_cast<float>(r)));
-    return records;
-}
-
-std::string Header() {
-    return ArchiveFile::Header(ArchiveDevice::Klv7306);
-}
-
 // The record numbers the simulator was asked for, in order.
 std::vector<int> RequestedRecords(const SimulatedPort& port) {
     std::vector<int> numbers;
@@ -71,13 +36,6 @@ protected:
     CComPort line{notice};
     ArchiveRun run{line, notice};
 };
-
-// The line of record r of OneRecordPerStamp, written when the record
-// counter stood at `counter`.
-std::string RecordLine(int r, int counter) {
-    return "\n" + std::to_string(counter) + ";10:0:" + std::to_string(r) + ";1.1.1;" +
-           std::to_string(r) + ",0000;;;;;;;;;;;;";
-}
 
 TEST_F(ArchiveRunTest, ReadsTheDefaultRangeIntoTheFile) {
     sim::Options options;

@@ -13,41 +13,6 @@ namespace {
 namespace text = pelmara_text;
 namespace fs = std::filesystem;
 
-const std::array<std::int8_t, 6> kA = {30, 5, 14, 12, 11, 7};
-const std::array<std::int8_t, 6> kB = {31, 5, 14, 12, 11, 7};
-
-ArchiveSettings Range(int first, int last, ArchiveDevice device = ArchiveDevice::Klv7306) {
-    ArchiveSettings settings;
-    settings.firstRecord = first;
-    settings.lastRecord = last;
-    settings.device = device;
-    settings.fileName = "out.csv";
-    return settings;
-}
-
-// Ticks until the run ends (at most `limit` ticks); the number of ticks.
-int TickToEnd(ArchiveRun& run, int limit = 400) {
-    int ticks = 0;
-    while (run.Busy() && ticks < limit) {
-        run.Tick();
-        ++ticks;
-    }
-    return ticks;
-}
-
-// Records 0..count-1, one a second from kA, channel 1 carrying the number.
-std::vector<sim::ArchiveRecord> OneRecordPerStamp(int count) {
-    std::vector<sim::ArchiveRecord> records;
-    for (int r = 0; r < count; ++r)
-        records.push_back(
-            Record({static_cast<std::int8_t>(r), 0, 10, 1, 1, 1}, 1, static_cast<float>(r)));
-    return records;
-}
-
-std::string Header() {
-    return ArchiveFile::Header(ArchiveDevice::Klv7306);
-}
-
 // The record numbers the run asked for, in order.
 std::vector<int> RequestedRecords(const FakeSerialLine& line) {
     std::vector<int> numbers;
@@ -99,8 +64,8 @@ private:
 
 TEST_F(ArchiveRunTest, WritesTheGroupStillPendingWhenTheRunEnds) {
     sim::Options options;
-    options.archive = {Record(kA, 1, 23.45671f), Record(kA, 13, 5.0f), Record(kA, 3, -1.25f),
-                       Record(kB, 0, 7.0f)};
+    options.archive = {Record(kStampA, 1, 23.45671f), Record(kStampA, 13, 5.0f),
+                       Record(kStampA, 3, -1.25f), Record(kStampB, 0, 7.0f)};
     Attach(options);
     ASSERT_TRUE(run.Start(Range(0, 3)));
     TickToEnd(run);
@@ -118,7 +83,7 @@ TEST_F(ArchiveRunTest, EightChannelModelWritesALinePerRecord) {
     sim::Options options;
     options.device = sim::DeviceType::Klv7306_8;
     sim::ArchiveRecord first;
-    first.time = kA;
+    first.time = kStampA;
     first.values = {1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f, -8.5f};
     sim::ArchiveRecord second = first;
     second.values[0] = 10.0f;  // same stamp: still a line of its own
@@ -144,7 +109,7 @@ TEST_F(ArchiveRunTest, EightChannelModelWritesALinePerRecord) {
 
 TEST_F(ArchiveRunTest, SingleRecordAbove65535IsAskedByItsLow16BitsAndFillsTheBar) {
     sim::Options options;
-    options.archive = {Record(kA, 1, 1.0f), Record(kB, 2, 2.0f)};
+    options.archive = {Record(kStampA, 1, 1.0f), Record(kStampB, 2, 2.0f)};
     Attach(options);
     ASSERT_TRUE(run.Start(Range(65537, 65537)));
 
@@ -193,13 +158,6 @@ TEST_F(ArchiveRunTest, LateReplyIsTakenForTheCurrentRecord) {
     EXPECT_EQ(FileText("out.csv"), Header() +
                                        "\n3;10:0:0;1.1.1;0,0000;;;;;;;;;;;;"
                                        "\n3;10:0:1;1.1.1;1,0000;;;;;;;;;;;;");
-}
-
-// The line of record r of OneRecordPerStamp, written when the record
-// counter stood at `counter`.
-std::string RecordLine(int r, int counter) {
-    return "\n" + std::to_string(counter) + ";10:0:" + std::to_string(r) + ";1.1.1;" +
-           std::to_string(r) + ",0000;;;;;;;;;;;;";
 }
 
 TEST_F(ArchiveRunTest, LineErrorMidRunEndsWithLinkErrorAndKeepsTheLinesWritten) {
