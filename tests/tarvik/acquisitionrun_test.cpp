@@ -166,6 +166,27 @@ TEST_F(AcquisitionRunTest, LineErrorMidRunEndsByTheFailureLimitAndKeepsTheSample
     EXPECT_EQ(Temperature(1, 3), CTarvikDoc::kNoValue);
 }
 
+TEST_F(AcquisitionRunTest, ReplySplitAcrossReadsIsNotPiecedTogether) {
+    sim::Options options;
+    options.readings = {Channels({{3, 7.5f}})};
+    StartInstrument(options);
+    settings.pollingPeriod = 2;  // no period start in between
+    ASSERT_TRUE(run.Start());
+    Tick();  // the request
+    ASSERT_EQ(line.writes.size(), 1u);
+    line.QueueSplit(InstrumentResponder(options)(line.writes[0]), 20);
+
+    Tick(2);  // each half alone is no valid reply; nothing is asked again
+    EXPECT_EQ(run.FailureCount(), 2);
+    EXPECT_EQ(line.writes.size(), 1u);
+    Tick();  // an empty read asks again
+    EXPECT_EQ(line.writes.size(), 2u);
+    Tick();
+    EXPECT_EQ(doc.SampleCount(), 1);
+    EXPECT_EQ(run.FailureCount(), 0);
+    EXPECT_EQ(Temperature(3, 0), 7.5);
+}
+
 TEST_F(AcquisitionRunTest, ReplyFillsOnlyPresentChannelsAndDropsReadingsOutOfRange) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     sim::Options options;
