@@ -15,6 +15,7 @@
 #include "acquisitionrun.h"
 #include "bench_tarvik_ratio.h"
 #include "capturejournal.h"
+#include "comport.h"
 #include "currentvalues.h"
 #include "kro7306.h"
 
@@ -29,7 +30,7 @@ public:
 std::vector<std::uint8_t> TenChannelReply() {
     std::vector<std::uint8_t> payload = {0x40, 0x05, 0, 0, 0, 0, 0, 0x03, 0xFF};
     for (int k = 0; k < 10; ++k) {
-        const auto bits = std::bit_cast<std::uint32_t>(20.0f + 0.37f * k);
+        const auto bits = std::bit_cast<std::uint32_t>(20.0f + 0.37f * static_cast<float>(k));
         for (int shift = 24; shift >= 0; shift -= 8)
             payload.push_back(static_cast<std::uint8_t>(bits >> shift));
     }

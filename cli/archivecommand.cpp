@@ -7,7 +7,8 @@
 #include "archiverun.h"
 #include "commandline.h"
 #include "commands.h"
-#include "consolenotice.h"
+#include "comport.h"
+#include "notice.h"
 #include "speedlist.h"
 #include "tickpacer.h"
 
@@ -84,10 +85,12 @@ int RunArchiveCommand(int argc, char** argv) {
         return 0;
     }
 
-    ConsoleNotice notice;
-    ArchiveRun run(notice);
+    StderrNotice notice;
+    CComPort port(notice, PrintToStderr);
+    ArchiveRun run(port, notice);
     if (!run.Start(settings)) {
-        if (!run.Status().empty() && run.Status() != notice.last) std::cerr << run.Status() << '\n';
+        // The port's own notice names the port; the status adds the verdict.
+        if (run.Outcome() == ArchiveOutcome::PortError) std::cerr << run.Status() << '\n';
         return cli::kExitFailure;
     }
     const bool showProgress = isatty(STDERR_FILENO);
@@ -104,10 +107,11 @@ int RunArchiveCommand(int argc, char** argv) {
                   << '\n';
         return cli::kExitFailure;
     }
-    if (run.Status() == pelmara_text::kFinished) {
+    if (run.Outcome() == ArchiveOutcome::Finished) {
         if (!showProgress) std::cerr << run.Status() << '\n';
         return 0;
     }
-    if (run.Status() != notice.last) std::cerr << run.Status() << '\n';
+    // A lost link has been told by the notice in the same words.
+    if (run.Outcome() != ArchiveOutcome::LinkError) std::cerr << run.Status() << '\n';
     return cli::kExitFailure;
 }

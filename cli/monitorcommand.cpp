@@ -6,9 +6,10 @@
 #include "acquisitionrun.h"
 #include "commandline.h"
 #include "commands.h"
-#include "consolenotice.h"
+#include "comport.h"
 #include "measurementfile.h"
 #include "monitorjournal.h"
+#include "notice.h"
 #include "speedlist.h"
 #include "spreadsheetexport.h"
 #include "tickpacer.h"
@@ -52,7 +53,7 @@ the journal could not be created; 2 for wrong arguments.
 
 struct MonitorOptions {
     std::string port;
-    int speedIndex = 4;
+    int speedIndex = kDefaultSpeedIndex;
     int period = 1;
     long samples = 0;  // 0: no limit
     std::string krFile;
@@ -145,7 +146,7 @@ bool WriteFiles(const MonitorOptions& o, const CTarvikDoc& doc) {
     };
     if (!o.krFile.empty())
         report("Measurement file", o.krFile,
-               measurement_file::Save(o.krFile, doc, measurement_file::kAllChannelsMask));
+               measurement_file::Save(o.krFile, doc, kAllChannelsMask));
     if (!o.csvFile.empty())
         report("Spreadsheet file", o.csvFile, spreadsheet_export::Export(o.csvFile, doc));
     return ok;
@@ -171,10 +172,11 @@ int RunMonitorCommand(int argc, char** argv) {
     program.onPost = [](const std::string& line, ProgramState::Severity) {
         std::cerr << line << '\n';
     };
-    ConsoleNotice notice;
-    CComPort port(notice);
+    StderrNotice notice;
+    CComPort port(notice, PrintToStderr);
     CIniFile iniFile;
-    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice, SystemClock::Instance());
+    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
+                       SystemClock::Instance());
 
     CaptureJournal journal;
     const std::string journalPath =
@@ -190,7 +192,7 @@ int RunMonitorCommand(int argc, char** argv) {
         ++stored;
     };
 
-    if (!run.Start(o.port, std::string(kSpeedTexts[o.speedIndex]))) return cli::kExitFailure;
+    if (!run.Start(o.port, SpeedText(o.speedIndex))) return cli::kExitFailure;
     TickPacer pacer{std::chrono::milliseconds(AcquisitionRun::kTickMs)};
     TickPacer::CatchStopSignals();
     while (run.Running() && pacer.Wait()) {

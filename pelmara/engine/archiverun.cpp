@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "archivefile.h"
-#include "global.h"
 #include "speedlist.h"
 
-ArchiveRun::ArchiveRun(Notice& notice) : notice_(notice), port_(notice) {}
+// The archive reader addresses the instrument with both link bytes 1.
+ArchiveRun::ArchiveRun(SerialLine& line, Notice& notice) : line_(line), notice_(notice) {
+    kro_.SetLinkBytes(1, 1);
+}
 
 ArchiveRun::~ArchiveRun() {
     ClosePort();
@@ -23,38 +25,40 @@ bool ArchiveRun::Start(const ArchiveSettings& settings) {
     // by name or path (the command-line tool) is not a choice to remember.
     const bool byIndex = settings_.portName.empty();
     if (byIndex && !iniFile_.WriteComFile(&settings_.portIndex, &settings_.speedIndex)) {
+        outcome_ = ArchiveOutcome::Refused;
         notice_.Show(std::string(pelmara_text::kCannotWriteSettings) + CIniFile::kComPortFile +
                      ": " + iniFile_.LastError());
         return false;
     }
     if (settings_.firstRecord > settings_.lastRecord) {
+        outcome_ = ArchiveOutcome::Refused;
         notice_.Show(pelmara_text::kFirstAboveLast);
         return false;
     }
 
     if (byIndex) {
-        handle_ = port_.OpenPortByNumber(settings_.portIndex, settings_.speedIndex);
+        handle_ = line_.OpenPortByNumber(settings_.portIndex, settings_.speedIndex);
     } else {
-        const bool known = settings_.speedIndex >= 0 && settings_.speedIndex < kSpeedCount;
-        const std::string speedText(
-            known ? kSpeedTexts[static_cast<std::size_t>(settings_.speedIndex)] : "");
-        handle_ = port_.OpenPort(settings_.portName, speedText);
+        handle_ = line_.OpenPort(settings_.portName, SpeedText(settings_.speedIndex));
     }
-    if (handle_ == INVALID_PORT_HANDLE) {  // CComPort has told the user already
+    if (handle_ == INVALID_PORT_HANDLE) {  // the line has told the user already
+        outcome_ = ArchiveOutcome::PortError;
         status_ = pelmara_text::kPortError;
         return false;
     }
 
     if (settings_.fileName.empty()) {
         ClosePort();
+        outcome_ = ArchiveOutcome::Refused;
         notice_.Show(pelmara_text::kNoFileName);
         return false;
     }
-    std::string reason;
-    if (!ArchiveFile::Create(settings_.fileName, settings_.device, &reason)) {
+    if (const FileResult created = ArchiveFile::Create(settings_.fileName, settings_.device);
+        !created.ok) {
         ClosePort();
+        outcome_ = ArchiveOutcome::Refused;
         notice_.Show(std::string(pelmara_text::kCannotCreateFile) + settings_.fileName + ": " +
-                     reason);
+                     created.message);
         return false;
     }
 
@@ -65,6 +69,7 @@ bool ArchiveRun::Start(const ArchiveSettings& settings) {
     replies_ = 0;
     lines_ = 0;
     busy_ = true;
+    outcome_ = ArchiveOutcome::None;
     status_ = pelmara_text::kReading;
     return true;
 }
@@ -72,16 +77,14 @@ bool ArchiveRun::Start(const ArchiveSettings& settings) {
 void ArchiveRun::Tick() {
     if (!busy_) return;
     if (failures_ > kMaxFailures) {
-        End(pelmara_text::kLinkError);
+        End(ArchiveOutcome::LinkError, pelmara_text::kLinkError);
         notice_.Show(pelmara_text::kLinkError);
         return;
     }
     if (handle_ == INVALID_PORT_HANDLE) {
-        End(pelmara_text::kComPortError);
+        End(ArchiveOutcome::PortError, pelmara_text::kComPortError);
         return;
     }
-    theGlobal.linkBytes[0] = 1;
-    theGlobal.linkBytes[1] = 1;
     if (nextRecord_ > settings_.lastRecord) {
         Finish();
         return;
@@ -97,7 +100,7 @@ void ArchiveRun::Tick() {
 // (the same one again after a failure). True on a valid reply.
 bool ArchiveRun::Exchange() {
     ++failures_;
-    const std::uint32_t received = port_.ReadBlock(handle_, receive_.data(), kReceiveSize);
+    const std::uint32_t received = line_.ReadBlock(handle_, receive_.data(), kReceiveSize);
     // A valid reply is a whole, correctly summed frame whose payload echoes
     // the archive command and is long enough for the model's record.
     const bool valid = received > 0 && kro_.CheckReply(receive_.data(), received) &&
@@ -122,7 +125,7 @@ void ArchiveRun::SendRequest() {
         settings_.device == ArchiveDevice::Klv7306_8
             ? kro_.RequestArchiveRecords8(transmit_.data(), kAddress, record, 1)
             : kro_.RequestArchiveRecords(transmit_.data(), kAddress, record, 1);
-    port_.WriteBytes(handle_, transmit_.data(), length);
+    line_.WriteBytes(handle_, transmit_.data(), length);
 }
 
 void ArchiveRun::UpdateProgress() {
@@ -137,13 +140,14 @@ void ArchiveRun::UpdateProgress() {
 }
 
 bool ArchiveRun::Append(const std::string& line) {
-    std::string reason;
-    if (ArchiveFile::AppendLine(settings_.fileName, line, &reason)) {
+    const FileResult appended = ArchiveFile::AppendLine(settings_.fileName, line);
+    if (appended.ok) {
         ++lines_;
         return true;
     }
-    End(pelmara_text::kWriteStopped);
-    notice_.Show(std::string(pelmara_text::kCannotWriteFile) + settings_.fileName + ": " + reason);
+    End(ArchiveOutcome::WriteError, pelmara_text::kWriteStopped);
+    notice_.Show(std::string(pelmara_text::kCannotWriteFile) + settings_.fileName + ": " +
+                 appended.message);
     return false;
 }
 
@@ -152,16 +156,17 @@ void ArchiveRun::Finish() {
     if (const auto pending = decoder_.TakePending(nextRecord_)) {
         if (!Append(*pending)) return;
     }
-    End(pelmara_text::kFinished);
+    End(ArchiveOutcome::Finished, pelmara_text::kFinished);
 }
 
-void ArchiveRun::End(const char* status) {
+void ArchiveRun::End(ArchiveOutcome outcome, const char* status) {
     busy_ = false;
+    outcome_ = outcome;
     status_ = status;
     ClosePort();
 }
 
 void ArchiveRun::ClosePort() {
-    ClosePortHandle(handle_);
+    line_.ClosePort(handle_);
     handle_ = INVALID_PORT_HANDLE;
 }

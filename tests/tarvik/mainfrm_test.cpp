@@ -103,7 +103,7 @@ protected:
 
     ScopedTimeZone zone{"MSK-3"};
     TempWorkDir work;
-    ScopedEnvironment ports{"KLV7306_PORTS_DIR", work.Path().string()};
+    ScopedEnv ports{"KLV7306_PORTS_DIR", work.Path().c_str()};
     RecordingNotice notice;
     FakeClock clock{kStart};
     ProgramState program{clock};
