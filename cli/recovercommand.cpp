@@ -90,7 +90,7 @@ int RunRecoverCommand(int argc, char** argv) {
     bool ok = true;
     if (!o.krFile.empty())
         ok = Report(o.krFile,
-                    measurement_file::Save(o.krFile, doc, measurement_file::kAllChannelsMask)) &&
+                    measurement_file::Save(o.krFile, doc, kAllChannelsMask)) &&
              ok;
     if (!o.csvFile.empty())
         ok = Report(o.csvFile, spreadsheet_export::Export(o.csvFile, doc)) && ok;

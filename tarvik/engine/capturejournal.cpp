@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "channels.h"
 #include "journalfile.h"
 #include "journalformat.h"
 
@@ -94,7 +95,7 @@ void CaptureJournal::RecordReset() {
     needsContent_ = false;  // nothing before a reset matters any more
     Record record;
     record.kind = RecordKind::Reset;
-    record.presentMask = 0x3FF;
+    record.presentMask = static_cast<std::uint16_t>(kAllChannelsMask);
     std::uint8_t bytes[journal_format::kRecordSize];
     journal_format::EncodeRecord(record, bytes);
     Write(bytes, sizeof bytes);
@@ -115,7 +116,7 @@ void CaptureJournal::WriteContent(const CTarvikDoc& doc) {
                                     (1 + static_cast<std::size_t>(count)));
     Record record;
     record.kind = RecordKind::Content;
-    record.presentMask = 0x3FF;
+    record.presentMask = static_cast<std::uint16_t>(kAllChannelsMask);
     record.slot = count;
     record.stamp = doc.TimeStamps()[count];
     journal_format::EncodeRecord(record, bytes.data());

@@ -11,13 +11,15 @@
 #include <nmmintrin.h>
 #endif
 
+#include "channels.h"
+
 namespace journal_format {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'K', 'L', 'V', 'J'};
 constexpr std::size_t kHeaderSumAt = 12;
 constexpr std::size_t kRecordSumAt = kRecordSize - 4;
-constexpr std::uint16_t kAllChannels = 0x3FF;
+constexpr auto kAllChannels = static_cast<std::uint16_t>(kAllChannelsMask);
 
 template <typename T>
 void PutLittle(std::uint8_t* out, T value) {

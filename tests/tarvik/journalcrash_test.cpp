@@ -10,6 +10,7 @@
 
 #include "acquisitionrun.h"
 #include "capturejournal.h"
+#include "comport.h"
 #include "journalrestore.h"
 #include "simulator.h"
 #include "testsupport.h"
