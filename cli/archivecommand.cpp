@@ -103,6 +103,7 @@ int RunArchiveCommand(int argc, char** argv) {
     }
     if (showProgress) std::fputc('\n', stderr);
     if (run.Busy()) {
+        run.Interrupt();  // writes the time group still pending
         std::cerr << "Interrupted; " << run.LinesWritten() << " lines kept in " << settings.fileName
                   << '\n';
         return cli::kExitFailure;

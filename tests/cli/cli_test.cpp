@@ -370,3 +370,21 @@ TEST_F(ToolTest, AKilledMonitorLeavesAJournalThatRecoverTurnsIntoFiles) {
     EXPECT_EQ(busy.exitCode, 1);
     EXPECT_FALSE(fs::exists("n.kr"));
 }
+
+TEST_F(ToolTest, ArchiveCutByAHangUpKeepsEveryRecordItRead) {
+    sim::Options options;
+    for (int r = 0; r < 31; ++r)
+        options.archive.push_back(Record(static_cast<std::int8_t>(r), 1, static_cast<float>(r)));
+    options.hangupAfter = 15;  // records 0..14 answered, then the line drops
+    auto simulator = StartSimulator(options);
+
+    ToolResult tool =
+        RunTool({"archive", "--port", simulator->DevicePath(), "--last", "30", "--out", "cut.csv"});
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_NE(tool.err.find("Ошибка связи с устройством"), std::string::npos);
+    const std::string file = ReadText("cut.csv");
+    // Fifteen lines, the last one (record 14) written at the end with the
+    // counter a normal end gives: the number to read on from.
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 15) << file;
+    EXPECT_NE(file.find("\n15;12:30:14;15.12.26;14,0000;"), std::string::npos) << file;
+}
