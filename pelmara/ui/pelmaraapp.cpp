@@ -1,21 +1,16 @@
 #include "pelmaraapp.h"
 
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include "pelmaradlg.h"
 #include "pelmaratexts.h"
+#include "qttranslations.h"
 
 CPelmaraApp::CPelmaraApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromUtf8(pelmara_text::kTitle));
     setApplicationVersion(QStringLiteral("2.1"));
     setWindowIcon(QIcon(QStringLiteral(":/pelmara.svg")));
-    // The program speaks Russian, so Qt's own buttons and file dialog do too.
-    auto* qtTexts = new QTranslator(this);
-    if (qtTexts->load(QStringLiteral("qtbase_ru"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(qtTexts);
+    InstallQtTranslations(*this);
 }
 
 int CPelmaraApp::Run() {

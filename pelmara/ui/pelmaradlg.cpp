@@ -12,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <charconv>
@@ -21,6 +20,7 @@
 #include "archivefile.h"
 #include "messageboxnotice.h"
 #include "pelmaratexts.h"
+#include "runtimer.h"
 #include "speedlist.h"
 
 namespace {
@@ -54,9 +54,16 @@ QLineEdit* RecordNumberBox(QWidget* parent, int control) {
 
 CPelmaraDlg::CPelmaraDlg(Notice* notice, QWidget* parent)
     : QDialog(parent),
-      ownNotice_(notice != nullptr ? nullptr : std::make_unique<MessageBoxNotice>(this)),
+      ownNotice_(notice != nullptr
+                     ? nullptr
+                     : std::make_unique<MessageBoxNotice>(this, Text(pelmara_text::kTitle))),
       notice_(notice != nullptr ? *notice : *ownNotice_),
-      runNotice_(*this, notice_),
+      runNotice_(notice_,
+                 [this] {
+                     timer_->StopIfIdle();
+                     progress_->setValue(run_.Progress());
+                     status_->setText(QString::fromStdString(run_.Status()));
+                 }),
       run_(runNotice_) {
     // Without ComPort.ini this writes one with COM1 at 9600; a folder that
     // cannot take it is reported at Start, where the file is written again.
@@ -69,10 +76,10 @@ CPelmaraDlg::CPelmaraDlg(Notice* notice, QWidget* parent)
     BuildControls();
     UpdateData(false);
 
-    timer_ = new QTimer(this);
-    timer_->setObjectName(QString::number(pelmara_control::kTimer));
-    timer_->setInterval(ArchiveRun::kTickMs);
-    connect(timer_, &QTimer::timeout, this, &CPelmaraDlg::OnTick);
+    timer_ = new RunTimer(
+        pelmara_control::kTimer, ArchiveRun::kTickMs, [this] { run_.Tick(); },
+        [this] { return run_.Busy(); }, this);
+    connect(timer_, &RunTimer::ticked, this, &CPelmaraDlg::ShowRunState);
 }
 
 CPelmaraDlg::~CPelmaraDlg() = default;
@@ -215,29 +222,18 @@ void CPelmaraDlg::OnStart() {
         return;
     }
     if (!UpdateData(true)) return;
-    if (run_.Start(ToArchiveSettings())) timer_->start();
+    if (run_.Start(ToArchiveSettings())) timer_->Start();
     ShowRunState();
 }
 
 void CPelmaraDlg::OnTick() {
-    run_.Tick();
-    ShowRunState();
-    if (!run_.Busy()) timer_->stop();
+    timer_->Tick();
 }
 
 void CPelmaraDlg::ShowRunState() {
     progress_->setValue(run_.Progress());
     settings_.status = QString::fromStdString(run_.Status());
     UpdateData(false);
-}
-
-void CPelmaraDlg::RunNotice::Show(const std::string& text) {
-    // A box that ends a run goes up with timer 100 already stopped, so no
-    // tick runs while it is open.
-    if (!dialog_.run_.Busy()) dialog_.timer_->stop();
-    dialog_.progress_->setValue(dialog_.run_.Progress());
-    dialog_.status_->setText(QString::fromStdString(dialog_.run_.Status()));
-    inner_.Show(text);
 }
 
 ArchiveSettings CPelmaraDlg::ToArchiveSettings() const {

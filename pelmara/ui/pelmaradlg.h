@@ -6,6 +6,7 @@
 
 #include "archiverun.h"
 #include "inifile.h"
+#include "messageboxnotice.h"
 #include "notice.h"
 
 class QComboBox;
@@ -35,6 +36,8 @@ inline constexpr int kTimer = 100;
 // The archive reader's main window: port, device type, record range and
 // output file, progress and status. Owns the archive reading run and drives
 // it from a 100 ms timer.
+class RunTimer;
+
 class CPelmaraDlg : public QDialog {
     Q_OBJECT
 
@@ -73,18 +76,6 @@ protected:
     virtual QString AskSaveFileName(const QString& pattern);
 
 private:
-    // Puts the run's status and progress on screen before the message box
-    // goes up, so the box never sits over a stale status.
-    class RunNotice : public Notice {
-    public:
-        RunNotice(CPelmaraDlg& dialog, Notice& inner) : dialog_(dialog), inner_(inner) {}
-        void Show(const std::string& text) override;
-
-    private:
-        CPelmaraDlg& dialog_;
-        Notice& inner_;
-    };
-
     void BuildControls();
     bool ReadRecordNumber(QLineEdit* box, int* value);
     void ShowRunState();
@@ -92,10 +83,12 @@ private:
 
     std::unique_ptr<Notice> ownNotice_;
     Notice& notice_;
-    RunNotice runNotice_;
+    // Before a box of the run: timer 100 stopped when the box ends the run,
+    // and the run's status and progress on screen.
+    BeforeBoxNotice runNotice_;
     CIniFile iniFile_;
     ArchiveRun run_;
-    QTimer* timer_ = nullptr;  // timer 100: one exchange per tick
+    RunTimer* timer_ = nullptr;  // timer 100: one exchange per tick
     Settings settings_;
 
     QPushButton* start_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,21 +12,13 @@
 
 #include "aboutdlg.h"
 #include "maker.h"
+#include "qtestsupport.h"
 #include "simulatedport.h"
 
 namespace {
 
 namespace text = pelmara_text;
 namespace fs = std::filesystem;
-
-template <typename Widget>
-Widget* Control(const QWidget& dialog, int number) {
-    return dialog.findChild<Widget*>(QString::number(number));
-}
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // The dialog with the file chooser answered by the test.
 class TestDlg : public CPelmaraDlg {
@@ -211,11 +202,3 @@ TEST(PelmaraDlg, AboutBoxNamesTheProgramAndItsMaker) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    // Also when the test list is read at build time, outside ctest.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
