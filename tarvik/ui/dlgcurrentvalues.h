@@ -13,7 +13,7 @@ class QTimer;
 
 namespace currentvalue_control {
 inline constexpr int kTemperatureCommand = 32783;  // "Управление" → "Текущая температура"
-inline constexpr int kHumidityCommand = 32784;     // "Управление" → "Текущая Влажность"
+inline constexpr int kHumidityCommand = 32784;  // "Управление" → "Текущая Влажность"
 inline constexpr int kExit = 2;
 inline constexpr int kFirstChannelBox = 1004;  // channel k in box 1003 + k
 inline constexpr int kTimer = 1010;

@@ -103,8 +103,8 @@ void CDlgSetComPort::OnTest() {
     // The port's own message box comes first when the open fails.
     CComPort trial(notice_);
     const PortHandle handle = trial.OpenPortByNumber(PortIndex(), SpeedIndex());
-    status_->setText(Text(handle == INVALID_PORT_HANDLE ? dialog_text::kPortFailed
-                                                         : dialog_text::kPortFine));
+    status_->setText(
+        Text(handle == INVALID_PORT_HANDLE ? dialog_text::kPortFailed : dialog_text::kPortFine));
     ClosePortHandle(handle);
     ShowDevice();  // the link may have come or gone meanwhile
 }
@@ -113,11 +113,10 @@ void CDlgSetComPort::ShowDevice() {
     const std::string name = CComPort::PortName(PortIndex());
     const QString device = QString::fromStdString(ResolvePortDevice(name));
     const QFileInfo info(device);
-    QString tip = info.isSymLink() ? Text(dialog_text::kDeviceLinkTip)
-                                         .arg(QString::fromStdString(name), device,
-                                              info.symLinkTarget())
-                                   : Text(dialog_text::kDeviceTip)
-                                         .arg(QString::fromStdString(name), device);
+    QString tip = info.isSymLink()
+                      ? Text(dialog_text::kDeviceLinkTip)
+                            .arg(QString::fromStdString(name), device, info.symLinkTarget())
+                      : Text(dialog_text::kDeviceTip).arg(QString::fromStdString(name), device);
     if (!info.exists()) tip += Text(dialog_text::kDeviceMissing);
     tip += QLatin1Char('\n') +
            Text(dialog_text::kPortsFolderTip).arg(QString::fromStdString(PortsFolder()));

@@ -35,9 +35,8 @@ CDlgSetParametrRh::CDlgSetParametrRh(const AcquisitionSettings& settings, Notice
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 
     // The coefficient's name takes two lines; the box is known by both.
-    const QString coefficientName =
-        Text(dialog_text::kCoefficientLabel1) + QLatin1Char(' ') +
-        Text(dialog_text::kCoefficientLabel2);
+    const QString coefficientName = Text(dialog_text::kCoefficientLabel1) + QLatin1Char(' ') +
+                                    Text(dialog_text::kCoefficientLabel2);
     coefficient_->setAccessibleName(coefficientName);
     auto* coefficientLine1 = Label(this, Text(dialog_text::kCoefficientLabel1), coefficient_);
     auto* coefficientLine2 = Label(this, Text(dialog_text::kCoefficientLabel2), nullptr);
