@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace dialog_widgets {
 
@@ -33,6 +34,14 @@ QPushButton* Button(QWidget* parent, int control, const char* text) {
 
 QLineEdit* EditBox(QWidget* parent, int control) {
     return Numbered(new QLineEdit(parent), control);
+}
+
+void FitWidth(QLineEdit* box, const QStringList& texts) {
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, box->fontMetrics().horizontalAdvance(text));
+    // Room for the frame and the text margins on both sides.
+    box->setMinimumWidth(widest + 2 * box->fontMetrics().averageCharWidth());
 }
 
 QComboBox* DropDownList(QWidget* parent, int control, const QStringList& items) {

@@ -21,6 +21,8 @@ QString Fixed3(double value);
 QPushButton* Button(QWidget* parent, int control, const char* text);
 QLineEdit* EditBox(QWidget* parent, int control);
 QComboBox* DropDownList(QWidget* parent, int control, const QStringList& items);
+// Makes `box` wide enough to show each of `texts` whole in its own font.
+void FitWidth(QLineEdit* box, const QStringList& texts);
 // A static text naming `buddy`, which takes the same accessible name.
 QLabel* Label(QWidget* parent, const QString& text, QWidget* buddy);
 

@@ -28,11 +28,11 @@ CurrentValueWindow::CurrentValueWindow(const char* title, const std::array<doubl
     setFont(larger);
 
     auto* grid = new QGridLayout(this);
-    const int boxWidth = fontMetrics().horizontalAdvance(QStringLiteral("-0000.0000"));
     for (int i = 0; i < kChannels; ++i) {
         QLineEdit* box = EditBox(this, kFirstChannelBox + i);
         box->setReadOnly(true);
-        box->setFixedWidth(boxWidth);
+        FitWidth(box, {QStringLiteral("-0000.000"), Text(dialog_text::kChannelOff),
+                       Text(dialog_text::kWetChannel)});
         boxes_[static_cast<std::size_t>(i)] = box;
         const QString name = Text(dialog_text::kChannel) + QString::number(i + 1);
         grid->addWidget(Label(this, name, box), i, 0);

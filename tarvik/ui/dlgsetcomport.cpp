@@ -18,6 +18,9 @@ using namespace dialog_widgets;
 CDlgSetComPort::CDlgSetComPort(CIniFile& iniFile, Notice& notice, QWidget* parent)
     : QDialog(parent), iniFile_(iniFile), notice_(notice) {
     setWindowTitle(Text(dialog_text::kPortTitle));
+    QFont bold = font();  // this dialog has always spoken in bold
+    bold.setBold(true);
+    setFont(bold);
     BuildControls();
 
     int port = CIniFile::kDefaultPort;
@@ -56,6 +59,8 @@ void CDlgSetComPort::BuildControls() {
     status_ = EditBox(this, kStatus);
     status_->setReadOnly(true);  // it reports, the user has nothing to type there
     status_->setAccessibleName(Text(dialog_text::kStatusName));
+    FitWidth(status_, {Text(dialog_text::kPortSaved), Text(dialog_text::kPortFine),
+                       Text(dialog_text::kPortFailed)});
 
     connect(save, &QPushButton::clicked, this, &CDlgSetComPort::OnSave);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
