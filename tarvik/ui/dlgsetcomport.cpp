@@ -18,7 +18,7 @@ using namespace dialog_widgets;
 CDlgSetComPort::CDlgSetComPort(CIniFile& iniFile, Notice& notice, QWidget* parent)
     : QDialog(parent), iniFile_(iniFile), notice_(notice) {
     setWindowTitle(Text(dialog_text::kPortTitle));
-    QFont bold = font();  // this dialog has always spoken in bold
+    QFont bold = font();  // the port dialog writes in bold
     bold.setBold(true);
     setFont(bold);
     BuildControls();
