@@ -1,10 +1,11 @@
 // Restoring a full day from the capture journal (86 399 samples, ten
-// channels) against reading the same bytes from the file (bar: <= 3 x).
+// channels) against reading the same bytes from the file (bar: <= 3 x):
+// the whole of it (read, summed up for the question, replayed into the
+// store) and the replay after the question alone.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -69,6 +70,21 @@ void BM_RestoreFullDay(benchmark::State& bench) {
 }
 BENCHMARK(BM_RestoreFullDay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The part after the user's "Да": the journal is read and summed up already
+// for the question.
+void BM_RestoreAfterQuestion(benchmark::State& bench) {
+    std::string error;
+    const auto journal = UnfinishedJournal::Take(FullDayJournal(), &error);
+    if (!journal) bench.SkipWithError("take");
+    CTarvikDoc doc;
+    for (auto _ : bench) {
+        if (journal->RestoreInto(doc).samples != CTarvikDoc::kLastSlot)
+            bench.SkipWithError("restore");
+        benchmark::DoNotOptimize(doc.Temperatures(9));
+    }
+}
+BENCHMARK(BM_RestoreAfterQuestion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,9 +92,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_RestoreFullDay", "BM_ReadJournalBytes", 3.0);
-    if (std::getenv("KEEP"))
-        std::filesystem::copy_file(FullDayJournal(), "/tmp/parts.journal",
-                                   std::filesystem::copy_options::overwrite_existing);
+    reporter.PrintRatio("BM_RestoreAfterQuestion", "BM_ReadJournalBytes", 3.0);
     std::filesystem::remove(FullDayJournal());
     benchmark::Shutdown();
     return 0;

@@ -76,12 +76,55 @@ __attribute__((target("sse4.2"))) std::uint32_t CrcByInstruction(const std::uint
 }
 #endif
 
+#if defined(__x86_64__)
+const bool kHasInstruction = __builtin_cpu_supports("sse4.2");
+
+// The sums of four records at once: four independent chains keep the
+// instruction's pipeline full. Adds the numbers of the records whose stored
+// sum differs; returns how many records it checked (a multiple of four).
+__attribute__((target("sse4.2"))) std::size_t CheckFourAtATime(const std::uint8_t* records,
+                                                               std::size_t count,
+                                                               std::vector<std::size_t>& failed) {
+    constexpr std::size_t kWords = kRecordSumAt / 8;  // 11, then 4 bytes
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const std::uint8_t* r = records + i * kRecordSize;
+        std::uint64_t crc[4] = {~0u, ~0u, ~0u, ~0u};
+        for (std::size_t w = 0; w < kWords; ++w)
+            for (std::size_t j = 0; j < 4; ++j)
+                crc[j] =
+                    _mm_crc32_u64(crc[j], GetLittle<std::uint64_t>(r + j * kRecordSize + 8 * w));
+        for (std::size_t j = 0; j < 4; ++j) {
+            const std::uint8_t* record = r + j * kRecordSize;
+            const std::uint32_t sum = ~_mm_crc32_u32(static_cast<std::uint32_t>(crc[j]),
+                                                     GetLittle<std::uint32_t>(record + 8 * kWords));
+            if (sum != GetLittle<std::uint32_t>(record + kRecordSumAt)) failed.push_back(i + j);
+        }
+    }
+    return i;
+}
+#endif
+
 std::uint32_t Crc(const std::uint8_t* bytes, std::size_t size) {
 #if defined(__x86_64__)
-    static const bool hasInstruction = __builtin_cpu_supports("sse4.2");
-    if (hasInstruction) return CrcByInstruction(bytes, size);
+    if (kHasInstruction) return CrcByInstruction(bytes, size);
 #endif
     return ChecksumByTable(bytes, size);
+}
+
+// The numbers of the records among count whose stored sum is wrong.
+std::vector<std::size_t> FailedSums(const std::uint8_t* records, std::size_t count) {
+    std::vector<std::size_t> failed;
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    if (kHasInstruction) i = CheckFourAtATime(records, count, failed);
+#endif
+    for (; i < count; ++i) {
+        const std::uint8_t* record = records + i * kRecordSize;
+        if (GetLittle<std::uint32_t>(record + kRecordSumAt) != Crc(record, kRecordSumAt))
+            failed.push_back(i);
+    }
+    return failed;
 }
 
 bool HeaderValid(const std::uint8_t* bytes, std::size_t size) {
@@ -174,18 +217,21 @@ Summary ReplayInto(const std::uint8_t* bytes, std::size_t size, Store& store,
     summary.header = true;
     std::size_t at = kHeaderSize;
     Record record;
-    auto nextDamaged = checked ? checked->damagedRecords.begin() : summary.damagedRecords.end();
-    const auto lastDamaged = checked ? checked->damagedRecords.end() : summary.damagedRecords.end();
+    const std::vector<std::size_t> failedSums =
+        checked ? std::vector<std::size_t>() : FailedSums(bytes + at, (size - at) / kRecordSize);
+    const std::vector<std::size_t>& damaged = checked ? checked->damagedRecords : failedSums;
+    auto nextDamaged = damaged.begin();
     for (std::size_t index = 0; at + kRecordSize <= size; at += kRecordSize, ++index) {
-        if (nextDamaged != lastDamaged && *nextDamaged == index) {
+        if (nextDamaged != damaged.end() && *nextDamaged == index) {
             ++nextDamaged;
+            summary.damagedRecords.push_back(index);
             ++summary.dropped;
             continue;
         }
-        // A summary needs no temperatures: only the sum, kind, slot and stamp
-        // are read then.
+        // A summary needs no temperatures: only the kind, slot and stamp are
+        // read then. The sums are checked above, four records at a time.
         constexpr bool kValues = std::is_same_v<Store, CTarvikDoc>;
-        if (!DecodeInto(bytes + at, kValues, !checked, record)) {
+        if (!DecodeInto(bytes + at, kValues, false, record)) {
             summary.damagedRecords.push_back(index);
             ++summary.dropped;
         } else if (Apply(record, store)) {
