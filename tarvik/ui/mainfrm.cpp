@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "commandtable.h"
+#include "journalfile.h"
 #include "outputwnd.h"
 #include "propertieswnd.h"
 #include "runtimer.h"
@@ -83,6 +84,8 @@ CMainFrame::CMainFrame(ProgramState& program, Notice* notice, const Clock& clock
     CreateDockingWindows();
     ConnectCommands();
     RestoreWorkspace();
+    journalFolder_ = journal_file::DefaultFolder();
+    session_->StartJournal(journalFolder_);
 
     // The end of a run by a tick (failure limit, full store) shows at once.
     connect(&session_->Timer(), &RunTimer::ticked, this, &CMainFrame::UpdateCommandState);
@@ -367,6 +370,13 @@ void CMainFrame::StoreLook() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!AgreeToClose()) {
+        event->ignore();
+        return;
+    }
+    // A run going on ends as "Стоп" ends it, its journal pushed; the
+    // journal itself is deleted when the session goes.
+    session_->Stop();
     SaveWorkspace();
     event->accept();
 }

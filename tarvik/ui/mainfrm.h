@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <memory>
 
@@ -58,6 +59,15 @@ public:
     // Sets every command's enabled, checked and text state from the rules.
     void UpdateCommandState();
 
+    // At start, with the window up: offers each journal an earlier program
+    // left behind (newest first) for restoring; restored or declined, it is
+    // deleted. After a restore the others wait for the next start, so the
+    // store just restored is never replaced.
+    void OfferUnfinishedJournals();
+    // Whether the program may end now: with unsaved samples, asks whether to
+    // save them first. The close box, "Выход" and the session's end use it.
+    bool AgreeToClose();
+
 protected:
     // Seams for the tests: the modal dialogs, the file choosers and what the
     // shell would start.
@@ -66,13 +76,16 @@ protected:
     virtual QString AskOpenFileName(const QString& pattern, const QString& suffix);
     virtual void StartProgram(const QString& program);
     virtual void OpenDocumentFile(const QString& path);
+    // A question in a message box over this window; the button chosen.
+    virtual QMessageBox::StandardButton AskQuestion(const QString& question,
+                                                    QMessageBox::StandardButtons buttons);
 
     void closeEvent(QCloseEvent* event) override;
 
 private slots:
     // Handled here.
     void OnFileOpen();           // 57601
-    void OnFileSave();           // 57603
+    void OnFileSave();           // 57603, see SaveMeasurements()
     void OnExport();             // 32804
     void OnReadArchive();        // 32807
     void OnManual();             // 32809
@@ -96,6 +109,8 @@ private slots:
     void OnCurrentHumidity();     // 32784
 
 private:
+    // Save: the file, the channels, the writing; true once the file is written.
+    bool SaveMeasurements();
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
@@ -128,6 +143,8 @@ private:
     QTimer* updateTimer_ = nullptr;
     int look_ = 210;
     QString documentName_;
+    std::string journalFolder_;
+    bool closeAgreed_ = false;  // answered once (the session's end): the close asks no more
 
     // The panes: COutputWnd goes into messageDock_ ("Сообщения", 149),
     // CPropertiesWnd into propertiesDock_ ("Свойства", 150).

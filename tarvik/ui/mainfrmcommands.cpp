@@ -87,17 +87,26 @@ void CMainFrame::OnFileNew() {
 }
 
 void CMainFrame::OnFileSave() {
+    SaveMeasurements();
+}
+
+bool CMainFrame::SaveMeasurements() {
     const QString path = AskSaveFileName(Text(tarvik_text::kMeasurementPattern),
                                          Text(tarvik_text::kMeasurementSuffix));
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return false;
     std::uint32_t mask = 0;
     CDlgSavePreview preview(this);
     preview.SetMasks(program_.enabledMask, mask);
     // Closing the channel choice without OK cancels the save: nothing is
     // written and an existing file stays as it was.
-    if (RunModal(preview) != QDialog::Accepted) return;
+    if (RunModal(preview) != QDialog::Accepted) return false;
     const FileResult result = measurement_file::Save(LocalPath(path), session_->Doc(), mask);
-    if (!result.ok) notice_.Show(result.message);
+    if (!result.ok) {
+        notice_.Show(result.message);
+        return false;
+    }
+    session_->Journal().MarkSaved();
+    return true;
 }
 
 void CMainFrame::OnFileOpen() {
@@ -110,6 +119,7 @@ void CMainFrame::OnFileOpen() {
         notice_.Show(result.message);
         return;
     }
+    session_->Journal().RecordContent(session_->Doc());
     view_->OnFileOpened();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "acquisitionrun.h"
+#include "capturejournal.h"
 #include "comport.h"
 #include "graphstate.h"
 #include "messageboxnotice.h"
@@ -14,8 +15,9 @@ class RunTimer;
 // What the measuring window works on, held in one place: the sample store,
 // the acquisition settings and latest readings, the chart's graph state, the
 // settings files, the serial port and the acquisition run with its 250 ms
-// timer 10000. The dialogs and panes reach these through the references
-// below; nothing here is copied.
+// timer 10000, and the capture journal that follows every change of the
+// store. The dialogs and panes reach these through the references below;
+// nothing here is copied.
 class MeasurementSession : public QObject {
     Q_OBJECT
 
@@ -34,11 +36,18 @@ public:
     const Clock& Time() const { return clock_; }
     AcquisitionRun& Run() { return run_; }
     RunTimer& Timer() { return *timer_; }
+    // Off until StartJournal(); it still tracks unsaved samples then.
+    CaptureJournal& Journal() { return journal_; }
+
+    // Starts this program's capture journal in folder; a failure is posted
+    // as a warning and the program goes on without one.
+    bool StartJournal(const std::string& folder);
 
     bool Running() const { return run_.Running(); }
     // Command 32772: starts a run (and the timer) when idle, stops it otherwise.
     void StartStop();
-    // The stop of a running run, as "Стоп" does it; nothing when idle.
+    // The stop of a running run, as "Стоп" does it, with the journal pushed
+    // to the disk; nothing when idle.
     void Stop();
     // Command 32773: clears the store; a running run goes on into slot 0.
     void Reset();
@@ -51,7 +60,9 @@ public:
 
 private:
     const Clock& clock_;
+    ProgramState& program_;
     CTarvikDoc doc_;
+    CaptureJournal journal_;
     AcquisitionSettings settings_;
     Readings readings_;
     GraphState graph_;

@@ -1,6 +1,8 @@
 #include "tarvikapp.h"
 
 #include <QIcon>
+#include <QSessionManager>
+#include <QTimer>
 
 #include "inifile.h"
 #include "mainfrm.h"
@@ -33,5 +35,16 @@ int CTarvikApp::Run() {
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1) frame_->OpenDocumentFromCommandLine(arguments.at(1));
     frame_->show();
+    // Measurements an earlier program left unsaved are offered once the
+    // window is up.
+    QTimer::singleShot(0, frame_.get(), &CMainFrame::OfferUnfinishedJournals);
+    // The desktop session ending asks about unsaved samples as closing does;
+    // an answer that keeps the program cancels the logout.
+    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!manager.allowsInteraction()) return;
+        const bool agreed = frame_->AgreeToClose();
+        manager.release();
+        if (!agreed) manager.cancel();
+    });
     return exec();
 }

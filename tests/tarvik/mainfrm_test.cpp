@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -22,12 +23,16 @@
 #include <memory>
 
 #include "aboutdlg.h"
+#include "capturejournal.h"
 #include "commandtable.h"
 #include "dlgcurrentvalues.h"
 #include "dlgcustomize.h"
 #include "dlgperiod.h"
 #include "dlgsavepreview.h"
 #include "dlgsetchannel.h"
+#include "journalfile.h"
+#include "journalformat.h"
+#include "journalrestore.h"
 #include "outputlist.h"
 #include "outputwnd.h"
 #include "qtestsupport.h"
@@ -58,6 +63,9 @@ public:
     QStringList askedPatterns;
     QStringList startedPrograms;
     QStringList openedDocuments;
+    // The message box questions asked, and the buttons that answer them in turn.
+    QStringList questions;
+    std::vector<QMessageBox::StandardButton> answers;
 
 protected:
     int RunModal(QDialog& dialog) override { return modal(dialog); }
@@ -71,6 +79,17 @@ protected:
     }
     void StartProgram(const QString& program) override { startedPrograms << program; }
     void OpenDocumentFile(const QString& path) override { openedDocuments << path; }
+    QMessageBox::StandardButton AskQuestion(const QString& question,
+                                            QMessageBox::StandardButtons) override {
+        questions << question;
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << question.toStdString();
+            return QMessageBox::Cancel;
+        }
+        const QMessageBox::StandardButton answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
 };
 
 class FrameTest : public ::testing::Test {
@@ -107,6 +126,8 @@ protected:
     ScopedTimeZone zone{"MSK-3"};
     TempWorkDir work;
     ScopedEnv ports{"KLV7306_PORTS_DIR", work.Path().c_str()};
+    // The capture journals live in the test's folder, never in the home folder.
+    ScopedEnv state{"XDG_STATE_HOME", (work.Path() / "state").c_str()};
     RecordingNotice notice;
     FakeClock clock{kStart};
     ProgramState program{clock};
@@ -458,6 +479,144 @@ TEST(AboutDlg, NamesTheProgramAndItsMaker) {
     for (const char* line : {text::kAboutVersion, text::kAboutPurpose})
         EXPECT_TRUE(labels.contains(Q(line))) << line;
     EXPECT_EQ(Control<QPushButton>(about, 1)->text(), Q(text::kOk));
+}
+
+}  // namespace
+
+namespace {
+
+// What an earlier program that crashed left behind: its journal of count
+// samples (channel k at base + k), its lock free since the writer ended.
+std::string LeaveJournal(const Clock& clock, int count, double base, std::int64_t firstStamp) {
+    CTarvikDoc doc;
+    auto journal = std::make_unique<CaptureJournal>(clock);
+    std::string error;
+    EXPECT_TRUE(journal->CreateIn(journal_file::DefaultFolder(), &error)) << error;
+    for (int slot = 0; slot < count; ++slot) {
+        CTarvikDoc::ChannelValues values{};
+        for (int k = 0; k < CTarvikDoc::kChannels; ++k)
+            values[static_cast<std::size_t>(k)] = base + k;
+        doc.StoreTemperatures(slot, 0x3FF, values);
+        doc.SetTimeStamp(slot, static_cast<std::int32_t>(firstStamp + slot));
+        journal->AppendSample(doc, slot, 0x3FF);
+        doc.AdvanceSampleCount();
+    }
+    journal->Keep();
+    return journal->Path();
+}
+
+using JournalFrameTest = FrameTest;
+
+TEST_F(JournalFrameTest, OnlyTheFrameKeepsAJournalAndItGoesWithACleanEnd) {
+    const std::string own = frame->Session().Journal().Path();
+    ASSERT_TRUE(frame->Session().Journal().Active()) << frame->Session().Journal().Error();
+    EXPECT_EQ(std::filesystem::path(own).parent_path(), work.Path() / "state" / "klv7306");
+    frame->OfferUnfinishedJournals();  // its own journal is not offered
+    EXPECT_TRUE(frame->questions.isEmpty());
+    frame.reset();
+    EXPECT_FALSE(std::filesystem::exists(own));
+}
+
+TEST_F(JournalFrameTest, AJournalLeftBehindIsRestoredOnYesAndDrawn) {
+    const std::string older = LeaveJournal(clock, 2, 5, kStart - 7200);
+    std::filesystem::last_write_time(
+        older, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::string newer = LeaveJournal(clock, 3, 20.5, kStart - 60);
+    frame->show();
+    const QImage empty = frame->View()->viewport()->grab().toImage();
+
+    frame->answers = {QMessageBox::Yes};
+    frame->OfferUnfinishedJournals();
+    ASSERT_EQ(frame->questions.size(), 1);  // the older waits for the next start
+    EXPECT_EQ(frame->questions[0],
+              "Найдены измерения, не сохранённые при прошлом завершении программы (3 отсчётов, с "
+              "02.01.2026 09:04:30 по 02.01.2026 09:04:32). Восстановить?");
+    const CTarvikDoc& doc = frame->Session().Doc();
+    ASSERT_EQ(doc.SampleCount(), 3);
+    EXPECT_EQ(doc.TimeStamps()[2], kStart - 58);
+    EXPECT_EQ(doc.Temperatures(0)[0], 20.5);
+    EXPECT_EQ(doc.Temperatures(9)[2], 29.5);
+    EXPECT_EQ(program.pendingMessage,
+              "09:05:30  Восстановлены измерения прошлого сеанса: 3 отсчётов");
+    EXPECT_NE(frame->View()->viewport()->grab().toImage(), empty);
+    EXPECT_FALSE(std::filesystem::exists(newer));
+    EXPECT_TRUE(std::filesystem::exists(older));
+
+    // The restored samples are unsaved and in this program's own journal now.
+    EXPECT_TRUE(frame->Session().Journal().HasUnsavedSamples());
+    const std::vector<std::uint8_t> own = ReadFileBytes(frame->Session().Journal().Path());
+    CTarvikDoc replayed;
+    EXPECT_EQ(journal_format::Replay(own.data(), own.size(), replayed).samples, 3);
+    EXPECT_EQ(replayed.Temperatures(9)[2], 29.5);
+}
+
+TEST_F(JournalFrameTest, AJournalDeclinedIsDeletedAndTheStoreStaysEmpty) {
+    const std::string left = LeaveJournal(clock, 4, 1, kStart - 60);
+    frame->answers = {QMessageBox::No};
+    frame->OfferUnfinishedJournals();
+    EXPECT_EQ(frame->questions.size(), 1);
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_EQ(frame->Session().Doc().SampleCount(), 0);
+    EXPECT_FALSE(frame->Session().Journal().HasUnsavedSamples());
+}
+
+TEST_F(JournalFrameTest, ClosingWithUnsavedSamplesAsksWhetherToSaveThem) {
+    EXPECT_TRUE(frame->close());  // nothing stored: no question
+    EXPECT_TRUE(frame->questions.isEmpty());
+
+    StartInstrument();
+    Trigger(kStartStop);
+    ASSERT_TRUE(frame->Session().Running()) << (notice.texts.empty() ? "" : notice.texts[0]);
+    TickToNextSample();
+    TickToNextSample();
+    ASSERT_EQ(frame->Session().Doc().SampleCount(), 2);
+    const std::string own = frame->Session().Journal().Path();
+    auto acceptChannels = [](QDialog& dialog) {
+        Control<QPushButton>(dialog, CDlgSavePreview::kOk)->click();
+        return dialog.result();
+    };
+
+    frame->answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(frame->questions, QStringList{Q(text::kSaveBeforeExit)});
+    EXPECT_TRUE(frame->Session().Running());
+
+    // Yes, and the save fails or is cancelled: the program stays.
+    frame->answers = {QMessageBox::Yes, QMessageBox::Yes};
+    frame->fileAnswer = Path("no-such-folder/day.kr");
+    frame->modal = acceptChannels;
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(notice.texts.size(), 1u);
+    frame->fileAnswer.clear();
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->Session().Running());
+    EXPECT_TRUE(std::filesystem::exists(own));
+
+    // No: the run stops cleanly and the program closes.
+    frame->answers = {QMessageBox::No};
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(frame->questions.size(), 4);
+    EXPECT_FALSE(frame->Session().Running());
+    EXPECT_TRUE(program.pendingMessage.ends_with(text::kMonitoringStopped));
+    frame.reset();
+    EXPECT_FALSE(std::filesystem::exists(own));
+}
+
+TEST_F(JournalFrameTest, ClosingAfterASuccessfulSaveOnYesNeedsNoFurtherQuestion) {
+    LeaveJournal(clock, 2, 1, kStart - 60);
+    frame->answers = {QMessageBox::Yes, QMessageBox::Yes};
+    frame->OfferUnfinishedJournals();
+    frame->fileAnswer = Path("day.kr");
+    frame->modal = [](QDialog& dialog) {
+        Control<QPushButton>(dialog, CDlgSavePreview::kOk)->click();
+        return dialog.result();
+    };
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(frame->questions.size(), 2);
+    EXPECT_TRUE(QFile::exists(Path("day.kr")));
+    EXPECT_FALSE(frame->Session().Journal().HasUnsavedSamples());
+    EXPECT_TRUE(frame->close());  // saved: nothing more to ask
+    EXPECT_EQ(frame->questions.size(), 2);
 }
 
 }  // namespace

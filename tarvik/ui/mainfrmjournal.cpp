@@ -1,0 +1,47 @@
+// The main frame and the capture journal: restoring what an earlier program
+// left at start, and the question about unsaved samples before closing.
+#include "journalrestore.h"
+#include "mainfrm.h"
+#include "tarviktexts.h"
+#include "tarvikview.h"
+
+QMessageBox::StandardButton CMainFrame::AskQuestion(const QString& question,
+                                                    QMessageBox::StandardButtons buttons) {
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(tarvik_text::kTitle), question,
+                    buttons, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void CMainFrame::OfferUnfinishedJournals() {
+    for (UnfinishedJournal& found : FindUnfinishedJournals(journalFolder_)) {
+        const QString question = QString::fromStdString(RestoreQuestion(found.Summary()));
+        if (AskQuestion(question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+            found.Delete();
+            continue;
+        }
+        CTarvikDoc& doc = session_->Doc();
+        const journal_format::Summary restored = found.RestoreInto(doc);
+        session_->Journal().RecordContent(doc);  // unsaved, and in this program's journal now
+        program_.Post(RestoredLine(restored), ProgramState::Severity::Info);
+        view_->OnFileOpened();
+        found.Delete();
+        return;  // the rest stay for the next start
+    }
+}
+
+bool CMainFrame::AgreeToClose() {
+    if (closeAgreed_ || !session_->Journal().HasUnsavedSamples()) return true;
+    switch (AskQuestion(QString::fromUtf8(tarvik_text::kSaveBeforeExit),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+        case QMessageBox::Yes:
+            closeAgreed_ = SaveMeasurements();  // a cancelled or failed save keeps the program
+            break;
+        case QMessageBox::No:
+            closeAgreed_ = true;
+            break;
+        default:
+            break;
+    }
+    return closeAgreed_;
+}
