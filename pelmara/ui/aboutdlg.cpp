@@ -1,45 +1,9 @@
 #include "aboutdlg.h"
 
-#include <QApplication>
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 #include "maker.h"
 #include "pelmaratexts.h"
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QString::fromUtf8(pelmara_text::kAboutTitle));
-
-    auto* icon = new QLabel(this);
-    icon->setPixmap(QApplication::windowIcon().pixmap(48, 48));
-    icon->setAlignment(Qt::AlignTop);
-
-    auto* lines = new QVBoxLayout;
-    for (const char* text :
-         {pelmara_text::kAboutVersion, pelmara_text::kAboutPurpose, kMakerName, kMakerWeb}) {
-        auto* label = new QLabel(QString::fromUtf8(text), this);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        lines->addWidget(label);
-    }
-    lines->addStretch();
-
-    auto* body = new QHBoxLayout;
-    body->addWidget(icon);
-    body->addSpacing(12);
-    body->addLayout(lines, 1);
-
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok =
-        buttons->addButton(QString::fromUtf8(pelmara_text::kAboutOk), QDialogButtonBox::AcceptRole);
-    ok->setObjectName("1");
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(body);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-}
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : AboutBox(pelmara_text::kAboutTitle,
+               {pelmara_text::kAboutVersion, pelmara_text::kAboutPurpose, kMakerName, kMakerWeb},
+               pelmara_text::kAboutOk, parent) {}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "aboutbox.h"
 
 // The "About" box: icon, name and version, purpose, the maker's lines.
-class CAboutDlg : public QDialog {
+class CAboutDlg : public AboutBox {
     Q_OBJECT
 
 public:

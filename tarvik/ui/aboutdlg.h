@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QDialog>
+#include "aboutbox.h"
 
 // "О проекте Tarvik": the program icon, name and version, purpose and the
 // maker's contact lines, and one "ОК" button.
-class CAboutDlg : public QDialog {
+class CAboutDlg : public AboutBox {
     Q_OBJECT
 
 public:
