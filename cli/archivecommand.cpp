@@ -2,8 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 
+#include "archivelines.h"
 #include "archiverun.h"
 #include "commandline.h"
 #include "commands.h"
@@ -26,14 +30,43 @@ run, same checks and same file bytes).
   --device D      7306 or 7306-8 (default 7306)
   --first N       first record number (default 0)
   --last M        last record number (default 150)
-  --out FILE      output file (default Arhive.csv)
+  --out FILE      output file (default Arhive.csv; with --format influx
+                  only when given)
+  --format F      file (default): the spreadsheet file; influx: the
+                  records as InfluxDB line protocol on standard output,
+                  one line per channel value (measurement klv7306, tags
+                  channel and device, field temperature) at the record's
+                  own time; log lines then start with E!, W! or I!
+  --name NAME     the device tag (default: the port as given)
+  --tz ZONE       the zone of the instrument's clock, e.g. Europe/Moscow
+                  (default: the machine's local time)
   --help          this text
 
 Exit status 0 when the archive was read to the end; 1 with the run's
 message on standard error otherwise; 2 for wrong arguments.
 )";
 
-ArchiveSettings ParseArchiveArguments(int argc, char** argv, bool* help) {
+struct LineOptions {
+    cli::OutputFormat format = cli::OutputFormat::Text;
+    std::string name;
+    std::string port;
+    std::string zone;
+    bool outGiven = false;
+};
+
+cli::OutputFormat ParseArchiveFormat(const std::string& text) {
+    // "file" reads better here; "text" is the same choice.
+    return cli::ParseOutputFormat(text == "file" ? "text" : text);
+}
+
+// A zone the C library knows: a name of the zone database or a POSIX rule.
+bool KnownZone(const std::string& zone) {
+    if (zone.empty() || zone.find("..") != std::string::npos) return false;
+    const bool rule = zone.find_first_of("0123456789") != std::string::npos && zone[0] != '/';
+    return rule || std::filesystem::exists("/usr/share/zoneinfo/" + zone);
+}
+
+ArchiveSettings ParseArchiveArguments(int argc, char** argv, bool* help, LineOptions* lines) {
     ArchiveSettings settings;
     bool havePort = false;
     for (int i = 1; i < argc; ++i) {
@@ -48,6 +81,7 @@ ArchiveSettings ParseArchiveArguments(int argc, char** argv, bool* help) {
             settings.portName = index ? std::string() : port;
             if (index) settings.portIndex = *index;
             havePort = !port.empty();
+            lines->port = port;
         } else if (option == "--speed") {
             settings.speedIndex = cli::SpeedIndexOf(cli::OptionValue(argc, argv, i));
         } else if (option == "--device") {
@@ -66,11 +100,21 @@ ArchiveSettings ParseArchiveArguments(int argc, char** argv, bool* help) {
                 cli::ParseInteger(option, cli::OptionValue(argc, argv, i), 0, 2147483647));
         } else if (option == "--out") {
             settings.fileName = cli::OptionValue(argc, argv, i);
+            lines->outGiven = true;
+        } else if (option == "--format") {
+            lines->format = ParseArchiveFormat(cli::OptionValue(argc, argv, i));
+        } else if (option == "--name") {
+            lines->name = cli::OptionValue(argc, argv, i);
+        } else if (option == "--tz") {
+            lines->zone = cli::OptionValue(argc, argv, i);
+            if (!KnownZone(lines->zone))
+                throw cli::UsageError{"--tz: unknown zone '" + lines->zone + "'"};
         } else {
             throw cli::UsageError{"unknown argument '" + option + "'"};
         }
     }
     if (!havePort) throw cli::UsageError{"--port is required"};
+    lines->name = cli::DeviceTag(lines->name, lines->port);
     return settings;
 }
 
@@ -78,16 +122,37 @@ ArchiveSettings ParseArchiveArguments(int argc, char** argv, bool* help) {
 
 int RunArchiveCommand(int argc, char** argv) {
     bool help = false;
-    ArchiveSettings settings = ParseArchiveArguments(argc, argv, &help);
+    LineOptions lineOptions;
+    ArchiveSettings settings = ParseArchiveArguments(argc, argv, &help, &lineOptions);
     if (help) {
         std::cout << kArchiveHelp;
         return 0;
     }
 
+    const bool influx = lineOptions.format == cli::OutputFormat::Influx;
+    ConsoleLog log;
+    log.UseTelegrafMarks(influx);
     ConsoleNotice notice;
+    notice.log = &log;
     ArchiveRun run(notice);
+    if (influx) {
+        if (!lineOptions.zone.empty()) {
+            setenv("TZ", lineOptions.zone.c_str(), 1);
+            tzset();
+        }
+        // The records go to standard output; the spreadsheet file only when asked for.
+        if (!lineOptions.outGiven) settings.fileName = "/dev/null";
+        run.onRecord = [&log, maker = ArchiveLines{settings.device, lineOptions.name}](
+                           const std::uint8_t* payload, std::size_t length) {
+            bool badTime = false;
+            const std::string lines = maker.Lines(payload, length, &badTime);
+            if (badTime) log.Warning("a record's time stamp is no date; record left out");
+            std::fwrite(lines.data(), 1, lines.size(), stdout);
+            std::fflush(stdout);
+        };
+    }
     if (!run.Start(settings)) {
-        if (!run.Status().empty() && run.Status() != notice.last) std::cerr << run.Status() << '\n';
+        if (!run.Status().empty() && run.Status() != notice.last) log.Error(run.Status());
         return cli::kExitFailure;
     }
     const bool showProgress = isatty(STDERR_FILENO);
@@ -100,14 +165,14 @@ int RunArchiveCommand(int argc, char** argv) {
     }
     if (showProgress) std::fputc('\n', stderr);
     if (run.Busy()) {
-        std::cerr << "Interrupted; " << run.LinesWritten() << " lines kept in " << settings.fileName
-                  << '\n';
+        log.Warning("Interrupted; " + std::to_string(run.LinesWritten()) + " lines kept in " +
+                    settings.fileName);
         return cli::kExitFailure;
     }
     if (run.Status() == pelmara_text::kFinished) {
-        if (!showProgress) std::cerr << run.Status() << '\n';
+        if (!showProgress) log.Info(run.Status());
         return 0;
     }
-    if (run.Status() != notice.last) std::cerr << run.Status() << '\n';
+    if (run.Status() != notice.last) log.Error(run.Status());
     return cli::kExitFailure;
 }

@@ -25,4 +25,11 @@ double ParseNumber(const std::string& option, const std::string& text);
 // The option's value at argv[i + 1]; throws when there is none.
 std::string OptionValue(int argc, char** argv, int& i);
 
+// --format: the tool's own text (or file) or InfluxDB line protocol.
+enum class OutputFormat { Text, Influx };
+OutputFormat ParseOutputFormat(const std::string& text);
+// The device tag of the line protocol: --name when given, else the port as
+// the user wrote it; throws when it cannot be a tag value.
+std::string DeviceTag(const std::string& name, const std::string& port);
+
 }  // namespace cli

@@ -6,7 +6,6 @@
 #include "commandline.h"
 #include "commands.h"
 #include "consolenotice.h"
-#include "lineprotocol.h"
 #include "linkkeeper.h"
 #include "monitorfiles.h"
 #include "sampleoutput.h"
@@ -66,18 +65,12 @@ struct MonitorOptions {
     bool wetGiven = false;
     float coefficient = 0.7f;
     float pressure = 1000.0f;
-    OutputFormat format = OutputFormat::Text;
+    cli::OutputFormat format = cli::OutputFormat::Text;
     std::string name;
     bool reconnect = false;
     bool rotate = false;
     bool help = false;
 };
-
-OutputFormat ParseOutputFormat(const std::string& text) {
-    if (text == "text") return OutputFormat::Text;
-    if (text == "influx") return OutputFormat::Influx;
-    throw cli::UsageError{"--format: expected text or influx, got '" + text + "'"};
-}
 
 MonitorOptions ParseMonitorArguments(int argc, char** argv) {
     MonitorOptions o;
@@ -113,11 +106,9 @@ MonitorOptions ParseMonitorArguments(int argc, char** argv) {
                 static_cast<float>(cli::ParseNumber(option, cli::OptionValue(argc, argv, i)));
             if (!(o.pressure > 0)) throw cli::UsageError{"--pressure must be above 0"};
         } else if (option == "--format") {
-            o.format = ParseOutputFormat(cli::OptionValue(argc, argv, i));
+            o.format = cli::ParseOutputFormat(cli::OptionValue(argc, argv, i));
         } else if (option == "--name") {
             o.name = cli::OptionValue(argc, argv, i);
-            if (auto problem = line_protocol::TagValueProblem(o.name); !problem.empty())
-                throw cli::UsageError{"--name " + problem};
         } else if (option == "--reconnect") {
             o.reconnect = true;
         } else if (option == "--rotate") {
@@ -127,11 +118,7 @@ MonitorOptions ParseMonitorArguments(int argc, char** argv) {
         }
     }
     if (o.port.empty()) throw cli::UsageError{"--port is required"};
-    if (o.name.empty()) {
-        o.name = o.port;
-        if (auto problem = line_protocol::TagValueProblem(o.name); !problem.empty())
-            throw cli::UsageError{"the port name as device tag " + problem + "; give --name"};
-    }
+    o.name = cli::DeviceTag(o.name, o.port);
     if (o.rotate && o.krFile.empty() && o.csvFile.empty())
         throw cli::UsageError{"--rotate needs --kr or --csv"};
     return o;
@@ -154,7 +141,7 @@ int RunMonitorCommand(int argc, char** argv) {
     settings.pressure = o.pressure;
     Readings readings;
     ConsoleLog log;
-    log.UseTelegrafMarks(o.format == OutputFormat::Influx);
+    log.UseTelegrafMarks(o.format == cli::OutputFormat::Influx);
     bool quiet = false;
     ProgramState program;
     program.onPost = [&](const std::string& line, ProgramState::Severity severity) {

@@ -39,7 +39,7 @@ std::int64_t StampNanoseconds(std::int32_t stamp) {
 std::string SampleOutput::Lines(const CTarvikDoc& doc, std::uint16_t presentMask, int slot) const {
     const std::int32_t stamp = doc.TimeStamps()[slot];
     std::string out;
-    if (format == OutputFormat::Text) {
+    if (format == cli::OutputFormat::Text) {
         out = LocalDateTime(stamp);
         for (int k = 0; k < CTarvikDoc::kChannels; ++k)
             out += '\t' + Field(doc.Temperatures(k)[slot], presentMask & (1u << k));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "commandline.h"
 #include "tarvikdoc.h"
 
 // How `klv7306 monitor` writes each stored sample on standard output.
@@ -11,10 +12,8 @@
 //   influx: one line-protocol line per channel with a reading: measurement
 //           klv7306, tags channel and device, fields temperature and, with
 //           humidity, humidity; the sample's time in epoch nanoseconds.
-enum class OutputFormat { Text, Influx };
-
 struct SampleOutput {
-    OutputFormat format = OutputFormat::Text;
+    cli::OutputFormat format = cli::OutputFormat::Text;
     std::string deviceName;     // the device tag
     bool withHumidity = false;  // --wet given
 

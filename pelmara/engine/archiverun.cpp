@@ -87,6 +87,7 @@ void ArchiveRun::Tick() {
         return;
     }
     if (!Exchange()) return;
+    if (onRecord) onRecord(replyPayload_, replyLength_);
 
     const auto line = decoder_.Decode(settings_.device, replyPayload_, replyLength_, nextRecord_);
     UpdateProgress();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "archivedecoder.h"
@@ -66,6 +67,10 @@ public:
     int FailureCount() const { return failures_; }
     int RepliesAccepted() const { return replies_; }  // valid replies this run
     int LinesWritten() const { return lines_; }       // lines appended this run
+
+    // Told the payload of each valid reply (the command-line tool's line
+    // protocol output reads the record from it).
+    std::function<void(const std::uint8_t* payload, std::size_t length)> onRecord;
 
 private:
     bool Exchange();
