@@ -24,4 +24,67 @@ inline constexpr const char* kExportColumns =
     "№ Зап.;Дата;Время;Канал 1;Канал 2;Канал 3;Канал 4;Канал 5;Канал 6;Канал 7;Канал 8;"
     "Канал 9;Канал 10;";
 
+// The main window.
+inline constexpr const char* kTitle = "Tarvik";            // message boxes, settings key
+inline constexpr const char* kFrameTitle = "v3.0 ";        // the caption's frame part
+inline constexpr const char* kDefaultDocName = " Tarvik";  // the caption's document part
+inline constexpr const char* kSettingsOrganization =
+    "Локальные приложения, созданные с помощью мастера приложений";
+inline constexpr const char* kReady = "Готово";
+inline constexpr const char* kCapsLock = "CAP";
+inline constexpr const char* kNumLock = "NUM";
+inline constexpr const char* kScrollLock = "SCRL";
+inline constexpr const char* kStandardToolBar = "Стандартный";
+inline constexpr const char* kCustomize = "Настройка...";
+inline constexpr const char* kMessagePane = "Сообщения";
+inline constexpr const char* kPropertiesPane = "Свойства";
+inline constexpr const char* kStart = "Старт";
+inline constexpr const char* kStop = "Стоп";
+
+// Menus.
+inline constexpr const char* kMenuFile = "&Файл";
+inline constexpr const char* kMenuView = "&Вид";
+inline constexpr const char* kMenuPanes = "&Панели инструментов и закрепляемые окна";
+inline constexpr const char* kMenuLook = "Вид приложения";
+inline constexpr const char* kMenuSettings = "Настройка";
+inline constexpr const char* kMenuControl = "Управление";
+inline constexpr const char* kMenuMonitoring = "Мониторинг";
+inline constexpr const char* kMenuScale = "Масштаб";
+inline constexpr const char* kMenuHelp = "&Справка";
+
+// The About box.
+inline constexpr const char* kAboutTitle = "О проекте Tarvik";
+inline constexpr const char* kAboutVersion = "Tarvik версия 3.0";
+inline constexpr const char* kAboutPurpose = "Программное обеспечение для КЛВ 7306";
+inline constexpr const char* kOk = "ОК";  // Cyrillic, as the About box has it
+
+// The channel choice before a save.
+inline constexpr const char* kSavePreviewTitle = "Параметры сохранения";
+inline constexpr const char* kSavePreviewOk = "OK";  // Latin, as this dialog has it
+inline constexpr const char* kChannelPrefix = "Канал";
+
+// File dialogs and documents the program opens.
+inline constexpr const char* kMeasurementPattern = "*.kr";
+inline constexpr const char* kMeasurementSuffix = "kr";
+inline constexpr const char* kExportPattern = "*.csv";
+inline constexpr const char* kExportSuffix = "csv";
+inline constexpr const char* kManualFile = "Tarvik.pdf";
+inline constexpr const char* kArchiveReaderProgram = "pelmara";
+
+}  // namespace tarvik_text
+
+// The time chart: caption lines, read-out units and the graph's pop-up menu.
+namespace tarvik_text {
+
+inline constexpr const char* kCaptionTime = "Время             ";
+inline constexpr const char* kCaptionTemperature = "Температура  ";
+inline constexpr const char* kCaptionHumidity = "Влажность  ";
+inline constexpr const char* kCaptionTail = "      ";  // wipes the rest of a longer text
+inline constexpr const char* kDegreesSuffix = "гр.с";
+inline constexpr const char* kPercentSuffix = " %";
+inline constexpr const char* kEditMenu = "Редактировать";
+inline constexpr const char* kEditCut = "&Вырезать\tCtrl+X";
+inline constexpr const char* kEditCopy = "&Копировать\tCtrl+C";
+inline constexpr const char* kEditPaste = "Вст&авить\tCtrl+V";
+
 }  // namespace tarvik_text

@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QImage>
+#include <QRect>
+
+class QMenu;
+class QPainter;
+class QPrinter;
 
 class CTarvikDoc;
 class ProgramState;
@@ -42,4 +48,39 @@ public:
     void ShowHumidities();    // 32779
     void Print();             // 57607: the print dialog, then printing
     void PrintPreview();      // 57609
+
+    // The frame, grid and curves of `area` (graph pixels, the painter set
+    // up for graph coordinates) on a white background; what a paint, a
+    // print and a tick draw. A null area draws the whole extent.
+    void DrawChartArea(QPainter& painter, const QRect& area) const;
+    // Prints the part of the chart the window shows, fitted to the page.
+    void PrintTo(QPrinter& printer) const;
+    // H: the height of the view window, scroll bar and frame included.
+    int WindowHeight() const { return height(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void UpdateScrollSizes();
+    void ScrollToEnd();
+    // The extent check for n samples; true when the extent grew (the view
+    // has then been laid out again, at the right end with auto-scroll).
+    bool CheckExtent(int n);
+    void ApplyExtentGrowth();
+    // The read-out for client point q against the first n samples.
+    void UpdateReadout(QPoint q, int n);
+    QPoint ScrollPosition() const;
+    const double* Series(int channel) const;
+
+    const CTarvikDoc& doc_;
+    GraphState& graph_;
+    const ProgramState& program_;
+    QMenu* editMenu_ = nullptr;  // pop-up 119
+    QImage buffer_;              // a paint's chart pixels, reused
 };

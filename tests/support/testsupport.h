@@ -18,7 +18,7 @@ public:
 // A clock the test sets by hand.
 class FakeClock : public Clock {
 public:
-    explicit FakeClock(std::int64_t now = 0) : now(now) {}
+    explicit FakeClock(std::int64_t start = 0) : now(start) {}
     std::int64_t Now() const override { return now; }
     std::int64_t now;
 };
@@ -34,6 +34,19 @@ public:
 private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
+};
+
+// Sets an environment variable for the life of the object, then restores
+// it (for example KLV7306_PORTS_DIR, the ports folder).
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value);
+    ~ScopedEnvironment();
+
+private:
+    std::string name_;
+    std::string previous_;
+    bool hadPrevious_ = false;
 };
 
 // Sets TZ for the life of the object, so local-time texts are fixed.

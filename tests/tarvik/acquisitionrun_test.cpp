@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,24 +19,6 @@
 namespace {
 
 constexpr std::int64_t kStart = 1767333930;  // 2 January 2026 09:05:30 in MSK-3
-
-// Points the ports folder somewhere for the life of the object.
-class ScopedPortsFolder {
-public:
-    explicit ScopedPortsFolder(const std::filesystem::path& folder) {
-        if (const char* old = std::getenv("KLV7306_PORTS_DIR")) previous_ = old;
-        setenv("KLV7306_PORTS_DIR", folder.c_str(), 1);
-    }
-    ~ScopedPortsFolder() {
-        if (previous_)
-            setenv("KLV7306_PORTS_DIR", previous_->c_str(), 1);
-        else
-            unsetenv("KLV7306_PORTS_DIR");
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
 
 sim::Readings Channels(std::initializer_list<std::pair<int, float>> values) {
     sim::Readings readings;
@@ -86,7 +67,7 @@ protected:
 
     ScopedTimeZone zone{"MSK-3"};
     TempWorkDir work;
-    ScopedPortsFolder ports{work.Path()};
+    ScopedEnvironment ports{"KLV7306_PORTS_DIR", work.Path().string()};
     std::int64_t elapsedMs = 0;
     std::unique_ptr<sim::Simulator> instrument;
 };

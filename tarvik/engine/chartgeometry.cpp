@@ -1,0 +1,95 @@
+#include "chartgeometry.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tarviktexts.h"
+#include "tools.h"
+
+namespace chart {
+
+namespace {
+
+std::string Format(const char* format, float value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, static_cast<double>(value));
+    return buffer;
+}
+
+}  // namespace
+
+ValueScale MakeValueScale(double yMax, double yMin, int windowHeight) {
+    ValueScale scale;
+    scale.yMax = static_cast<float>(yMax);
+    scale.yMin = static_cast<float>(yMin);
+    scale.height = windowHeight;
+    if (scale.Valid())
+        scale.perPixel = (scale.yMax - scale.yMin) / static_cast<float>(windowHeight - kPlotExtra);
+    return scale;
+}
+
+int ValueY(double v, const ValueScale& scale) {
+    float c = static_cast<float>(v);
+    if (c > scale.yMax) c = scale.yMax;
+    if (c < scale.yMin) c = scale.yMin;
+    return scale.height - kMargin - static_cast<int>((c - scale.yMin) / scale.perPixel);
+}
+
+std::vector<ValueLabel> ValueLabels(double yMax, double yMin, int windowHeight) {
+    std::vector<ValueLabel> labels;
+    const float range = static_cast<float>(yMax) - static_cast<float>(yMin);
+    const int plot = windowHeight - kPlotExtra;
+    if (range <= 0 || plot <= 0) return labels;
+    const float step = range / static_cast<float>(plot) * 100.0f;
+    if (step <= 0) return labels;
+    float label = static_cast<float>(yMin);
+    labels.push_back({Format("%.5f", label), windowHeight - 84});
+    label += step;
+    int counter = 0;
+    for (int y = windowHeight - kMargin; y > kMargin; y -= kTickStep) {
+        if (counter == kDottedEvery) {
+            counter = 0;
+            labels.push_back({Format("%.5f", label), y - 12});
+            label += step;
+        }
+        ++counter;
+    }
+    return labels;
+}
+
+std::string ValueReadout(double yMax, double yMin, int windowHeight, int y, bool temperatureMode) {
+    if (y < kMargin) return std::string(kValueAboveBlanks, ' ');
+    if (y > windowHeight - kMargin) return std::string(kBlankReadout, ' ');
+    const int plot = windowHeight - kPlotExtra;
+    const float u =
+        (static_cast<float>(yMax) - static_cast<float>(yMin)) / static_cast<float>(plot);
+    const float value = static_cast<float>(plot - (y - kMargin)) * u + static_cast<float>(yMin);
+    return Format("%.3f", value) +
+           (temperatureMode ? tarvik_text::kDegreesSuffix : tarvik_text::kPercentSuffix);
+}
+
+std::string TimeReadout(int x, int s, const std::int32_t* stamps, int n) {
+    if (n <= 0 || x < kMargin || s <= 0) return std::string(kBlankReadout, ' ');
+    const int k = std::min((x - kMargin) / s, n - 1);
+    return CTools::TimeText(stamps[k]);
+}
+
+bool GrowExtent(std::int32_t& width, int n, int s) {
+    if (width >= n * s + 200) return false;
+    width = n * s + 50 * s + 200;
+    return true;
+}
+
+void Stretch(std::uint16_t& s, std::int32_t& width, std::int32_t zoomSpan) {
+    if (s < kZoomStretchLimit) s = static_cast<std::uint16_t>(s * 2);
+    width = s * zoomSpan + 100;
+}
+
+bool Compress(std::uint16_t& s, std::int32_t& width, std::int32_t zoomSpan) {
+    if (s < kZoomCompressFloor) return false;
+    s = static_cast<std::uint16_t>(s / 2);
+    width = s * zoomSpan + 100;
+    return true;
+}
+
+}  // namespace chart

@@ -1,0 +1,101 @@
+#include "commandtable.h"
+
+#include <array>
+
+namespace tarvik_command {
+namespace {
+
+constexpr std::array kCommands = {
+    Command{kFileOpen, "&Открыть...\tCtrl+O", "Открытие файла", "Открыть", ":/icons/open.svg",
+            "Ctrl+O"},
+    Command{kFileSave, "Со&хранить\tCtrl+S", "Сохранение ", "", ":/icons/save.svg", "Ctrl+S"},
+    Command{kExport, "Сохранить в формате Exel", "Сохранение в файла в формате Exel", "",
+            ":/icons/export.svg", ""},
+    Command{kReadArchive, "Считать архив", "Считать архив", "", ":/icons/archive.svg", ""},
+    Command{kExit, "В&ыход", "Завершение работы приложения с запросом на сохранение документов", "",
+            "", ""},
+    Command{kStatusBar, "&Строка состояния", "Показать или скрыть строку состояния", "", "", ""},
+    Command{kCustomize, "Настройка...", "", "", "", ""},
+    Command{kLookBlue, "&Голубой стиль", "", "", "", ""},
+    Command{kLookBlack, "Ч&ерный стиль", "", "", "", ""},
+    Command{kLookSilver, "&Серебристый стиль", "", "", "", ""},
+    Command{kLookAqua, "&Зеленовато-голубой стиль", "", "", "", ""},
+    Command{kPortSettings, "Настройка порта", "Установка параметра  внешнего порта", "",
+            ":/icons/port.svg", ""},
+    Command{kPollingPeriod, "Период опроса", "Период опроса прибора", "", ":/icons/period.svg", ""},
+    Command{kYAxis, "Парметры координат", "Установка минимума и максимума по оси Y", "",
+            ":/icons/yaxis.svg", ""},
+    Command{kHumidityParameters, "Параметры влажности", "Установка параметров влажности", "",
+            ":/icons/humidityparams.svg", ""},
+    Command{kTemperatureMode, "Температуры", "", "", ":/icons/temperaturemode.svg", ""},
+    Command{kHumidityMode, "Влажности", "Мониторинг влажности", "", ":/icons/humiditymode.svg", ""},
+    Command{kStartStop, "Старт", "Запуск Мониторинга", "", ":/icons/start.svg", ""},
+    Command{kReset, "Сброс", "Сброс данных мониторинга", "", ":/icons/reset.svg", ""},
+    Command{kCurrentTemperature, "Текущая температура",
+            "Вывод текущих данных каналов по температуре", "", ":/icons/currenttemperature.svg",
+            ""},
+    Command{kCurrentHumidity, "Текущая Влажность", "Вывод текущих данных каналов по влажности", "",
+            ":/icons/currenthumidity.svg", ""},
+    Command{kAutoScroll, "Автопрокрутка", "Автопрокрутка графика", "", ":/icons/autoscroll.svg",
+            ""},
+    Command{kChannelSetup, "Настройка каналов", "Настройка каналов", "", ":/icons/channels.svg",
+            ""},
+    Command{kStretch, "Растянуть", "Растянуть график по горизонтали", "", ":/icons/stretch.svg",
+            ""},
+    Command{kCompress, "Сжать", "Сжать график по горизонтали", "", ":/icons/compress.svg", ""},
+    Command{kAbout, "&О проекте Tarvik...",
+            "Вывод сведений о программе, ее версии и авторских правах", "", "", ""},
+    Command{kManual, "Руководство пользователя", "Руководство пользователя", "",
+            ":/icons/manual.svg", ""},
+    Command{kUnassigned, "", "", "", ":/icons/unassigned.svg", ""},
+    // Keys only.
+    Command{kFileNew, "", "", "", "", "Ctrl+N"},
+    Command{kFilePrint, "", "", "", "", "Ctrl+P"},
+    Command{kEditUndo, "", "", "", "", "Ctrl+Z;Alt+Backspace"},
+    Command{kEditCut, "", "", "", "", "Ctrl+X;Shift+Del"},
+    Command{kEditCopy, "", "", "", "", "Ctrl+C;Ctrl+Ins"},
+    Command{kEditPaste, "", "", "", "", "Ctrl+V;Shift+Ins"},
+    Command{kNextPane, "", "", "", "", "F6"},
+    Command{kPreviousPane, "", "", "", "", "Shift+F6"},
+};
+
+constexpr std::array kToolBarButtons = {
+    kFileSave,
+    kExport,
+    kReadArchive,
+    kFileOpen,
+    kManual,
+    0,
+    kCompress,
+    kStretch,
+    0,
+    kYAxis,
+    kPollingPeriod,
+    kHumidityParameters,
+    kPortSettings,
+    0,
+    kHumidityMode,
+    kTemperatureMode,
+    kStartStop,
+    kReset,
+    0,
+    kChannelSetup,
+    0,
+    kCurrentTemperature,
+    kCurrentHumidity,
+    kAutoScroll,
+    0,
+    kUnassigned,
+};
+
+}  // namespace
+
+std::span<const Command> Commands() {
+    return kCommands;
+}
+
+std::span<const int> ToolBarLayout() {
+    return kToolBarButtons;
+}
+
+}  // namespace tarvik_command

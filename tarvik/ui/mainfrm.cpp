@@ -1,0 +1,361 @@
+#include "mainfrm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "commandtable.h"
+#include "runtimer.h"
+#include "tarviktexts.h"
+#include "tarvikview.h"
+#include "visualstyle.h"
+
+namespace {
+
+using namespace tarvik_command;
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// A menu item's text as a tool tip or accessible name: no "&", no keys.
+QString PlainText(QString text) {
+    const qsizetype tab = text.indexOf('\t');
+    if (tab >= 0) text.truncate(tab);
+    return text.remove('&');
+}
+
+QSettings WorkspaceSettings() {
+    return QSettings(Text(tarvik_text::kSettingsOrganization), Text(tarvik_text::kTitle));
+}
+
+bool IsCheckable(int number) {
+    switch (number) {
+        case kStartStop:
+        case kTemperatureMode:
+        case kHumidityMode:
+        case kCurrentTemperature:
+        case kCurrentHumidity:
+        case kAutoScroll:
+        case kChannelSetup:
+        case kStatusBar:
+            return true;
+        default:
+            return number >= kFirstLook && number <= kLastLook;
+    }
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(ProgramState& program, Notice* notice, const Clock& clock, QWidget* parent)
+    : QMainWindow(parent),
+      program_(program),
+      ownNotice_(notice != nullptr
+                     ? nullptr
+                     : std::make_unique<MessageBoxNotice>(this, Text(tarvik_text::kTitle))),
+      notice_(notice != nullptr ? *notice : *ownNotice_),
+      session_(std::make_unique<MeasurementSession>(program, notice_, clock)),
+      look_(WorkspaceSettings().value(kLookKey, kDefaultLook).toInt()) {
+    Q_INIT_RESOURCE(tarvik);  // the icons live in a static library
+    visual_style::Apply(look_);
+    SetDocumentName(Text(tarvik_text::kDefaultDocName));
+
+    view_ = new CTarvikView(session_->Doc(), session_->Graph(), program_, this);
+    view_->setObjectName(QStringLiteral("59648"));  // the frame's first pane
+    setCentralWidget(view_);
+    session_->onSampleStored = [this](int slot) { view_->OnSampleStored(slot); };
+    session_->onReset = [this] { view_->OnStoreReset(); };
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    CreateDockingWindows();
+    ConnectCommands();
+    RestoreWorkspace();
+
+    // The end of a run by a tick (failure limit, full store) shows at once.
+    connect(&session_->Timer(), &RunTimer::ticked, this, &CMainFrame::UpdateCommandState);
+    updateTimer_ = new QTimer(this);
+    updateTimer_->setInterval(kUpdateIntervalMs);
+    connect(updateTimer_, &QTimer::timeout, this, &CMainFrame::UpdateCommandState);
+    updateTimer_->start();
+    UpdateCommandState();
+}
+
+CMainFrame::~CMainFrame() {
+    updateTimer_->stop();
+    // The chart goes first, while the store it reads still exists; then the
+    // channel colours go back to Color.ini, as when the chart closes.
+    delete takeCentralWidget();
+    view_ = nullptr;
+    session_->IniFile().WriteColorFile(program_.colors.data());
+}
+
+void CMainFrame::SetDocumentName(const QString& name) {
+    documentName_ = name;
+    setWindowTitle(documentName_ + QStringLiteral(" - ") + Text(tarvik_text::kFrameTitle));
+}
+
+void CMainFrame::CreateActions() {
+    for (const tarvik_command::Command& command : Commands()) {
+        auto* action = new QAction(Text(command.text), this);
+        action->setObjectName(QString::number(command.number));
+        action->setStatusTip(Text(command.prompt));
+        action->setToolTip(*command.toolTip ? Text(command.toolTip) : PlainText(action->text()));
+        if (*command.icon) action->setIcon(QIcon(Text(command.icon)));
+        QList<QKeySequence> keys;
+        for (const QString& key : Text(command.keys).split(';', Qt::SkipEmptyParts))
+            keys << QKeySequence(key, QKeySequence::PortableText);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setCheckable(IsCheckable(command.number));
+        addAction(action);  // keys work with the menus closed and the tool bar hidden
+        commands_.insert(command.number, action);
+    }
+    // The looks without a menu item still exist as commands; all of them
+    // carry a radio mark, at most one at a time.
+    auto* looks = new QActionGroup(this);
+    looks->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (int number = kFirstLook; number <= kLastLook; ++number) {
+        if (!commands_.contains(number)) {
+            auto* action = new QAction(this);
+            action->setObjectName(QString::number(number));
+            action->setCheckable(true);
+            commands_.insert(number, action);
+        }
+        looks->addAction(commands_.value(number));
+    }
+    // Tool tips and prompts never show a button's changing "Стоп" text.
+    commands_.value(kStartStop)->setToolTip(Text(tarvik_text::kStart));
+}
+
+QMenu* CMainFrame::AddMenu(QMenu* parent, const char* title) {
+    QMenu* menu =
+        parent != nullptr ? parent->addMenu(Text(title)) : menuBar()->addMenu(Text(title));
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandState);
+    return menu;
+}
+
+void CMainFrame::CreateMenus() {
+    menuBar()->setObjectName(QStringLiteral("128"));
+    QMenu* file = AddMenu(nullptr, tarvik_text::kMenuFile);
+    for (int number : {kFileOpen, kFileSave, kExport, kReadArchive})
+        file->addAction(Command(number));
+    file->addSeparator();
+    file->addAction(Command(kExit));
+
+    QMenu* view = AddMenu(nullptr, tarvik_text::kMenuView);
+    paneMenu_ = AddMenu(view, tarvik_text::kMenuPanes);
+    connect(paneMenu_, &QMenu::aboutToShow, this, &CMainFrame::FillPaneMenu);
+    view->addAction(Command(kStatusBar));
+    QMenu* looks = AddMenu(view, tarvik_text::kMenuLook);
+    for (int number : {kLookBlue, kLookBlack, kLookSilver, kLookAqua})
+        looks->addAction(Command(number));
+
+    QMenu* settings = AddMenu(nullptr, tarvik_text::kMenuSettings);
+    for (int number : {kPortSettings, kPollingPeriod, kYAxis, kHumidityParameters})
+        settings->addAction(Command(number));
+
+    QMenu* control = AddMenu(nullptr, tarvik_text::kMenuControl);
+    QMenu* monitoring = AddMenu(control, tarvik_text::kMenuMonitoring);
+    monitoring->addAction(Command(kTemperatureMode));
+    monitoring->addAction(Command(kHumidityMode));
+    for (int number :
+         {kStartStop, kReset, kCurrentTemperature, kCurrentHumidity, kAutoScroll, kChannelSetup})
+        control->addAction(Command(number));
+
+    QMenu* scale = AddMenu(nullptr, tarvik_text::kMenuScale);
+    scale->addAction(Command(kStretch));
+    scale->addAction(Command(kCompress));
+
+    QMenu* help = AddMenu(nullptr, tarvik_text::kMenuHelp);
+    help->addAction(Command(kAbout));
+    help->addAction(Command(kManual));
+}
+
+void CMainFrame::CreateToolBar() {
+    toolBar_ = new QToolBar(Text(tarvik_text::kStandardToolBar), this);
+    toolBar_->setObjectName(QString::number(kToolBar));
+    toolBar_->setIconSize(QSize(19, 18));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (int number : ToolBarLayout()) {
+        if (number == 0) {
+            toolBar_->addSeparator();
+            continue;
+        }
+        QAction* action = Command(number);
+        toolBar_->addAction(action);
+        if (QWidget* button = toolBar_->widgetForAction(action))
+            button->setAccessibleName(action->toolTip());
+    }
+    // The customisation button at the end of the bar.
+    auto* customize = new QToolButton(toolBar_);
+    customize->setArrowType(Qt::DownArrow);
+    customize->setPopupMode(QToolButton::InstantPopup);
+    customize->setAutoRaise(true);
+    auto* menu = new QMenu(customize);
+    menu->addAction(Command(kCustomize));
+    customize->setMenu(menu);
+    customize->setToolTip(Text(tarvik_text::kCustomize));
+    customize->setAccessibleName(Text(tarvik_text::kCustomize));
+    toolBar_->addWidget(customize);
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QString::number(kStatusBarWindow));
+    // The prompt area reads "Готово" whenever no prompt is due.
+    connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
+        if (message.isEmpty()) bar->showMessage(Text(tarvik_text::kReady));
+    });
+    bar->showMessage(Text(tarvik_text::kReady));
+    auto indicator = [bar](const char* text) {
+        auto* label = new QLabel(Text(text), bar);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(label->text()) + 12);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        bar->addPermanentWidget(label);
+        return label;
+    };
+    capsIndicator_ = indicator(tarvik_text::kCapsLock);
+    numIndicator_ = indicator(tarvik_text::kNumLock);
+    scrollIndicator_ = indicator(tarvik_text::kScrollLock);
+}
+
+void CMainFrame::CreateDockingWindows() {
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    auto makeDock = [this](const char* title, int number, QSize size, Qt::DockWidgetArea area) {
+        auto* dock = new QDockWidget(Text(title), this);
+        dock->setObjectName(QString::number(number));
+        dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+        auto* placeholder = new QWidget(dock);  // until the pane itself is put in
+        placeholder->setMinimumSize(size / 2);
+        dock->setWidget(placeholder);
+        addDockWidget(area, dock);
+        resizeDocks({dock}, {area == Qt::BottomDockWidgetArea ? size.height() : size.width()},
+                    area == Qt::BottomDockWidgetArea ? Qt::Vertical : Qt::Horizontal);
+        return dock;
+    };
+    messageDock_ = makeDock(tarvik_text::kMessagePane, kMessagePane, QSize(100, 100),
+                            Qt::BottomDockWidgetArea);
+    propertiesDock_ = makeDock(tarvik_text::kPropertiesPane, kPropertiesPane, QSize(200, 200),
+                               Qt::RightDockWidgetArea);
+}
+
+QList<QAction*> CMainFrame::PaneToggles() const {
+    return {toolBar_->toggleViewAction(), messageDock_->toggleViewAction(),
+            propertiesDock_->toggleViewAction()};
+}
+
+void CMainFrame::FillPaneMenu() {
+    paneMenu_->clear();
+    for (QAction* toggle : PaneToggles()) paneMenu_->addAction(toggle);
+    paneMenu_->addSeparator();
+    paneMenu_->addAction(Command(kCustomize));
+}
+
+QAction* CMainFrame::Add(int number, void (CMainFrame::*slot)()) {
+    QAction* action = Command(number);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+void CMainFrame::ConnectCommands() {
+    Add(kFileOpen, &CMainFrame::OnFileOpen);
+    Add(kFileSave, &CMainFrame::OnFileSave);
+    Add(kExport, &CMainFrame::OnExport);
+    Add(kReadArchive, &CMainFrame::OnReadArchive);
+    Add(kManual, &CMainFrame::OnManual);
+    Add(kAbout, &CMainFrame::OnAbout);
+    Add(kStartStop, &CMainFrame::OnStartStop);
+    Add(kReset, &CMainFrame::OnReset);
+    Add(kCustomize, &CMainFrame::OnCustomize);
+    Add(kFileNew, &CMainFrame::OnFileNew);
+    Add(kPortSettings, &CMainFrame::OnPortSettings);
+    Add(kPollingPeriod, &CMainFrame::OnPollingPeriod);
+    Add(kYAxis, &CMainFrame::OnYAxis);
+    Add(kHumidityParameters, &CMainFrame::OnHumidityParameters);
+    Add(kChannelSetup, &CMainFrame::OnChannelSetup);
+    Add(kCurrentTemperature, &CMainFrame::OnCurrentTemperature);
+    Add(kCurrentHumidity, &CMainFrame::OnCurrentHumidity);
+    connect(Command(kExit), &QAction::triggered, this, &QWidget::close);
+    connect(Command(kStatusBar), &QAction::triggered, statusBar(), &QWidget::setVisible);
+    connect(Command(kNextPane), &QAction::triggered, this, [this] { OnFocusPane(1); });
+    connect(Command(kPreviousPane), &QAction::triggered, this, [this] { OnFocusPane(-1); });
+    // The chart's own commands.
+    connect(Command(kStretch), &QAction::triggered, view_, &CTarvikView::Stretch);
+    connect(Command(kCompress), &QAction::triggered, view_, &CTarvikView::Compress);
+    connect(Command(kAutoScroll), &QAction::triggered, view_, &CTarvikView::ToggleAutoScroll);
+    connect(Command(kTemperatureMode), &QAction::triggered, view_, &CTarvikView::ShowTemperatures);
+    connect(Command(kHumidityMode), &QAction::triggered, view_, &CTarvikView::ShowHumidities);
+    connect(Command(kFilePrint), &QAction::triggered, view_, &CTarvikView::Print);
+    for (int number = kFirstLook; number <= kLastLook; ++number)
+        connect(Command(number), &QAction::triggered, this, [this, number] { OnLook(number); });
+    // A command's effect shows on its item and button at once.
+    for (QAction* action : std::as_const(commands_))
+        connect(action, &QAction::triggered, this, &CMainFrame::UpdateCommandState);
+}
+
+bool CMainFrame::IsShown(const QPointer<QWidget>& window) const {
+    return !window.isNull() && window->isVisible();
+}
+
+void CMainFrame::UpdateCommandState() {
+    const bool running = session_->Running();
+    const GraphState& graph = session_->Graph();
+    auto set = [this](int number, bool enabled, bool checked) {
+        QAction* action = Command(number);
+        action->setEnabled(enabled);
+        if (action->isCheckable()) action->setChecked(checked);
+    };
+    for (QAction* action : std::as_const(commands_)) {
+        const int number = action->objectName().toInt();
+        set(number, true, number == look_);
+    }
+    set(kStartStop, true, running);
+    Command(kStartStop)->setText(Text(running ? tarvik_text::kStop : tarvik_text::kStart));
+    set(kPollingPeriod, !running, false);
+    set(kTemperatureMode, true, graph.temperatureMode);
+    set(kHumidityMode, true, graph.humidityMode);
+    set(kAutoScroll, true, graph.autoScroll);
+    set(kChannelSetup, true, IsShown(channelSetupWindow_));
+    set(kCurrentTemperature, true, IsShown(currentTemperatureWindow_));
+    set(kCurrentHumidity, true, IsShown(currentHumidityWindow_));
+    set(kStatusBar, true, !statusBar()->isHidden());
+    // Nothing serves these: they stay disabled, and so do their keys.
+    for (int number : {kUnassigned, kEditUndo, kEditCut, kEditCopy, kEditPaste})
+        set(number, false, false);
+}
+
+void CMainFrame::RestoreWorkspace() {
+    QSettings settings = WorkspaceSettings();
+    const QByteArray geometry = settings.value(kGeometryKey).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) resize(1024, 720);
+    restoreState(settings.value(kStateKey).toByteArray());
+}
+
+void CMainFrame::SaveWorkspace() {
+    QSettings settings = WorkspaceSettings();
+    settings.setValue(kGeometryKey, saveGeometry());
+    settings.setValue(kStateKey, saveState());
+}
+
+void CMainFrame::StoreLook() {
+    WorkspaceSettings().setValue(kLookKey, look_);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    SaveWorkspace();
+    event->accept();
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+#include "measurementsession.h"
+#include "programstate.h"
+
+class CTarvikView;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+// Tarvik's main window: the menu bar, the tool bar "Стандартный", the status
+// bar, the message pane at the bottom and the properties pane at the right,
+// and the chart as the central widget. One QAction per command number (its
+// objectName); every action's enabled, checked and text state comes from
+// UpdateCommandState(), run when a menu opens and on a short idle timer.
+//
+// The frame owns the measurement session (store, settings, readings, graph
+// state, port, run and its timer) and the chart; the program-wide state
+// belongs to the application and is handed in.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kUpdateIntervalMs = 200;
+    inline static const char* const kLookKey = "ApplicationLook";
+    inline static const char* const kGeometryKey = "Workspace/Geometry";
+    inline static const char* const kStateKey = "Workspace/State";
+
+    // notice: where message boxes go; null shows them as message boxes over
+    // this window. clock: the time of posts, samples and opened files.
+    explicit CMainFrame(ProgramState& program, Notice* notice = nullptr,
+                        const Clock& clock = SystemClock::Instance(), QWidget* parent = nullptr);
+    ~CMainFrame() override;  // writes the channel colours to Color.ini
+
+    QAction* Command(int number) const { return commands_.value(number); }
+    MeasurementSession& Session() { return *session_; }
+    CTarvikView* View() const { return view_; }
+    int Look() const { return look_; }
+
+    // The caption as the document/frame pair composes it: "<document> - v3.0 ".
+    void SetDocumentName(const QString& name);
+    // A file named on the command line: it becomes the document's name only;
+    // measurements come from "Открыть" alone.
+    void OpenDocumentFromCommandLine(const QString& path);
+
+    // Sets every command's enabled, checked and text state from the rules.
+    void UpdateCommandState();
+
+protected:
+    // Seams for the tests: the modal dialogs, the file choosers and what the
+    // shell would start.
+    virtual int RunModal(QDialog& dialog);
+    virtual QString AskSaveFileName(const QString& pattern, const QString& suffix);
+    virtual QString AskOpenFileName(const QString& pattern, const QString& suffix);
+    virtual void StartProgram(const QString& program);
+    virtual void OpenDocumentFile(const QString& path);
+
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    // Handled here.
+    void OnFileOpen();           // 57601
+    void OnFileSave();           // 57603
+    void OnExport();             // 32804
+    void OnReadArchive();        // 32807
+    void OnManual();             // 32809
+    void OnAbout();              // 57664
+    void OnStartStop();          // 32772
+    void OnReset();              // 32773
+    void OnCustomize();          // 126
+    void OnFileNew();            // 57600
+    void OnLook(int number);     // 205-219
+    void OnFocusPane(int step);  // 57680 / 57681
+
+    // The dialogs' and current value windows' places: each opens its window.
+    // The modeless ones (32778, 32783, 32784) keep it in the QPointer below,
+    // which the update pass reads for the check mark.
+    void OnPortSettings();        // 32771
+    void OnPollingPeriod();       // 32774
+    void OnYAxis();               // 32777
+    void OnHumidityParameters();  // 32780
+    void OnChannelSetup();        // 32778
+    void OnCurrentTemperature();  // 32783
+    void OnCurrentHumidity();     // 32784
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreateDockingWindows();
+    void ConnectCommands();
+    void RestoreWorkspace();
+    void SaveWorkspace();
+    void StoreLook();
+    void FillPaneMenu();
+    QList<QAction*> PaneToggles() const;
+    QMenu* AddMenu(QMenu* parent, const char* title);
+    QAction* Add(int number, void (CMainFrame::*slot)());
+    QString ExistingManual() const;
+    bool IsShown(const QPointer<QWidget>& window) const;
+
+    ProgramState& program_;
+    std::unique_ptr<Notice> ownNotice_;
+    Notice& notice_;
+    std::unique_ptr<MeasurementSession> session_;
+    CTarvikView* view_ = nullptr;
+    QHash<int, QAction*> commands_;
+    QToolBar* toolBar_ = nullptr;
+    QMenu* paneMenu_ = nullptr;
+    QLabel* capsIndicator_ = nullptr;
+    QLabel* numIndicator_ = nullptr;
+    QLabel* scrollIndicator_ = nullptr;
+    QTimer* updateTimer_ = nullptr;
+    int look_ = 210;
+    QString documentName_;
+
+    // The panes: COutputWnd goes into messageDock_ ("Сообщения", 149),
+    // CPropertiesWnd into propertiesDock_ ("Свойства", 150).
+    QDockWidget* messageDock_ = nullptr;
+    QDockWidget* propertiesDock_ = nullptr;
+    // The modeless windows while they exist.
+    QPointer<QWidget> channelSetupWindow_;
+    QPointer<QWidget> currentTemperatureWindow_;
+    QPointer<QWidget> currentHumidityWindow_;
+};

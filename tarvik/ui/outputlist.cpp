@@ -1,0 +1,92 @@
+#include "outputlist.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <algorithm>
+
+#include "panetexts.h"
+
+using pane_text::Q;
+
+COutputList::COutputList(int controlNumber, QWidget* parent) : QListWidget(parent) {
+    setObjectName(QString::number(controlNumber));
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Long lines are cut off at the right edge, as in the list's original
+    // look; the lines stay whole for copying.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
+    setWordWrap(false);
+    setUniformItemSizes(true);
+
+    copy_ = AddCommand(pane_text::kCopy, pane_control::kCopyCommand);
+    clear_ = AddCommand(pane_text::kClear, pane_control::kClearCommand);
+    hide_ = AddCommand(pane_text::kHide, pane_control::kHideCommand);
+    connect(copy_, &QAction::triggered, this, &COutputList::CopyToClipboard);
+    connect(clear_, &QAction::triggered, this, &COutputList::ClearLines);
+    connect(hide_, &QAction::triggered, this, &COutputList::hideRequested);
+}
+
+QAction* COutputList::AddCommand(const char* text, int command) {
+    auto* action = new QAction(Q(text), this);
+    action->setObjectName(QString::number(command));
+    return action;
+}
+
+void COutputList::AppendLine(const QString& line) {
+    addItem(line);  // QListWidget leaves the scroll position alone
+}
+
+QString COutputList::LinesToCopy() const {
+    QList<QListWidgetItem*> chosen = selectedItems();
+    if (chosen.isEmpty()) {
+        for (int row = 0; row < count(); ++row) chosen.append(item(row));
+    } else {
+        // Selection order is the order of clicking; the clipboard gets the
+        // lines in the list's order.
+        std::sort(chosen.begin(), chosen.end(),
+                  [this](QListWidgetItem* a, QListWidgetItem* b) { return row(a) < row(b); });
+    }
+    QStringList lines;
+    for (const QListWidgetItem* line : chosen) lines.append(line->text());
+    return lines.join(QLatin1Char('\n'));
+}
+
+void COutputList::CopyToClipboard() {
+    QGuiApplication::clipboard()->setText(LinesToCopy());
+}
+
+void COutputList::ClearLines() {
+    clear();
+}
+
+void COutputList::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(copy_);
+    menu.addAction(clear_);
+    menu.addSeparator();
+    menu.addAction(hide_);
+    menu.exec(event->globalPos());
+    setFocus(Qt::PopupFocusReason);
+}
+
+bool COutputList::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        event->accept();
+        return true;
+    }
+    return QListWidget::event(event);
+}
+
+void COutputList::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        CopyToClipboard();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}

@@ -1,0 +1,302 @@
+#include "tarvikview.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "chartgeometry.h"
+#include "graphstate.h"
+#include "programstate.h"
+#include "tarvikdoc.h"
+#include "tarviktexts.h"
+#include "toolsgraf.h"
+
+namespace {
+
+constexpr int kEditMenuId = 119;
+constexpr int kCutId = 57635;
+constexpr int kCopyId = 57634;
+constexpr int kPasteId = 57637;
+constexpr int kCurveReach = 3;  // pixels a 2-pixel pen paints beyond its points
+
+QColor FromColorRef(unsigned long color) {
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+}
+
+void AddDisabledItem(QMenu* menu, const char* text, int id) {
+    QAction* action = menu->addAction(QString::fromUtf8(text));
+    action->setObjectName(QString::number(id));
+    action->setEnabled(false);  // nothing serves these commands
+}
+
+}  // namespace
+
+CTarvikView::CTarvikView(const CTarvikDoc& doc, GraphState& graph, const ProgramState& program,
+                         QWidget* parent)
+    : QAbstractScrollArea(parent), doc_(doc), graph_(graph), program_(program) {
+    graph_.crosshairDrawn = false;
+    viewport()->setCursor(Qt::BlankCursor);  // the crosshair stands for the pointer
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers its region
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    horizontalScrollBar()->setObjectName(QStringLiteral("horizontalScroll"));
+
+    editMenu_ = new QMenu(QString::fromUtf8(tarvik_text::kEditMenu), this);
+    editMenu_->setObjectName(QString::number(kEditMenuId));
+    editMenu_->setAccessibleName(editMenu_->title());
+    AddDisabledItem(editMenu_, tarvik_text::kEditCut, kCutId);
+    AddDisabledItem(editMenu_, tarvik_text::kEditCopy, kCopyId);
+    AddDisabledItem(editMenu_, tarvik_text::kEditPaste, kPasteId);
+    UpdateScrollSizes();
+}
+
+CTarvikView::~CTarvikView() = default;
+
+const double* CTarvikView::Series(int channel) const {
+    return graph_.temperatureMode ? doc_.Temperatures(channel) : doc_.Humidities(channel);
+}
+
+QPoint CTarvikView::ScrollPosition() const {
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+void CTarvikView::UpdateScrollSizes() {
+    const auto apply = [](QScrollBar* bar, int total, int visible) {
+        bar->setRange(0, std::max(0, total - visible));
+        bar->setPageStep(std::max(1, total / 10));
+        bar->setSingleStep(std::max(1, total / 100));
+    };
+    apply(horizontalScrollBar(), graph_.scrollExtent.width, viewport()->width());
+    apply(verticalScrollBar(), graph_.scrollExtent.height, viewport()->height());
+}
+
+void CTarvikView::ScrollToEnd() {
+    horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
+}
+
+void CTarvikView::Relayout() {
+    graph_.crosshairDrawn = false;
+    UpdateScrollSizes();
+    viewport()->update();
+}
+
+bool CTarvikView::CheckExtent(int n) {
+    if (!chart::GrowExtent(graph_.scrollExtent.width, n, graph_.pixelsPerSample)) return false;
+    ApplyExtentGrowth();
+    return true;
+}
+
+void CTarvikView::ApplyExtentGrowth() {
+    if (graph_.autoScroll) {
+        UpdateScrollSizes();
+        ScrollToEnd();
+    }
+    Relayout();
+}
+
+void CTarvikView::UpdateReadout(QPoint q, int n) {
+    const QPoint scroll = ScrollPosition();
+    QPainter none;  // the read-out draws nothing
+    ToolsGraf tools(none);
+    tools.SetModeFlags(graph_.temperatureMode, graph_.humidityMode);
+    tools.UpdateReadout(graph_, WindowHeight(), graph_.yMax, graph_.yMin, q.x() + scroll.x(),
+                        q.y() + scroll.y(), graph_.pixelsPerSample, doc_.TimeStamps(), n);
+}
+
+void CTarvikView::OnSampleStored(int slot) {
+    if (graph_.layoutPending) {
+        graph_.layoutPending = false;
+        Relayout();
+    }
+    CheckExtent(slot);
+
+    // What the newest sample changes: its segment in every enabled curve,
+    // reaching back over missing samples, and the segment to the next slot,
+    // which the picture shows with whatever that slot holds.
+    const int s = graph_.pixelsPerSample;
+    int from = slot;
+    for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
+        if (!(program_.enabledMask & (1 << k))) continue;
+        const double* series = Series(k);
+        int j = slot - 1;
+        while (j >= 0 && !chart::IsDrawn(series[j])) --j;
+        if (j >= 0) from = std::min(from, j);
+    }
+    const int scrollX = ScrollPosition().x();
+    const int left = chart::SampleX(from, s) - kCurveReach - scrollX;
+    const int right = chart::SampleX(slot + 1, s) + kCurveReach - scrollX;
+    QRegion changed(QRect(left, 0, right - left + 1, viewport()->height()));
+    // The time label this sample brings.
+    const int H = WindowHeight();
+    const QString label = QStringLiteral("00:00:00 ");
+    if (slot == 0) changed += ToolsGraf::TextRect(chart::kMargin - 20 - scrollX, H - 40, label);
+    if (chart::IsDottedSample(slot))
+        changed += ToolsGraf::TextRect(chart::SampleX(slot, s) - 20 - scrollX, H - 40, label);
+
+    // The tick's read-out reaches the sample before the newest.
+    UpdateReadout(QPoint(graph_.cursor.x, graph_.cursor.y), slot);
+    changed += ToolsGraf::CaptionRect();
+    viewport()->update(changed);
+}
+
+void CTarvikView::OnStoreReset() {
+    graph_.scrollExtent = {100, 100};
+    UpdateScrollSizes();
+    horizontalScrollBar()->setValue(0);
+    Relayout();
+}
+
+void CTarvikView::OnFileOpened() {
+    CheckExtent(doc_.SampleCount());
+    UpdateReadout(QPoint(graph_.cursor.x, graph_.cursor.y), doc_.SampleCount());
+    viewport()->update();
+}
+
+void CTarvikView::Stretch() {
+    chart::Stretch(graph_.pixelsPerSample, graph_.scrollExtent.width, graph_.zoomSpan);
+    Relayout();
+}
+
+void CTarvikView::Compress() {
+    if (graph_.pixelsPerSample < chart::kZoomCompressFloor) return;
+    horizontalScrollBar()->setValue(0);
+    chart::Compress(graph_.pixelsPerSample, graph_.scrollExtent.width, graph_.zoomSpan);
+    Relayout();
+}
+
+void CTarvikView::ToggleAutoScroll() {
+    if (graph_.autoScroll) {
+        graph_.autoScroll = false;
+        return;
+    }
+    graph_.autoScroll = true;
+    ScrollToEnd();
+    viewport()->update();
+}
+
+void CTarvikView::ShowTemperatures() {
+    graph_.temperatureMode = true;
+    graph_.humidityMode = false;
+    viewport()->update();
+}
+
+void CTarvikView::ShowHumidities() {
+    graph_.temperatureMode = false;
+    graph_.humidityMode = true;
+    viewport()->update();
+}
+
+void CTarvikView::DrawChartArea(QPainter& painter, const QRect& area) const {
+    if (!area.isNull()) painter.fillRect(area, Qt::white);
+    ToolsGraf tools(painter, area);
+    const int H = WindowHeight();
+    const int n = doc_.SampleCount();
+    const int s = graph_.pixelsPerSample;
+    const float u = tools.DrawGrid(graph_.scrollExtent.width, H, graph_.yMax, graph_.yMin, s, n,
+                                   doc_.TimeStamps());
+    const chart::ValueScale scale = chart::MakeValueScale(graph_.yMax, graph_.yMin, H);
+    for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
+        if (!(program_.enabledMask & (1 << k))) continue;
+        const QPen pen(FromColorRef(program_.colors[static_cast<std::size_t>(k)]), 2, Qt::SolidLine,
+                       Qt::RoundCap, Qt::RoundJoin);
+        tools.DrawCurve(H, Series(k), n, u, scale.yMin, scale.yMax, s, pen);
+    }
+}
+
+void CTarvikView::paintEvent(QPaintEvent* event) {
+    // The extent check of a paint; growing lays the view out again once
+    // this paint is over, and one more paint follows.
+    if (chart::GrowExtent(graph_.scrollExtent.width, doc_.SampleCount(), graph_.pixelsPerSample))
+        QMetaObject::invokeMethod(this, &CTarvikView::ApplyExtentGrowth, Qt::QueuedConnection);
+
+    const int H = WindowHeight();
+    const QPoint scroll = ScrollPosition();
+    QPainter painter(viewport());
+    for (const QRect& rect : event->region()) {
+        // The chart through an image of this rectangle, whose pixels the
+        // curves are drawn into directly.
+        if (buffer_.width() < rect.width() || buffer_.height() < rect.height())
+            buffer_ = QImage(rect.size().expandedTo(viewport()->size()), QImage::Format_RGB32);
+        {
+            QPainter chartPainter(&buffer_);
+            chartPainter.setClipRect(QRect(QPoint(0, 0), rect.size()));
+            chartPainter.translate(-rect.topLeft() - scroll);
+            DrawChartArea(chartPainter, rect.translated(scroll));
+        }
+        painter.setClipRect(rect);
+        painter.drawImage(rect.topLeft(), buffer_, QRect(QPoint(0, 0), rect.size()));
+
+        ToolsGraf tools(painter, rect);
+        tools.SetModeFlags(graph_.temperatureMode, graph_.humidityMode);
+        tools.DrawValueLabels(H, graph_.yMax, graph_.yMin);
+        tools.DrawCaption(graph_);
+        graph_.crosshairDrawn = false;  // this rectangle was drawn afresh
+        tools.DrawCross(graph_.cursor.x, graph_.cursor.y, graph_, width(), H);
+    }
+}
+
+void CTarvikView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    Relayout();  // H is taken anew, so everything moves
+}
+
+void CTarvikView::scrollContentsBy(int, int) {
+    Relayout();
+}
+
+void CTarvikView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint q = event->position().toPoint();
+    const QRect old_column(graph_.cursor.x, 0, 1, WindowHeight());
+    const QRect old_row(0, graph_.cursor.y, width(), 1);
+    UpdateReadout(q, doc_.SampleCount());
+    graph_.cursor = {q.x(), q.y()};
+    QRegion changed = ToolsGraf::CaptionRect();
+    changed += old_column;
+    changed += old_row;
+    changed += QRect(q.x(), 0, 1, WindowHeight());
+    changed += QRect(0, q.y(), width(), 1);
+    viewport()->update(changed);
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void CTarvikView::wheelEvent(QWheelEvent* event) {
+    event->accept();  // the wheel neither scrolls nor zooms
+}
+
+void CTarvikView::contextMenuEvent(QContextMenuEvent* event) {
+    editMenu_->popup(event->globalPos());
+}
+
+void CTarvikView::PrintTo(QPrinter& printer) const {
+    QPainter painter(&printer);
+    if (!painter.isActive()) return;
+    const QRect area(ScrollPosition(), viewport()->size());
+    const QRect page = painter.viewport();
+    const double factor = std::min(static_cast<double>(page.width()) / area.width(),
+                                   static_cast<double>(page.height()) / area.height());
+    painter.scale(factor, factor);
+    painter.translate(-area.topLeft());
+    painter.setClipRect(area);
+    DrawChartArea(painter, area);
+}
+
+void CTarvikView::Print() {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted) PrintTo(printer);
+}
+
+void CTarvikView::PrintPreview() {
+    QPrintPreviewDialog dialog(this);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* printer) { PrintTo(*printer); });
+    dialog.exec();
+}

@@ -1,0 +1,331 @@
+#include "toolsgraf.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+
+#include "chartgeometry.h"
+#include "graphstate.h"
+#include "tarviktexts.h"
+#include "tools.h"
+
+namespace {
+
+constexpr int kDotOn = 3;           // a dotted line: 3 pixels on,
+constexpr int kDotCycle = 6;        // 3 off
+constexpr int kTimeLabelLeft = 20;  // a time label starts 20 pixels left of its sample
+constexpr int kTimeLabelDrop = 40;  // and 40 pixels above the window's bottom
+constexpr int kCurveMargin = 3;     // a 2-pixel pen with round ends reaches this far
+// A pen w pixels wide: its centre line, then copies shifted up and left.
+constexpr QPoint kPenShifts[3] = {QPoint(0, 0), QPoint(0, -1), QPoint(-1, 0)};
+
+// The pixels a line from (x1, y1) to (x2, y2) paints, end pixel excluded;
+// only horizontal and vertical lines.
+QRect LinePixels(int x1, int y1, int x2, int y2) {
+    if (x1 == x2 && y1 == y2) return {};
+    if (x1 == x2) {
+        const int top = y2 > y1 ? y1 : y2 + 1;
+        return QRect(x1, top, 1, std::abs(y2 - y1));
+    }
+    const int left = x2 > x1 ? x1 : x2 + 1;
+    return QRect(left, y1, std::abs(x2 - x1), 1);
+}
+
+QString TimeLabel(std::int32_t stamp) {
+    return QString::fromStdString(CTools::TimeText(stamp));
+}
+
+QFont MakeChartFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // The largest size whose text cell fits 12 pixels, narrowed to digits
+    // about 6 pixels wide, as the font of height 12 and width 6 was.
+    for (int size = ToolsGraf::kTextHeight; size > 4; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).height() <= ToolsGraf::kTextHeight) break;
+    }
+    const int advance = QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
+    if (advance > 0) font.setStretch(std::clamp(600 / advance, 50, 200));
+    return font;
+}
+
+}  // namespace
+
+ToolsGraf::ToolsGraf(QPainter& painter, const QRect& area) : painter_(painter), area_(area) {}
+
+ToolsGraf::~ToolsGraf() = default;
+
+const QFont& ToolsGraf::ChartFont() {
+    static const QFont font = MakeChartFont();
+    return font;
+}
+
+QRect ToolsGraf::TextRect(int x, int y, const QString& text) {
+    return QRect(x, y, LayOut(text).width, kTextHeight);
+}
+
+QRect ToolsGraf::CaptionRect() {
+    // The longer line: the quantity's name, the widest read-out and the tail.
+    const QString widest = QString::fromUtf8(tarvik_text::kCaptionTemperature) +
+                           QString(chart::kValueAboveBlanks, QLatin1Char(' ')) +
+                           QString::fromUtf8(tarvik_text::kCaptionTail);
+    return TextRect(chart::kLabelX, 11, widest).united(TextRect(chart::kLabelX, 25, widest));
+}
+
+void ToolsGraf::SetModeFlags(const bool& temperatureMode, const bool& humidityMode) {
+    temperatureMode_ = &temperatureMode;
+    humidityMode_ = &humidityMode;
+}
+
+void ToolsGraf::Text(int x, int y, const QString& text) {
+    const LaidOutText& laidOut = LayOut(text);
+    const QRect rect(x, y, laidOut.width, kTextHeight);
+    if (!Visible(rect)) return;
+    // Opaque: black text on white, placed by its top-left corner.
+    painter_.fillRect(rect, Qt::white);
+    painter_.setPen(Qt::black);
+    painter_.drawStaticText(rect.topLeft(), laidOut.text);
+}
+
+const ToolsGraf::LaidOutText& ToolsGraf::LayOut(const QString& text) {
+    // Laying out a text costs more than drawing it, and a chart repeats its
+    // labels from paint to paint: keep the recent ones.
+    static QHash<QString, LaidOutText> cache;
+    const auto found = cache.constFind(text);
+    if (found != cache.constEnd()) return *found;
+    if (cache.size() >= 4096) cache.clear();
+    LaidOutText laidOut{QStaticText(text), QFontMetrics(ChartFont()).horizontalAdvance(text)};
+    laidOut.text.setTextFormat(Qt::PlainText);
+    laidOut.text.prepare(QTransform(), ChartFont());
+    return *cache.insert(text, laidOut);
+}
+
+void ToolsGraf::SolidLine(int x1, int y1, int x2, int y2) {
+    QRect pixels = LinePixels(x1, y1, x2, y2);
+    if (!area_.isNull()) pixels = pixels.intersected(area_);
+    if (!pixels.isEmpty()) painter_.fillRect(pixels, Qt::black);
+}
+
+void ToolsGraf::DottedLine(int x1, int y1, int x2, int y2) {
+    const QRect whole = LinePixels(x1, y1, x2, y2);
+    const QRect pixels = area_.isNull() ? whole : whole.intersected(area_);
+    if (pixels.isEmpty()) return;
+    painter_.fillRect(pixels, Qt::white);  // the gaps are opaque
+    const bool vertical = x1 == x2;
+    const int step = vertical ? (y2 > y1 ? 1 : -1) : (x2 > x1 ? 1 : -1);
+    const int start = vertical ? y1 : x1;
+    const int lo = vertical ? pixels.top() : pixels.left();
+    const int hi = vertical ? pixels.bottom() : pixels.right();
+    // Distances from the start of the visible pixels, and the first cycle.
+    const int tFirst = std::min((lo - start) * step, (hi - start) * step);
+    const int tLast = std::max((lo - start) * step, (hi - start) * step);
+    for (int t = tFirst - tFirst % kDotCycle; t <= tLast; t += kDotCycle) {
+        const int a = std::max(t, tFirst);
+        const int b = std::min(t + kDotOn - 1, tLast);
+        if (a > b) continue;
+        const int p = start + a * step;
+        const int q = start + b * step;
+        const int from = std::min(p, q);
+        const int length = std::abs(q - p) + 1;
+        painter_.fillRect(vertical ? QRect(x1, from, 1, length) : QRect(from, y1, length, 1),
+                          Qt::black);
+    }
+}
+
+float ToolsGraf::DrawGrid(int W, int H, double yMax, double yMin, int s, int n,
+                          const std::int32_t* stamps) {
+    using namespace chart;
+    const ValueScale scale = MakeValueScale(yMax, yMin, H);
+    painter_.setFont(ChartFont());
+    const int axis = H - kMargin;
+
+    SolidLine(kMargin, kMargin, W, kMargin);  // the top frame line runs to W
+    if (n > 0) Text(kMargin - kTimeLabelLeft, H - kTimeLabelDrop, TimeLabel(stamps[0]));
+
+    // Vertical pass over the sample positions the area touches; a label
+    // reaches 20 pixels left and a label's width right of its sample.
+    const int samplesInExtent = s > 0 ? std::max(0, (W - 2 * kMargin + s - 1) / s) : 0;
+    int first = 0;
+    int last = samplesInExtent - 1;
+    if (!area_.isNull() && s > 0) {
+        const int labelWidth = TextRect(0, 0, QStringLiteral("00:00:00 ")).width();
+        first = std::max(first, FloorDiv(area_.left() - kMargin - labelWidth, s));
+        last = std::min(last, FloorDiv(area_.right() - kMargin + kTimeLabelLeft, s) + 1);
+    }
+    for (int m = first; m <= last; ++m) {
+        const int x = SampleX(m, s);
+        if (IsDottedSample(m)) {
+            DottedLine(x, axis, x, kMargin);
+            if (m < n) Text(x - kTimeLabelLeft, H - kTimeLabelDrop, TimeLabel(stamps[m]));
+        } else {
+            SolidLine(x, axis, x, axis - 4);
+        }
+    }
+
+    // Horizontal pass: dotted every 100 pixels, 3-pixel ticks between.
+    for (int y = axis; y > kMargin; y -= kTickStep) {
+        if (IsDottedRow(y, H))
+            DottedLine(W - kMargin, y, kMargin, y);
+        else
+            SolidLine(kMargin + 3, y, kMargin, y);
+    }
+
+    SolidLine(kMargin, axis, kMargin, kMargin);   // value axis
+    SolidLine(kMargin, axis, W - kMargin, axis);  // time axis
+    return scale.perPixel;
+}
+
+void ToolsGraf::DrawCurve(int H, const double* series, int n, float u, float yMinF, float yMaxF,
+                          int s, const QPen& pen) {
+    using namespace chart;
+    if (n <= 0 || s <= 0 || H - kPlotExtra <= 0) return;
+    const ValueScale scale{yMinF, yMaxF, u, H};
+    int first = 0;
+    int last = n;
+    if (!area_.isNull()) {
+        // Curves stay between the frame lines, widened by the pen.
+        if (area_.bottom() < kMargin - kCurveMargin || area_.top() > H - kMargin + kCurveMargin)
+            return;
+        first = std::clamp(FloorDiv(area_.left() - kCurveMargin - kMargin, s), 0, n);
+        last = std::clamp(FloorDiv(area_.right() + kCurveMargin - kMargin, s) + 1, 0, n);
+        // A segment bridging missing samples may enter from the left.
+        while (first > 0 && !IsDrawn(series[first])) --first;
+    }
+    // The polyline through the present samples (missing ones are bridged),
+    // drawn with one-pixel lines as the pen's centre line and, for a wider
+    // pen, copies shifted up and left: the pixels of a 2-pixel pen at a
+    // fraction of a wide stroke's cost.
+    points_.clear();
+    for (int i = first; i <= n; ++i) {
+        const double v = series[i];
+        if (!IsDrawn(v)) continue;
+        points_.emplace_back(SampleX(i, s), ValueY(v, scale));
+        // Past the area: this was the first present sample beyond it.
+        if (i >= last) break;
+    }
+    if (points_.size() < 2) return;
+    const int width = std::max(1, pen.width());
+    if (PlotDirect(pen.color(), width)) return;
+    QPen thin(pen.color(), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    thin.setCosmetic(true);
+    painter_.setPen(thin);
+    const int count = static_cast<int>(points_.size());
+    for (int w = 0; w < width && w < 3; ++w) {
+        painter_.save();
+        painter_.translate(kPenShifts[w]);
+        painter_.drawPolyline(points_.data(), count);
+        painter_.restore();
+    }
+}
+
+bool ToolsGraf::PlotDirect(const QColor& colour, int width) {
+    // Straight into the pixels of an image under a plain translation: the
+    // screen paints through an image buffer, so this is the common case.
+    QPaintDevice* device = painter_.device();
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(device);
+    if (image->depth() != 32 || image->format() == QImage::Format_ARGB32 ||
+        painter_.transform().type() > QTransform::TxTranslate ||
+        painter_.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QPoint origin(static_cast<int>(painter_.transform().dx()),
+                        static_cast<int>(painter_.transform().dy()));
+    QRect clip = image->rect().translated(-origin);
+    if (!area_.isNull()) clip &= area_;
+    if (painter_.hasClipping()) clip &= painter_.clipBoundingRect().toAlignedRect();
+    if (clip.isEmpty()) return true;
+    const QRgb rgb = colour.rgb();
+    const auto plot = [&](int x, int y) {
+        if (clip.contains(x, y))
+            reinterpret_cast<QRgb*>(image->scanLine(y + origin.y()))[x + origin.x()] = rgb;
+    };
+    for (int w = 0; w < width && w < 3; ++w) {
+        const QPoint shift = kPenShifts[w];
+        for (std::size_t i = 1; i < points_.size(); ++i) {
+            const QPoint a = points_[i - 1] + shift;
+            const QPoint b = points_[i] + shift;
+            if (std::max(a.x(), b.x()) < clip.left() || std::min(a.x(), b.x()) > clip.right())
+                continue;
+            // Bresenham from a to b, both ends painted.
+            const int dx = std::abs(b.x() - a.x());
+            const int dy = -std::abs(b.y() - a.y());
+            const int sx = a.x() < b.x() ? 1 : -1;
+            const int sy = a.y() < b.y() ? 1 : -1;
+            int error = dx + dy;
+            int x = a.x();
+            int y = a.y();
+            for (;;) {
+                plot(x, y);
+                if (x == b.x() && y == b.y()) break;
+                const int e2 = 2 * error;
+                if (e2 >= dy) {
+                    error += dy;
+                    x += sx;
+                }
+                if (e2 <= dx) {
+                    error += dx;
+                    y += sy;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void ToolsGraf::DrawValueLabels(int H, double yMax, double yMin) {
+    painter_.setFont(ChartFont());
+    for (const chart::ValueLabel& label : chart::ValueLabels(yMax, yMin, H))
+        Text(chart::kLabelX, label.top, QString::fromStdString(label.text));
+}
+
+void ToolsGraf::InvertLine(int x1, int y1, int x2, int y2) {
+    QRect pixels = LinePixels(x1, y1, x2, y2);
+    if (!area_.isNull()) pixels = pixels.intersected(area_);
+    if (pixels.isEmpty()) return;
+    const QPainter::CompositionMode mode = painter_.compositionMode();
+    painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter_.fillRect(pixels, Qt::black);  // the colour plays no part
+    painter_.setCompositionMode(mode);
+}
+
+void ToolsGraf::EraseCross(GraphState& graph, int w, int h) {
+    if (!graph.crosshairDrawn) return;
+    InvertLine(graph.cursor.x, 0, graph.cursor.x, h);
+    InvertLine(0, graph.cursor.y, w, graph.cursor.y);
+    graph.crosshairDrawn = false;
+}
+
+void ToolsGraf::DrawCross(int x, int y, GraphState& graph, int w, int h) {
+    if (graph.crosshairDrawn) {
+        InvertLine(graph.cursor.x, 0, graph.cursor.x, h);
+        InvertLine(0, graph.cursor.y, w, graph.cursor.y);
+    } else {
+        graph.crosshairDrawn = true;
+    }
+    InvertLine(x, 0, x, h);
+    InvertLine(0, y, w, y);
+    graph.cursor = {x, y};
+}
+
+void ToolsGraf::UpdateReadout(GraphState& graph, int H, double yMax, double yMin, int x, int y,
+                              int s, const std::int32_t* stamps, int n) const {
+    const bool temperature = temperatureMode_ ? *temperatureMode_ : graph.temperatureMode;
+    graph.valueReadout = chart::ValueReadout(yMax, yMin, H, y, temperature);
+    graph.timeReadout = chart::TimeReadout(x, s, stamps, n);
+}
+
+void ToolsGraf::DrawCaption(const GraphState& graph) {
+    painter_.setFont(ChartFont());
+    const bool temperature = temperatureMode_ ? *temperatureMode_ : graph.temperatureMode;
+    const QString tail = QString::fromUtf8(tarvik_text::kCaptionTail);
+    Text(chart::kLabelX, 25,
+         QString::fromUtf8(temperature ? tarvik_text::kCaptionTemperature
+                                       : tarvik_text::kCaptionHumidity) +
+             QString::fromStdString(graph.valueReadout) + tail);
+    Text(chart::kLabelX, 11,
+         QString::fromUtf8(tarvik_text::kCaptionTime) + QString::fromStdString(graph.timeReadout) +
+             tail);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QFont>
+#include <QPen>
+#include <QPoint>
+#include <QRect>
+#include <QStaticText>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+struct GraphState;
+
+// Drawing tools of the time chart for one pass over one surface: the grid
+// with its time labels, the curves, the value labels, the caption and the
+// crosshair. Made on the stack for a pass and dropped afterwards.
+//
+// Pixels land where the Windows drawing did: text is placed by its top-left
+// corner, a line does not paint its end pixel, dotted lines are 3 pixels on
+// and 3 off from their start with the gaps painted white. Only what falls
+// into `area` (the painter's coordinates) is drawn, so a pass over a small
+// rectangle of an 864 000-pixel extent costs what that rectangle holds; a
+// null area draws everything.
+class ToolsGraf {
+public:
+    explicit ToolsGraf(QPainter& painter, const QRect& area = QRect());
+    virtual ~ToolsGraf();
+    ToolsGraf(const ToolsGraf&) = delete;
+    ToolsGraf& operator=(const ToolsGraf&) = delete;
+
+    // The flags DrawCaption and UpdateReadout read.
+    void SetModeFlags(const bool& temperatureMode, const bool& humidityMode);
+
+    // Frame, grid, ticks and time labels of an extent W wide in a window H
+    // high; returns the value of one pixel.
+    float DrawGrid(int W, int H, double yMax, double yMin, int s, int n,
+                   const std::int32_t* stamps);
+    // One channel's polyline over samples 0..n (n included); missing values
+    // are bridged, values outside the limits run along the frame.
+    void DrawCurve(int H, const double* series, int n, float u, float yMinF, float yMaxF, int s,
+                   const QPen& pen);
+    // The value labels at the left edge of the window (client coordinates).
+    void DrawValueLabels(int H, double yMax, double yMin);
+
+    // The crosshair by pixel inversion over a window w x h (client
+    // coordinates); the state holds its point and whether it is drawn.
+    void EraseCross(GraphState& graph, int w, int h);
+    void DrawCross(int x, int y, GraphState& graph, int w, int h);
+    // The read-out texts for the graph point (x, y).
+    void UpdateReadout(GraphState& graph, int H, double yMax, double yMin, int x, int y, int s,
+                       const std::int32_t* stamps, int n) const;
+    // The two caption lines with the read-outs (client coordinates).
+    void DrawCaption(const GraphState& graph);
+
+    // The 12-pixel font of the chart: a text cell 12 pixels high, digits
+    // about 6 pixels wide.
+    static const QFont& ChartFont();
+    static constexpr int kTextHeight = 12;
+    // The rectangle an opaque text takes when placed at (x, y).
+    static QRect TextRect(int x, int y, const QString& text);
+    // The rectangle the caption may take, client coordinates.
+    static QRect CaptionRect();
+
+private:
+    struct LaidOutText {
+        QStaticText text;
+        int width = 0;  // advance in pixels
+    };
+    static const LaidOutText& LayOut(const QString& text);
+    bool Visible(const QRect& r) const { return area_.isNull() || area_.intersects(r); }
+    void Text(int x, int y, const QString& text);
+    void SolidLine(int x1, int y1, int x2, int y2);
+    void DottedLine(int x1, int y1, int x2, int y2);
+    void InvertLine(int x1, int y1, int x2, int y2);
+    // The curve's points drawn into an image's pixels; false when the
+    // surface is not a plain image (printer, transformed painter).
+    bool PlotDirect(const QColor& colour, int width);
+
+    QPainter& painter_;
+    QRect area_;
+    const bool* temperatureMode_ = nullptr;
+    const bool* humidityMode_ = nullptr;
+    std::vector<QPoint> points_;  // one curve's points, reused
+};

@@ -1,0 +1,403 @@
+#include "mainfrm.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <cstring>
+#include <memory>
+
+#include "aboutdlg.h"
+#include "commandtable.h"
+#include "dlgcustomize.h"
+#include "dlgsavepreview.h"
+#include "qtestsupport.h"
+#include "runtimer.h"
+#include "simulator.h"
+#include "tarviktexts.h"
+#include "tarvikview.h"
+#include "testsupport.h"
+
+namespace {
+
+namespace text = tarvik_text;
+using namespace tarvik_command;
+
+constexpr std::int64_t kStart = 1767333930;  // 2 January 2026 09:05:30 in MSK-3
+
+// The frame with its dialogs, file choosers and the shell answered by the test.
+class TestFrame : public CMainFrame {
+public:
+    TestFrame(ProgramState& program, Notice& notice, const Clock& clock)
+        : CMainFrame(program, &notice, clock) {}
+
+    std::function<int(QDialog&)> modal = [](QDialog& dialog) {
+        dialog.reject();
+        return int{QDialog::Rejected};
+    };
+    QString fileAnswer;
+    QStringList askedPatterns;
+    QStringList startedPrograms;
+    QStringList openedDocuments;
+
+protected:
+    int RunModal(QDialog& dialog) override { return modal(dialog); }
+    QString AskSaveFileName(const QString& pattern, const QString& suffix) override {
+        askedPatterns << pattern + " " + suffix;
+        return fileAnswer;
+    }
+    QString AskOpenFileName(const QString& pattern, const QString& suffix) override {
+        askedPatterns << pattern + " " + suffix;
+        return fileAnswer;
+    }
+    void StartProgram(const QString& program) override { startedPrograms << program; }
+    void OpenDocumentFile(const QString& path) override { openedDocuments << path; }
+};
+
+class FrameTest : public ::testing::Test {
+protected:
+    FrameTest() {
+        // The workspace and the look go to a settings folder of the test's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString((work.Path() / "config").string()));
+        frame = std::make_unique<TestFrame>(program, notice, clock);
+    }
+
+    QAction* Command(int number) const { return frame->Command(number); }
+    void Trigger(int number) { Command(number)->trigger(); }
+    QString Path(const char* name) const {
+        return QString::fromStdString((work.Path() / name).string());
+    }
+    // The next sample, ticking as timer 10000 would (at most two periods).
+    void TickToNextSample() {
+        const int before = frame->Session().Doc().SampleCount();
+        for (int i = 0; i < 8 && frame->Session().Doc().SampleCount() == before; ++i) {
+            frame->Session().Tick();
+            clock.now = kStart + ++ticks / 4;
+        }
+    }
+    void StartInstrument() {
+        sim::Options options;
+        options.link = (work.Path() / "COM1").string();
+        instrument = std::make_unique<sim::Simulator>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(instrument->Start(&error)) << error;
+    }
+    bool TimerActive() { return frame->Session().Timer().IsActive(); }
+
+    ScopedTimeZone zone{"MSK-3"};
+    TempWorkDir work;
+    ScopedEnvironment ports{"KLV7306_PORTS_DIR", work.Path().string()};
+    RecordingNotice notice;
+    FakeClock clock{kStart};
+    ProgramState program{clock};
+    std::unique_ptr<sim::Simulator> instrument;
+    std::unique_ptr<TestFrame> frame;
+    int ticks = 0;
+};
+
+TEST_F(FrameTest, MenusBarsAndPanesCarryTheirTexts) {
+    EXPECT_EQ(frame->windowTitle(), " Tarvik - v3.0 ");
+    QStringList menus;
+    for (QAction* menu : frame->menuBar()->actions()) menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{Q(text::kMenuFile), Q(text::kMenuView), Q(text::kMenuSettings),
+                                  Q(text::kMenuControl), Q(text::kMenuScale), Q(text::kMenuHelp)}));
+    EXPECT_EQ(Command(kFileOpen)->text(), "&Открыть...\tCtrl+O");
+    EXPECT_EQ(Command(kFileOpen)->statusTip(), "Открытие файла");
+    EXPECT_EQ(Command(kFileOpen)->toolTip(), "Открыть");
+    EXPECT_EQ(Command(kFileOpen)->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(Command(kPortSettings)->statusTip(), "Установка параметра  внешнего порта");
+    EXPECT_EQ(Command(kLookBlack)->text(), "Ч&ерный стиль");
+    EXPECT_TRUE(Command(kTemperatureMode)->statusTip().isEmpty());
+    EXPECT_EQ(Command(kEditCopy)->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")}));
+    EXPECT_EQ(frame->statusBar()->currentMessage(), Q(text::kReady));
+
+    auto* toolBar = Control<QToolBar>(*frame, kToolBar);
+    ASSERT_NE(toolBar, nullptr);
+    EXPECT_EQ(toolBar->windowTitle(), Q(text::kStandardToolBar));
+    std::vector<int> buttons;
+    for (QAction* action : toolBar->actions()) {
+        if (action->isSeparator())
+            buttons.push_back(0);
+        else if (!action->objectName().isEmpty())
+            buttons.push_back(action->objectName().toInt());
+    }
+    EXPECT_EQ(buttons,
+              (std::vector<int>{57603, 32804, 32807, 57601, 32809, 0,     32775, 32776, 0,
+                                32777, 32774, 32780, 32771, 0,     32779, 32791, 32772, 32773,
+                                0,     32778, 0,     32783, 32784, 32785, 0,     32811}));
+    EXPECT_FALSE(Command(kUnassigned)->isEnabled());
+    EXPECT_EQ(toolBar->widgetForAction(Command(kReadArchive))->accessibleName(), "Считать архив");
+
+    auto* messages = Control<QDockWidget>(*frame, kMessagePane);
+    auto* properties = Control<QDockWidget>(*frame, kPropertiesPane);
+    ASSERT_NE(messages, nullptr);
+    ASSERT_NE(properties, nullptr);
+    EXPECT_EQ(messages->windowTitle(), Q(text::kMessagePane));
+    EXPECT_EQ(properties->windowTitle(), Q(text::kPropertiesPane));
+    EXPECT_EQ(frame->dockWidgetArea(messages), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(frame->dockWidgetArea(properties), Qt::RightDockWidgetArea);
+}
+
+TEST_F(FrameTest, PaneListAndCustomizeShowAndHideTheBarsAndPanes) {
+    QMenu* view = frame->menuBar()->actions().at(1)->menu();
+    QMenu* panes = view->actions().at(0)->menu();
+    ASSERT_NE(panes, nullptr);
+    EXPECT_EQ(panes->title(), Q(text::kMenuPanes));
+    emit panes->aboutToShow();
+    QStringList items;
+    for (QAction* item : panes->actions()) items << (item->isSeparator() ? "|" : item->text());
+    EXPECT_EQ(items, (QStringList{Q(text::kStandardToolBar), Q(text::kMessagePane),
+                                  Q(text::kPropertiesPane), "|", Q(text::kCustomize)}));
+
+    // "Настройка...": uncheck the message pane and confirm.
+    frame->modal = [](QDialog& dialog) {
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+            if (box->text() == Q(text::kMessagePane)) box->setChecked(false);
+        dialog.accept();
+        return int{QDialog::Accepted};
+    };
+    Trigger(kCustomize);
+    EXPECT_TRUE(Control<QDockWidget>(*frame, kMessagePane)->isHidden());
+    EXPECT_FALSE(Control<QDockWidget>(*frame, kPropertiesPane)->isHidden());
+    EXPECT_FALSE(Control<QToolBar>(*frame, kToolBar)->isHidden());
+}
+
+TEST_F(FrameTest, StartReadsStopWhileARunGoesOn) {
+    StartInstrument();
+    EXPECT_EQ(Command(kStartStop)->text(), Q(text::kStart));
+    EXPECT_TRUE(Command(kPollingPeriod)->isEnabled());
+
+    Trigger(kStartStop);
+    ASSERT_TRUE(frame->Session().Running()) << (notice.texts.empty() ? "" : notice.texts[0]);
+    EXPECT_TRUE(TimerActive());
+    EXPECT_EQ(Command(kStartStop)->text(), Q(text::kStop));
+    EXPECT_TRUE(Command(kStartStop)->isChecked());
+    EXPECT_FALSE(Command(kPollingPeriod)->isEnabled());
+    EXPECT_EQ(program.pendingMessage, "09:05:30  Запущен мониторинг");
+
+    TickToNextSample();
+    EXPECT_EQ(frame->Session().Doc().SampleCount(), 1);
+    TickToNextSample();
+    EXPECT_EQ(frame->Session().Doc().SampleCount(), 2);
+
+    Trigger(kReset);  // the run goes on into slot 0
+    EXPECT_EQ(frame->Session().Doc().SampleCount(), 0);
+    EXPECT_TRUE(frame->Session().Running());
+
+    Trigger(kStartStop);
+    EXPECT_FALSE(frame->Session().Running());
+    EXPECT_FALSE(TimerActive());
+    EXPECT_EQ(Command(kStartStop)->text(), Q(text::kStart));
+    EXPECT_FALSE(Command(kStartStop)->isChecked());
+    EXPECT_TRUE(Command(kPollingPeriod)->isEnabled());
+    EXPECT_TRUE(program.pendingMessage.ends_with(text::kMonitoringStopped));
+    EXPECT_TRUE(notice.texts.empty());
+}
+
+TEST_F(FrameTest, StartOnAMissingPortStaysIdle) {
+    std::filesystem::create_symlink(work.Path() / "nothing", work.Path() / "COM1");
+    Trigger(kStartStop);
+    EXPECT_FALSE(frame->Session().Running());
+    EXPECT_FALSE(TimerActive());
+    EXPECT_EQ(Command(kStartStop)->text(), Q(text::kStart));
+    EXPECT_TRUE(program.errorMark);
+    EXPECT_EQ(notice.texts.size(), 1u);
+}
+
+TEST_F(FrameTest, ReadArchiveStopsARunningRunFirst) {
+    const QString reader = QDir(QCoreApplication::applicationDirPath()).filePath("pelmara");
+    // Idle: the reader starts and nothing is posted.
+    Trigger(kReadArchive);
+    EXPECT_EQ(frame->startedPrograms, QStringList{reader});
+    EXPECT_TRUE(program.pendingMessage.empty());
+
+    StartInstrument();
+    Trigger(kStartStop);
+    ASSERT_TRUE(frame->Session().Running());
+    TickToNextSample();
+    Trigger(kReadArchive);
+    EXPECT_FALSE(frame->Session().Running());
+    EXPECT_FALSE(TimerActive());
+    EXPECT_TRUE(program.pendingMessage.ends_with(text::kMonitoringStopped));
+    EXPECT_EQ(Command(kStartStop)->text(), Q(text::kStart));
+    EXPECT_EQ(frame->startedPrograms, (QStringList{reader, reader}));
+    EXPECT_EQ(frame->Session().Doc().SampleCount(), 1);  // the samples stay
+    EXPECT_TRUE(notice.texts.empty());
+}
+
+TEST_F(FrameTest, BlackLookSurvivesARestart) {
+    EXPECT_EQ(frame->Look(), kDefaultLook);
+    for (int number : {kLookBlue, kLookBlack, kLookSilver, kLookAqua})
+        EXPECT_FALSE(Command(number)->isChecked()) << number;
+    const QColor lightWindow = QApplication::palette().color(QPalette::Window);
+
+    Trigger(kLookBlack);
+    EXPECT_EQ(frame->Look(), kLookBlack);
+    EXPECT_TRUE(Command(kLookBlack)->isChecked());
+    EXPECT_FALSE(Command(kLookBlue)->isChecked());
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).value(), 100);
+    EXPECT_NE(QApplication::palette().color(QPalette::Window), lightWindow);
+
+    frame.reset();
+    frame = std::make_unique<TestFrame>(program, notice, clock);
+    EXPECT_EQ(frame->Look(), kLookBlack);
+    EXPECT_TRUE(Command(kLookBlack)->isChecked());
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).value(), 100);
+
+    Trigger(kDefaultLook);  // back to the light look for the other tests
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), lightWindow);
+}
+
+TEST_F(FrameTest, SaveAsksForChannelsAndWritesNothingWithoutOk) {
+    WriteFileBytes(work.Path() / "old.kr", {1, 2, 3});
+    frame->fileAnswer = Path("old.kr");
+    program.enabledMask = 0x5;
+    std::vector<bool> offered;
+    frame->modal = [&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), Q(text::kSavePreviewTitle));
+        for (int number : CDlgSavePreview::kChannelBoxes)
+            offered.push_back(Control<QCheckBox>(dialog, number)->isChecked());
+        dialog.reject();  // the close box
+        return int{QDialog::Rejected};
+    };
+    Trigger(kFileSave);
+    EXPECT_EQ(frame->askedPatterns, QStringList{"*.kr kr"});
+    EXPECT_EQ(offered, (std::vector<bool>{true, false, true, false, false, false, false, false,
+                                          false, false}));
+    EXPECT_EQ(ReadFileBytes(work.Path() / "old.kr"), (std::vector<std::uint8_t>{1, 2, 3}));
+
+    frame->fileAnswer = Path("new.kr");
+    frame->modal = [](QDialog& dialog) {
+        Control<QCheckBox>(dialog, 1040)->setChecked(true);  // channel 10 as well
+        Control<QPushButton>(dialog, CDlgSavePreview::kOk)->click();
+        return dialog.result();
+    };
+    Trigger(kFileSave);
+    // An empty store: the header alone, with channels 1, 3 and 10.
+    EXPECT_EQ(ReadFileBytes(work.Path() / "new.kr"),
+              (std::vector<std::uint8_t>{0x4B, 0x52, 0x05, 0x02, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(notice.texts.empty());
+
+    frame->fileAnswer.clear();  // the file dialog cancelled
+    Trigger(kFileSave);
+    EXPECT_FALSE(QFile::exists(Path(".kr")));
+}
+
+TEST_F(FrameTest, OpenLoadsAFileAndRefusesABadOne) {
+    WriteFileBytes(work.Path() / "bad.kr", {'K', 'X', 0, 0, 0, 0, 0, 0, 0, 0});
+    frame->fileAnswer = Path("bad.kr");
+    Trigger(kFileOpen);
+    EXPECT_EQ(notice.texts, std::vector<std::string>{text::kFileError});
+
+    // One sample of channel 1 at 21.5.
+    std::vector<std::uint8_t> good{0x4B, 0x52, 1,    0,    0,    0, 1, 0, 0,
+                                   0,    0x2A, 0xC8, 0x57, 0x69, 0, 0, 0, 0};
+    const double value = 21.5;
+    good.resize(good.size() + sizeof value);
+    std::memcpy(good.data() + good.size() - sizeof value, &value, sizeof value);
+    WriteFileBytes(work.Path() / "good.kr", good);
+    frame->fileAnswer = Path("good.kr");
+    Trigger(kFileOpen);
+    EXPECT_EQ(notice.texts.size(), 1u);
+    EXPECT_EQ(frame->Session().Doc().SampleCount(), 1);
+    EXPECT_EQ(frame->Session().Doc().Temperatures(0)[0], 21.5);
+
+    frame->fileAnswer = Path("missing.kr");
+    Trigger(kFileOpen);
+    EXPECT_EQ(notice.texts.back(), text::kFileOpenError);
+}
+
+TEST_F(FrameTest, ExportWritesTheSpreadsheetFile) {
+    frame->fileAnswer = Path("day.csv");
+    Trigger(kExport);
+    EXPECT_EQ(frame->askedPatterns, QStringList{"*.csv csv"});
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(work.Path() / "day.csv");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(std::string(bytes.end() - 9, bytes.end()), "\xCA\xE0\xED\xE0\xEB 10;");  // in 1251
+}
+
+TEST_F(FrameTest, ManualOpensOnlyWhenThereIsOne) {
+    Trigger(kManual);
+    EXPECT_TRUE(frame->openedDocuments.isEmpty());
+    WriteFileBytes(work.Path() / "Tarvik.pdf", {'%', 'P', 'D', 'F'});
+    Trigger(kManual);
+    EXPECT_EQ(frame->openedDocuments,
+              QStringList{QFileInfo(Path("Tarvik.pdf")).absoluteFilePath()});
+}
+
+TEST_F(FrameTest, KeysWithoutAHandlerDoNothing) {
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    QStringList triggered;
+    for (QAction* action : frame->findChildren<QAction*>())
+        QObject::connect(action, &QAction::triggered, frame.get(),
+                         [&triggered, action] { triggered << action->objectName(); });
+
+    QTest::keyClick(frame.get(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(frame.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(triggered.isEmpty()) << triggered.join(' ').toStdString();
+    EXPECT_TRUE(frame->askedPatterns.isEmpty());
+
+    // The same route does carry a key that has a handler.
+    QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(triggered, QStringList{"57603"});
+    EXPECT_EQ(frame->askedPatterns, QStringList{"*.kr kr"});
+
+    // F6 and Shift+F6 step through the chart and the two panes.
+    QWidget* chart = frame->View();
+    QWidget* messages = Control<QDockWidget>(*frame, kMessagePane)->widget();
+    QWidget* properties = Control<QDockWidget>(*frame, kPropertiesPane)->widget();
+    chart->setFocus();
+    QTest::keyClick(frame.get(), Qt::Key_F6);
+    EXPECT_TRUE(messages->hasFocus());
+    QTest::keyClick(frame.get(), Qt::Key_F6);
+    EXPECT_TRUE(properties->hasFocus());
+    QTest::keyClick(frame.get(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(messages->hasFocus());
+}
+
+TEST_F(FrameTest, ClosingWritesTheColoursAndACommandLineFileLoadsNothing) {
+    frame->OpenDocumentFromCommandLine(Path("missing.kr"));
+    EXPECT_EQ(frame->windowTitle(), " Tarvik - v3.0 ");
+    WriteFileBytes(work.Path() / "day.kr",
+                   {0x4B, 0x52, 0, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 0});
+    frame->OpenDocumentFromCommandLine(Path("day.kr"));
+    EXPECT_EQ(frame->windowTitle(), "day.kr - v3.0 ");
+    EXPECT_EQ(frame->Session().Doc().SampleCount(), 0);
+    Trigger(kFileNew);
+    EXPECT_EQ(frame->windowTitle(), " Tarvik - v3.0 ");
+
+    program.colors[0] = 255;
+    frame.reset();
+    const std::vector<std::uint8_t> colors = ReadFileBytes(work.Path() / "Color.ini");
+    ASSERT_EQ(colors.size(), 180u);
+    EXPECT_EQ(std::string(colors.begin(), colors.begin() + 10), "255 \n255 \n");
+}
+
+TEST(AboutDlg, NamesTheProgramAndItsMaker) {
+    CAboutDlg about;
+    EXPECT_EQ(about.windowTitle(), Q(text::kAboutTitle));
+    QStringList labels;
+    for (const QLabel* label : about.findChildren<QLabel*>()) labels << label->text();
+    for (const char* line : {text::kAboutVersion, text::kAboutPurpose})
+        EXPECT_TRUE(labels.contains(Q(line))) << line;
+    EXPECT_EQ(Control<QPushButton>(about, 1)->text(), Q(text::kOk));
+}
+
+}  // namespace
