@@ -71,8 +71,8 @@ TEST_F(FleetTest, MonitorWritesLineProtocolAndMarkedLogs) {
         EXPECT_TRUE(parsed->fields.count("humidity")) << line;  // the wet channel reads
     }
     EXPECT_EQ(times.size(), 2u);
-    EXPECT_TRUE(lines[0].starts_with(
-        R"(klv7306,channel=1,device=Bench\ 2\,left temperature=25,humidity=)"))
+    EXPECT_TRUE(
+        lines[0].starts_with(R"(klv7306,channel=1,device=Bench\ 2\,left temperature=25,humidity=)"))
         << lines[0];
     EXPECT_NE(tool.out.find(R"(klv7306,channel=4,device=Bench\ 2\,left temperature=-12.5,)"),
               std::string::npos);
@@ -121,9 +121,9 @@ TEST_F(FleetTest, ArchiveBackfillAcrossDaylightSavingChanges) {
                        record(25, 10, 1, 59, 59, 2, -0.5f),  record(25, 10, 2, 30, 0, 2, -1.0f),
                        record(25, 10, 3, 0, 0, 3, 12345.5f), record(25, 10, 3, 0, 0, 0, 1.0f)};
     auto simulator = StartSimulator(options);
-    ToolResult tool = RunTool({"archive", "--port", simulator->DevicePath(), "--first", "0",
-                               "--last", "5", "--format", "influx", "--tz", "Europe/Berlin",
-                               "--name", "store room"});
+    ToolResult tool =
+        RunTool({"archive", "--port", simulator->DevicePath(), "--first", "0", "--last", "5",
+                 "--format", "influx", "--tz", "Europe/Berlin", "--name", "store room"});
     ASSERT_EQ(tool.exitCode, 0) << tool.err;
     EXPECT_EQ(tool.out,
               "klv7306,channel=1,device=store\\ room temperature=5.5 1774745999000000000\n"
@@ -160,8 +160,8 @@ TEST_F(FleetTest, ReconnectGoesOnAfterTheAdapterComesBack) {
         const auto parsed = ParseLine(line);
         ASSERT_TRUE(parsed) << line;
         times.insert(parsed->timeNs);
-        EXPECT_TRUE(points.insert(parsed->tags.at("channel") + "@" + std::to_string(parsed->timeNs))
-                        .second)
+        EXPECT_TRUE(
+            points.insert(parsed->tags.at("channel") + "@" + std::to_string(parsed->timeNs)).second)
             << "twice: " << line;
     }
     EXPECT_EQ(times.size(), 5u);

@@ -1,6 +1,8 @@
 // Line protocol as the monitor and the archive backfill write it: exact
 // lines for a table of samples, read back by an independent parser, and the
 // local-time reading of archive stamps around daylight-saving changes.
+#include "lineprotocol.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "archivelines.h"
 #include "lineparser.h"
-#include "lineprotocol.h"
 #include "sampleoutput.h"
 #include "testsupport.h"
 
@@ -84,7 +85,8 @@ TEST_F(SampleLines, InfluxLinesAreExactAndReadBack) {
         EXPECT_EQ(parsed->timeNs, std::int64_t{kStamp} * 1'000'000'000);
         const int k = std::stoi(parsed->tags.at("channel")) - 1;
         for (const auto& [key, value] : parsed->fields) {
-            const double sent = key == "temperature" ? doc.Temperatures(k)[0] : doc.Humidities(k)[0];
+            const double sent =
+                key == "temperature" ? doc.Temperatures(k)[0] : doc.Humidities(k)[0];
             if (static_cast<double>(static_cast<float>(sent)) == sent)
                 EXPECT_EQ(static_cast<float>(value), static_cast<float>(sent)) << key << k;
             else
@@ -104,8 +106,9 @@ TEST_F(SampleLines, TextLineCarriesHumiditiesAfterTemperaturesWithWet) {
               "2025-12-15 12:00:00\t20.5000\t-\t-1.2500\t12345.6789\t-\t-\t21.3000\t-\t-\t-0.0001"
               "\t55.2500\t-\t-\t40.0000\t-\t10.5000\t-0.0625\t-\t-\t100.0000\n");
     const SampleOutput plain{cli::OutputFormat::Text, "d", false};
-    EXPECT_EQ(plain.Lines(doc, mask, 0),
-              "2025-12-15 12:00:00\t20.5000\t-\t-1.2500\t12345.6789\t-\t-\t21.3000\t-\t-\t-0.0001\n");
+    EXPECT_EQ(
+        plain.Lines(doc, mask, 0),
+        "2025-12-15 12:00:00\t20.5000\t-\t-1.2500\t12345.6789\t-\t-\t21.3000\t-\t-\t-0.0001\n");
 }
 
 TEST(LineProtocol, EscapingAndRefusedNames) {
@@ -139,12 +142,9 @@ TEST(ArchiveTime, LocalTimeAcrossDaylightSavingChanges) {
         {2026, 3, 29, 2, 30, 0, 1774747800},   // skipped: read as 02:30 winter time
         {2026, 3, 29, 3, 0, 0, 1774746000},    // first second of summer time
         {2026, 10, 25, 2, 30, 0, 1792888200},  // twice: the first, in summer time
-        {2026, 10, 25, 3, 0, 0, 1792893600},
-        {2024, 2, 29, 12, 0, 0, 1709204400},
-        {2026, 2, 29, 12, 0, 0, std::nullopt},
-        {2026, 4, 31, 12, 0, 0, std::nullopt},
-        {2026, 13, 1, 0, 0, 0, std::nullopt},
-        {2026, 1, 1, 24, 0, 0, std::nullopt},
+        {2026, 10, 25, 3, 0, 0, 1792893600},   {2024, 2, 29, 12, 0, 0, 1709204400},
+        {2026, 2, 29, 12, 0, 0, std::nullopt}, {2026, 4, 31, 12, 0, 0, std::nullopt},
+        {2026, 13, 1, 0, 0, 0, std::nullopt},  {2026, 1, 1, 24, 0, 0, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LocalTimeToEpoch(c.year, c.month, c.day, c.hour, c.minute, c.second), c.epoch)
