@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -10,8 +11,10 @@
 namespace cli {
 
 std::optional<int> PortIndexOf(const std::string& port) {
+    std::string upper = port;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (int i = 0; i < kPortCount; ++i)
-        if (port == "COM" + std::to_string(i + 1)) return i;
+        if (upper == "COM" + std::to_string(i + 1)) return i;
     return std::nullopt;
 }
 

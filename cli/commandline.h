@@ -15,7 +15,7 @@ struct UsageError {
     std::string text;
 };
 
-// "COM1".."COM10" gives 0..9; anything else is no port index.
+// "COM1".."COM10" in any case gives 0..9; anything else is no port index.
 std::optional<int> PortIndexOf(const std::string& port);
 // A line speed in bit/s from the speed list ("9600") to its index.
 int SpeedIndexOf(const std::string& rate);

@@ -5,3 +5,4 @@
 int RunArchiveCommand(int argc, char** argv);
 int RunMonitorCommand(int argc, char** argv);
 int RunConvertCommand(int argc, char** argv);
+int RunPortsCommand(int argc, char** argv);

@@ -1,6 +1,7 @@
 #include "toolrunner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +16,7 @@ std::string ReadText(const fs::path& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-RunningTool::RunningTool(const std::vector<std::string>& args) {
+RunningTool::RunningTool(const std::vector<std::string>& args, const uid_t* asUser, gid_t asGroup) {
     static std::atomic<int> serial{0};
     const std::string name = ".tool" + std::to_string(serial++);
     out_ = fs::current_path() / (name + ".out");
@@ -28,6 +29,9 @@ RunningTool::RunningTool(const std::vector<std::string>& args) {
         dup2(in, 0);
         dup2(o, 1);
         dup2(e, 2);
+        if (asUser != nullptr &&
+            (setgroups(0, nullptr) != 0 || setgid(asGroup) != 0 || setuid(*asUser) != 0))
+            _exit(126);
         std::vector<char*> argv{const_cast<char*>(KLV7306_TOOL)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -48,4 +52,8 @@ std::string RunningTool::OutputSoFar() const {
 
 ToolResult RunTool(const std::vector<std::string>& args) {
     return RunningTool(args).Wait();
+}
+
+ToolResult RunToolAs(uid_t user, gid_t group, const std::vector<std::string>& args) {
+    return RunningTool(args, &user, group).Wait();
 }

@@ -16,11 +16,15 @@ struct ToolResult {
 };
 
 ToolResult RunTool(const std::vector<std::string>& args);
+// The same as another user; needs root.
+ToolResult RunToolAs(uid_t user, gid_t group, const std::vector<std::string>& args);
 
 // The same, started in the background; Wait collects it.
 class RunningTool {
 public:
-    explicit RunningTool(const std::vector<std::string>& args);
+    // With asUser set (uid, gid), the tool runs as that user (the test runs as root).
+    explicit RunningTool(const std::vector<std::string>& args, const uid_t* asUser = nullptr,
+                         gid_t asGroup = 0);
     ToolResult Wait();
     // What the tool has written to standard output so far.
     std::string OutputSoFar() const;
