@@ -38,6 +38,9 @@ run, same checks and same file bytes).
                   channel and device, field temperature) at the record's
                   own time; log lines then start with E!, W! or I!
   --name NAME     the device tag (default: the port as given)
+  --fast          send the next request as soon as a reply is in (or its
+                  read time-out has passed) instead of on the next 100 ms
+                  tick: the archive at the speed of the line
   --tz ZONE       the zone of the instrument's clock, e.g. Europe/Moscow
                   (default: the machine's local time)
   --help          this text
@@ -105,6 +108,8 @@ ArchiveSettings ParseArchiveArguments(int argc, char** argv, bool* help, LineOpt
             lines->format = ParseArchiveFormat(cli::OptionValue(argc, argv, i));
         } else if (option == "--name") {
             lines->name = cli::OptionValue(argc, argv, i);
+        } else if (option == "--fast") {
+            settings.wholeFrameReads = true;
         } else if (option == "--tz") {
             lines->zone = cli::OptionValue(argc, argv, i);
             if (!KnownZone(lines->zone))
@@ -158,7 +163,11 @@ int RunArchiveCommand(int argc, char** argv) {
     const bool showProgress = isatty(STDERR_FILENO);
     TickPacer pacer{std::chrono::milliseconds(ArchiveRun::kTickMs)};
     TickPacer::CatchStopSignals();
-    while (run.Busy() && pacer.Wait()) {
+    // The fast pace asks again as soon as a reply is in; Ctrl+C still stops it.
+    auto nextTick = [&] {
+        return settings.wholeFrameReads ? !TickPacer::StopRequested() : pacer.Wait();
+    };
+    while (run.Busy() && nextTick()) {
         run.Tick();
         if (showProgress)
             std::fprintf(stderr, "\r%3d %%  %s", run.Progress(), run.Status().c_str());

@@ -101,7 +101,7 @@ PortHandle CComPort::OpenPort(const std::string& portName, const std::string& sp
     if (fd < 0) {
         // Every program says the same about a missing group membership; the
         // window programs' message box stays as it is.
-        if (errno == EACCES || errno == EPERM)
+        if (!device.empty() && (errno == EACCES || errno == EPERM))
             std::fprintf(stderr, "%s\n",
                          PortPermissionText(device, CheckPortAccess(device)).c_str());
         return fail(INVALID_PORT_HANDLE);

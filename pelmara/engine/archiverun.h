@@ -22,6 +22,9 @@ struct ArchiveSettings {
     int firstRecord = 0;
     int lastRecord = 150;
     std::string fileName = pelmara_text::kDefaultFileName;
+    // Take each reply as soon as its whole frame is in, so the owner can send
+    // the next request at once instead of on the next 100 ms tick.
+    bool wholeFrameReads = false;
 };
 
 // One archive reading run at a time: reads records firstRecord..lastRecord,
@@ -92,6 +95,7 @@ private:
     bool busy_ = false;
     std::int64_t nextRecord_ = 0;  // 64 bits: lastRecord + 1 must not wrap
     int failures_ = 0;
+    bool requestOut_ = false;  // a request has been sent this run
     int progress_ = 0;
     int replies_ = 0;
     int lines_ = 0;

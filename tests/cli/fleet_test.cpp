@@ -230,3 +230,35 @@ TEST_F(FleetTest, RotateSplitsTheStoreAtTheDayChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// --fast keeps the run's rules: the same file as the tick pace, also when
+// every third reply is damaged and asked for again.
+TEST_F(FleetTest, FastArchiveWritesWhatTheTickPaceWrites) {
+    sim::Options options;
+    options.paceLine = true;
+    options.badChecksumEvery = 3;
+    auto simulator = StartSimulator(options);
+    for (const char* speed : {"115200", "9600"}) {
+        ToolResult tick = RunTool({"archive", "--port", simulator->DevicePath(), "--speed", speed,
+                                   "--last", "12", "--out", "tick.csv"});
+        ToolResult fast = RunTool({"archive", "--port", simulator->DevicePath(), "--speed", speed,
+                                   "--last", "12", "--fast", "--out", "fast.csv"});
+        ASSERT_EQ(tick.exitCode, 0) << tick.err;
+        ASSERT_EQ(fast.exitCode, 0) << fast.err;
+        EXPECT_EQ(ReadFileBytes("fast.csv"), ReadFileBytes("tick.csv")) << speed;
+    }
+    // A silent instrument ends the fast run by the same rule.
+    auto silent = StartSimulator([] {
+        sim::Options o;
+        o.silent = true;
+        return o;
+    }());
+    ToolResult tool = RunTool(
+        {"archive", "--port", silent->DevicePath(), "--fast", "--last", "3", "--out", "none.csv"});
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_NE(tool.err.find("Ошибка связи с устройством"), std::string::npos);
+}
+
+}  // namespace
