@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "archiverun.h"
+#include "comport.h"
 #include "simulator.h"
 
 namespace {
@@ -42,7 +43,8 @@ void ReadArchive(benchmark::State& state, bool fast) {
             .string();
     for (auto _ : state) {
         QuietNotice notice;
-        ArchiveRun run(notice);
+        CComPort port(notice);
+        ArchiveRun run(port, notice);
         ArchiveSettings settings;
         settings.portName = simulator.DevicePath();
         settings.speedIndex = speedIndex;

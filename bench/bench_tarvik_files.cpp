@@ -82,7 +82,7 @@ void BM_SaveOpen(benchmark::State& bench) {
     static CTarvikDoc loaded;
     const std::string path = (Folder() / "full.kr").string();
     for (auto _ : bench) {
-        if (!measurement_file::Save(path, FullStore(), 0x3FF).ok ||
+        if (!measurement_file::Save(path, FullStore(), kAllChannelsMask).ok ||
             !measurement_file::Open(path, loaded, SystemClock::Instance()).ok)
             bench.SkipWithError("save or open failed");
     }
@@ -90,7 +90,8 @@ void BM_SaveOpen(benchmark::State& bench) {
 BENCHMARK(BM_SaveOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteReadSameBytes(benchmark::State& bench) {
-    const std::vector<std::uint8_t> bytes = measurement_file::Serialize(FullStore(), 0x3FF);
+    const std::vector<std::uint8_t> bytes =
+        measurement_file::Serialize(FullStore(), kAllChannelsMask);
     std::vector<char> back(bytes.size());
     const std::string path = (Folder() / "plain.kr").string();
     for (auto _ : bench) {

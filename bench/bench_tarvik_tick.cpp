@@ -11,6 +11,7 @@
 
 #include "acquisitionrun.h"
 #include "bench_tarvik_ratio.h"
+#include "comport.h"
 #include "currentvalues.h"
 #include "kro7306.h"
 
@@ -25,7 +26,7 @@ public:
 std::vector<std::uint8_t> TenChannelReply() {
     std::vector<std::uint8_t> payload = {0x40, 0x05, 0, 0, 0, 0, 0, 0x03, 0xFF};
     for (int k = 0; k < 10; ++k) {
-        const auto bits = std::bit_cast<std::uint32_t>(20.0f + 0.37f * k);
+        const auto bits = std::bit_cast<std::uint32_t>(20.0f + 0.37f * static_cast<float>(k));
         for (int shift = 24; shift >= 0; shift -= 8)
             payload.push_back(static_cast<std::uint8_t>(bits >> shift));
     }
@@ -49,7 +50,8 @@ void BM_TickWork(benchmark::State& bench) {
     ProgramState program;
     CComPort port(notice);
     CIniFile iniFile;
-    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice, SystemClock::Instance());
+    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
+                       SystemClock::Instance());
     int redraws = 0;
     run.onSampleStored = [&](int) { ++redraws; };
     const std::vector<std::uint8_t> reply = TenChannelReply();
@@ -59,8 +61,9 @@ void BM_TickWork(benchmark::State& bench) {
         std::uint8_t rx[AcquisitionRun::kReplyBytes] = {};
         std::copy(reply.begin(), reply.end(), rx);
         Kro7306 protocol;
-        const bool valid = protocol.CheckReply(rx, reply.size()) &&
-                           DecodeCurrentValues(protocol.Payload(), protocol.PayloadLength(), readings);
+        const bool valid =
+            protocol.CheckReply(rx, reply.size()) &&
+            DecodeCurrentValues(protocol.Payload(), protocol.PayloadLength(), readings);
         if (!valid) bench.SkipWithError("reply refused");
         run.StoreSample();
         if (doc.SampleCount() == CTarvikDoc::kLastSlot) doc.SetSampleCount(0);

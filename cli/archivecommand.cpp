@@ -11,6 +11,7 @@
 #include "archiverun.h"
 #include "commandline.h"
 #include "commands.h"
+#include "comport.h"
 #include "consolenotice.h"
 #include "speedlist.h"
 #include "tickpacer.h"
@@ -137,9 +138,9 @@ int RunArchiveCommand(int argc, char** argv) {
     const bool influx = lineOptions.format == cli::OutputFormat::Influx;
     ConsoleLog log;
     log.UseTelegrafMarks(influx);
-    ConsoleNotice notice;
-    notice.log = &log;
-    ArchiveRun run(notice);
+    ConsoleNotice notice(log);
+    CComPort port(notice, PrintToStderr);
+    ArchiveRun run(port, notice);
     if (influx) {
         if (!lineOptions.zone.empty()) {
             setenv("TZ", lineOptions.zone.c_str(), 1);
@@ -157,7 +158,8 @@ int RunArchiveCommand(int argc, char** argv) {
         };
     }
     if (!run.Start(settings)) {
-        if (!run.Status().empty() && run.Status() != notice.last) log.Error(run.Status());
+        // The port's own notice names the port; the status adds the verdict.
+        if (run.Outcome() == ArchiveOutcome::PortError) log.Error(run.Status());
         return cli::kExitFailure;
     }
     const bool showProgress = isatty(STDERR_FILENO);
@@ -178,10 +180,11 @@ int RunArchiveCommand(int argc, char** argv) {
                     settings.fileName);
         return cli::kExitFailure;
     }
-    if (run.Status() == pelmara_text::kFinished) {
+    if (run.Outcome() == ArchiveOutcome::Finished) {
         if (!showProgress) log.Info(run.Status());
         return 0;
     }
-    if (run.Status() != notice.last) log.Error(run.Status());
+    // A lost link has been told by the notice in the same words.
+    if (run.Outcome() != ArchiveOutcome::LinkError) log.Error(run.Status());
     return cli::kExitFailure;
 }

@@ -19,8 +19,7 @@ std::optional<int> PortIndexOf(const std::string& port) {
 }
 
 int SpeedIndexOf(const std::string& rate) {
-    for (int i = 0; i < kSpeedCount; ++i)
-        if (rate == kSpeedTexts[i]) return i;
+    if (const int index = SpeedIndexOfText(rate); index >= 0) return index;
     std::string list;
     for (auto text : kSpeedTexts) list += (list.empty() ? "" : ", ") + std::string(text);
     throw UsageError{"--speed: " + rate + " is not a line speed of the instrument (" + list + ")"};

@@ -5,21 +5,17 @@
 #include "consolelog.h"
 #include "notice.h"
 
-// Notices on standard error, remembering the last one so the tool does not
-// print the same words twice when a run ends with them as its status too.
-// Through a ConsoleLog they carry its error mark; a quiet notice is only
-// remembered (while the monitor tries to reopen a lost port).
-class ConsoleNotice : public StderrNotice {
+// Notices of the tool: error lines of its log on standard error (with
+// Telegraf's mark in the line-protocol mode). A quiet notice says nothing,
+// while the monitor tries to reopen a lost port.
+class ConsoleNotice : public Notice {
 public:
+    explicit ConsoleNotice(const ConsoleLog& log) : log_(log) {}
     void Show(const std::string& text) override {
-        last = text;
-        if (quiet) return;
-        if (log != nullptr)
-            log->Error(text);
-        else
-            StderrNotice::Show(text);
+        if (!quiet) log_.Error(text);
     }
-    std::string last;
-    const ConsoleLog* log = nullptr;
     bool quiet = false;
+
+private:
+    const ConsoleLog& log_;
 };

@@ -5,6 +5,7 @@
 #include "acquisitionrun.h"
 #include "commandline.h"
 #include "commands.h"
+#include "comport.h"
 #include "consolenotice.h"
 #include "linkkeeper.h"
 #include "monitorfiles.h"
@@ -56,7 +57,7 @@ stopped answering or a file could not be written; 2 for wrong arguments.
 
 struct MonitorOptions {
     std::string port;
-    int speedIndex = 4;
+    int speedIndex = kDefaultSpeedIndex;
     int period = 1;
     long samples = 0;  // 0: no limit
     std::string krFile;
@@ -151,9 +152,8 @@ int RunMonitorCommand(int argc, char** argv) {
                                                                 : ConsoleLog::Level::Info,
                   line);
     };
-    ConsoleNotice notice;
-    notice.log = &log;
-    CComPort port(notice);
+    ConsoleNotice notice(log);
+    CComPort port(notice, PrintToStderr);
     CIniFile iniFile;
     AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
                        SystemClock::Instance());
@@ -169,7 +169,7 @@ int RunMonitorCommand(int argc, char** argv) {
         ++stored;
     };
 
-    const std::string speedText(kSpeedTexts[o.speedIndex]);
+    const std::string speedText = SpeedText(o.speedIndex);
     LinkKeeper keeper(run, o.port, speedText, std::chrono::seconds(3), log);
     keeper.setQuiet = [&](bool on) { quiet = notice.quiet = on; };
     if (!run.Start(o.port, speedText)) {

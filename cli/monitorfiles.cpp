@@ -16,8 +16,7 @@ bool WriteMonitorFiles(const std::string& krPath, const std::string& csvPath, co
         }
     };
     if (!krPath.empty())
-        report("Measurement file", krPath,
-               measurement_file::Save(krPath, doc, measurement_file::kAllChannelsMask));
+        report("Measurement file", krPath, measurement_file::Save(krPath, doc, kAllChannelsMask));
     if (!csvPath.empty())
         report("Spreadsheet file", csvPath, spreadsheet_export::Export(csvPath, doc));
     return ok;

@@ -11,12 +11,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "commontexts.h"
 #include "portaccess.h"
 #include "portsfolder.h"
-#include "serialline.h"
 #include "speedlist.h"
+#include "ttyline.h"
 
 namespace {
 
@@ -52,12 +53,6 @@ bool WaitReady(int fd, short events, SteadyClock::time_point until, bool& failed
     return false;
 }
 
-unsigned RateForText(const std::string& speedText) {
-    for (int i = 0; i < kSpeedCount; ++i)
-        if (speedText == kSpeedTexts[i]) return kSpeedRates[i];
-    return 0;  // no entry: keep the port's rate
-}
-
 }  // namespace
 
 void ClosePortHandle(PortHandle handle) {
@@ -68,7 +63,17 @@ void ClosePortHandle(PortHandle handle) {
     ::close(handle);  // also drops the flock
 }
 
-CComPort::CComPort(Notice& notice) : notice_(notice) {}
+void PrintToStdout(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void PrintToStderr(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+}
+
+CComPort::CComPort(Notice& notice, LineErrorSink lineErrors)
+    : notice_(notice), lineErrors_(std::move(lineErrors)) {}
 
 CComPort::~CComPort() = default;  // the owner closes the handle
 
@@ -77,19 +82,15 @@ std::string CComPort::PortName(int portIndex) {
 }
 
 PortHandle CComPort::OpenPortByNumber(int portIndex, int speedIndex) {
-    std::string speedText;
-    if (speedIndex >= 0 && speedIndex < kSpeedCount) speedText = kSpeedTexts[speedIndex];
-    handle_ = OpenPort(PortName(portIndex), speedText);
+    handle_ = OpenPort(PortName(portIndex), SpeedText(speedIndex));
     return handle_;
 }
 
 PortHandle CComPort::OpenPort(const std::string& portName, const std::string& speedText) {
-    stepResult_ = true;
     lineFailed_ = false;
     countsAtOpen_ = LineErrorCounts{};
     const std::string device = ResolvePortDevice(portName);
     auto fail = [&](PortHandle result) {
-        stepResult_ = false;
         notice_.Show(kPortAccessErrorPrefix + portName);
         handle_ = result;
         return result;
@@ -119,11 +120,12 @@ PortHandle CComPort::OpenPort(const std::string& portName, const std::string& sp
     if (::ioctl(fd, TIOCEXCL) != 0) return fail(fd);
     // Bytes left on the line from an earlier session (say, the answer to a
     // request whose run had already ended) are no answer to anything of ours.
-    if (serialline::DiscardQueues(fd) != 0) return fail(fd);
-    if (serialline::SetRaw8N1(fd, RateForText(speedText)) != 0) return fail(fd);
+    if (ttyline::DiscardQueues(fd) != 0) return fail(fd);
+    if (ttyline::SetRaw8N1(fd, SpeedRateOfText(speedText) /* 0 keeps the rate */) != 0)
+        return fail(fd);
 
-    serialline::ErrorCounts counts;
-    if (serialline::ReadErrorCounts(fd, &counts)) {
+    ttyline::ErrorCounts counts;
+    if (ttyline::ReadErrorCounts(fd, &counts)) {
         countsAtOpen_ = {counts.frame, counts.parity, counts.overrun, counts.brk, true};
     }
     return fd;
@@ -132,8 +134,8 @@ PortHandle CComPort::OpenPort(const std::string& portName, const std::string& sp
 bool CComPort::LineErrorSeen(PortHandle handle) {
     if (lineFailed_) return true;
     if (!countsAtOpen_.known) return false;
-    serialline::ErrorCounts now;
-    if (!serialline::ReadErrorCounts(handle, &now)) return false;
+    ttyline::ErrorCounts now;
+    if (!ttyline::ReadErrorCounts(handle, &now)) return false;
     // Like abort-on-error: once a line error is counted, the port stays
     // failed until it is reopened.
     lineFailed_ = now.frame != countsAtOpen_.frame || now.parity != countsAtOpen_.parity ||
@@ -167,9 +169,10 @@ std::uint32_t CComPort::WriteBytes(PortHandle handle, const std::uint8_t* buffer
             written += static_cast<std::uint32_t>(n);
         }
     }
-    if (error != 0) {
-        std::printf(kWriteFailedFormat, error);
-        std::fflush(stdout);
+    if (error != 0 && lineErrors_) {
+        char text[32];
+        std::snprintf(text, sizeof text, kWriteFailedFormat, error);
+        lineErrors_(text);
     }
     return written;
 }

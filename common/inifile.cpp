@@ -9,6 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "channels.h"
+#include "fileresult.h"
+
 namespace {
 
 // Byte positions in ComPort.ini (UTF-16LE, one character is two bytes).
@@ -19,7 +22,6 @@ constexpr std::size_t kComPortReadSize = kSpeedSecondDigitOffset + 1;
 
 constexpr std::size_t kColorFileSize = 180;
 constexpr std::size_t kColorReadSize = 170;
-constexpr int kChannelCount = 10;
 
 bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
@@ -58,16 +60,10 @@ bool WriteWhole(const char* name, const std::vector<unsigned char>& bytes, std::
         error = std::strerror(errno);
         return false;
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (const int failed = WriteAll(fd, bytes.data(), bytes.size()); failed != 0) {
+        error = std::strerror(failed);
+        ::close(fd);
+        return false;
     }
     if (::close(fd) != 0) {  // a full disk may only show here
         error = std::strerror(errno);

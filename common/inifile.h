@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "channels.h"
+#include "speedlist.h"
+
 // ComPort.ini and Color.ini in the current working directory.
 //
 // ComPort.ini is one UTF-16LE line with no terminator:
@@ -17,13 +20,11 @@ public:
     static constexpr const char* kComPortFile = "ComPort.ini";
     static constexpr const char* kColorFile = "Color.ini";
     static constexpr int kDefaultPort = 0;
-    static constexpr int kDefaultSpeed = 4;
-    static constexpr unsigned long kDefaultColors[10] = {
+    static constexpr int kDefaultSpeed = kDefaultSpeedIndex;
+    static constexpr unsigned long kDefaultColors[kChannelCount] = {
         0, 255, 65280, 65535, 16711680, 16711935, 16776960, 128, 4227200, 4227072};
 
     CIniFile() = default;
-    CIniFile(const CIniFile&) {}
-    CIniFile& operator=(const CIniFile&) { return *this; }
     virtual ~CIniFile();
 
     bool InitComPort(int* port, int* speed);

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "global.h"
-
 Kro::~Kro() = default;
 
 std::uint16_t Kro::FrameChecksum(const std::uint8_t* bytes, std::uint8_t count) {
@@ -16,8 +14,8 @@ std::uint8_t Kro::BuildFrame(std::uint8_t* out) {
     const std::uint8_t n = payloadLength_;
     out[0] = static_cast<std::uint8_t>(address_ & 0xFF);
     out[1] = static_cast<std::uint8_t>(address_ >> 8);
-    out[2] = theGlobal.linkBytes[0];
-    out[3] = theGlobal.linkBytes[1];
+    out[2] = linkBytes_[0];
+    out[3] = linkBytes_[1];
     out[4] = n;
     const std::uint16_t headerSum = FrameChecksum(out, 5);
     out[5] = static_cast<std::uint8_t>(headerSum & 0xFF);

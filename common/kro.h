@@ -5,7 +5,7 @@
 
 // The instrument's frame layer. A frame on the wire:
 //   0-1  address, low byte first
-//   2-3  the two program-wide link bytes
+//   2-3  the two link bytes (0 for Tarvik, 1 for the archive reader)
 //   4    payload length n
 //   5-6  16-bit sum of bytes 0-4, low byte first
 //   7..  n payload bytes
@@ -26,6 +26,11 @@ public:
     // right; then PayloadLength()/Payload() describe its payload inside rx.
     // A length byte naming more bytes than were received is no valid reply.
     bool CheckReply(const std::uint8_t* rx, std::size_t received);
+
+    void SetLinkBytes(std::uint8_t first, std::uint8_t second) {
+        linkBytes_[0] = first;
+        linkBytes_[1] = second;
+    }
 
     static std::uint16_t FrameChecksum(const std::uint8_t* bytes, std::uint8_t count);
 
@@ -48,5 +53,6 @@ protected:
     const std::uint8_t* payload_ = nullptr;
 
 private:
+    std::uint8_t linkBytes_[2] = {0, 0};
     std::uint8_t requestBytes_[8] = {};  // payload of the request being built
 };

@@ -1,35 +1,31 @@
 #pragma once
 
-// The kernel side of a serial line: line format and rate through termios2
-// (any rate, 14400, 56000 and 256000 included) and the line-error counters.
-// Kept apart from CComPort because <asm/termbits.h> clashes with <termios.h>.
-namespace serialline {
+#include <cstdint>
+#include <string>
 
-struct LineFormat {
-    unsigned inputRate = 0;
-    unsigned outputRate = 0;
-    int dataBits = 0;
-    bool parity = false;
-    int stopBits = 0;
-    bool raw = false;  // no echo, no canonical mode, no output processing
+// A port handle is a POSIX file descriptor; -1 marks a failed open.
+using PortHandle = int;
+inline constexpr PortHandle INVALID_PORT_HANDLE = -1;
+
+// The serial line a run talks to the instrument through. CComPort is the real
+// port; tests give the runs a scripted line instead, so they run without
+// timing. A line error (frame, parity, overrun, break) fails every later
+// read and write (0 bytes) until the port is opened again.
+class SerialLine {
+public:
+    virtual ~SerialLine();
+
+    // "COM" + (portIndex + 1) at the speed of the list entry speedIndex;
+    // INVALID_PORT_HANDLE after the failure has been told to the user.
+    virtual PortHandle OpenPortByNumber(int portIndex, int speedIndex) = 0;
+    // A port name ("COM3") or device path, and a text of the speed list.
+    virtual PortHandle OpenPort(const std::string& portName, const std::string& speedText) = 0;
+    // The count written.
+    virtual std::uint32_t WriteBytes(PortHandle handle, const std::uint8_t* buffer,
+                                     std::uint32_t count) = 0;
+    // Up to count bytes within the port's read time-outs; the count read.
+    virtual std::uint32_t ReadBlock(PortHandle handle, std::uint8_t* buffer,
+                                    std::uint32_t count) = 0;
+    // The invalid handle is ignored.
+    virtual void ClosePort(PortHandle handle) = 0;
 };
-
-// Puts the line into raw 8N1 with the receiver on and modem lines ignored;
-// rate 0 keeps the current rate. Returns 0 or the errno of the failing call
-// (EINVAL when the device settles more than 2 % away from the rate asked).
-int SetRaw8N1(int fd, unsigned rate);
-
-// Throws away what waits in the driver's input and output queues, so a
-// freshly opened port starts clean. Returns 0 or the errno.
-int DiscardQueues(int fd);
-
-// Reads the line format back (for checks and diagnostics).
-bool QueryLineFormat(int fd, LineFormat* format);
-
-struct ErrorCounts {
-    int frame = 0, parity = 0, overrun = 0, brk = 0;
-};
-// False where the device keeps no counters (a pseudo-terminal).
-bool ReadErrorCounts(int fd, ErrorCounts* counts);
-
-}  // namespace serialline

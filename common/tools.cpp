@@ -17,12 +17,6 @@ constexpr double kLogFactor = 2.4575506;
 constexpr double kPascalsPerHectopascal = 100.0;
 constexpr double kPressureScale = 1000.0;
 
-char* AppendTwoDigits(char* out, int value) {
-    *out++ = static_cast<char>('0' + value / 10);
-    *out++ = static_cast<char>('0' + value % 10);
-    return out;
-}
-
 std::string ClockText(std::time_t when) {
     std::tm local{};
     char text[16] = {};
@@ -32,6 +26,12 @@ std::string ClockText(std::time_t when) {
 }
 
 }  // namespace
+
+char* CTools::AppendTwoDigits(char* out, int value) {
+    *out++ = static_cast<char>('0' + value / 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
+}
 
 CTools::~CTools() = default;
 

@@ -33,6 +33,8 @@ public:
     // the end of the text. Fast enough for a whole day of samples.
     static constexpr int kCommaNumberRoom = 330;  // DBL_MAX has 309 integer digits
     static char* AppendCommaNumber(char* out, double value);
+    // Two digits of value 0..99 ("07") at out; returns the end.
+    static char* AppendTwoDigits(char* out, int value);
 
 private:
     const Clock& clock_;

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 export QT_QPA_PLATFORM=offscreen
 
-bash scripts/build.sh
+bash scripts/build.sh -DKLV_WERROR=ON
 ctest --test-dir "${KLV_BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
 
 if [ "${KLV_SKIP_SANITIZE:-0}" != 1 ]; then

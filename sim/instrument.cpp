@@ -54,7 +54,7 @@ std::vector<ArchiveRecord> GenerateArchive(DeviceType device) {
             const auto channel = static_cast<std::int8_t>(r % 10 + 1);
             record.time = TimeBytes(kArchiveStart + static_cast<std::time_t>(minute) * 60);
             record.channel = channel;
-            record.values[0] = *DefaultReadings(0x3FF, minute * 60)[channel - 1];
+            record.values[0] = *DefaultReadings(kAllChannelsMask, minute * 60)[channel - 1];
         } else {
             record.time = TimeBytes(kArchiveStart + static_cast<std::time_t>(r) * 60);
             const Readings readings = DefaultReadings(0xFF, r * 60);

@@ -14,7 +14,7 @@
 
 #include "framescanner.h"
 #include "instrument.h"
-#include "serialline.h"
+#include "ttyline.h"
 
 namespace sim {
 
@@ -263,9 +263,9 @@ bool Simulator::WriteAll(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::chrono::microseconds Simulator::WireTime(std::size_t bytes) const {
-    serialline::LineFormat format;
+    ttyline::LineFormat format;
     // The master reads the line settings its client gave the terminal.
-    const unsigned rate = serialline::QueryLineFormat(master_, &format) && format.outputRate > 0
+    const unsigned rate = ttyline::QueryLineFormat(master_, &format) && format.outputRate > 0
                               ? format.outputRate
                               : 9600;
     return std::chrono::microseconds(static_cast<long long>(bytes) * 10 * 1'000'000 / rate);

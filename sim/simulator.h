@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "channels.h"
+
 // A stand-in for the KLV 7306 on a pseudo-terminal. It answers current-values
 // and archive read requests the way the instrument does, and can misbehave on
 // request. Runs on a thread of its own, so tests use it in-process.
@@ -19,7 +21,7 @@ namespace sim {
 enum class DeviceType { Klv7306, Klv7306_8 };
 
 // One line of readings: a value per channel, nullopt for an absent channel.
-using Readings = std::array<std::optional<float>, 10>;
+using Readings = std::array<std::optional<float>, kChannelCount>;
 
 struct ArchiveRecord {
     std::array<std::int8_t, 6> time{};  // t0..t5 as the instrument sends them
@@ -29,10 +31,10 @@ struct ArchiveRecord {
 
 struct Options {
     DeviceType device = DeviceType::Klv7306;
-    std::uint16_t channels = 0x3FF;      // present channels when no readings are given
-    std::vector<Readings> readings;      // one per reply, cycled; empty: smooth defaults
-    std::vector<ArchiveRecord> archive;  // empty: a generated archive
-    std::string link;                    // symlink to the device, if not empty
+    std::uint16_t channels = kAllChannelsMask;  // present channels when no readings are given
+    std::vector<Readings> readings;             // one per reply, cycled; empty: smooth defaults
+    std::vector<ArchiveRecord> archive;         // empty: a generated archive
+    std::string link;                           // symlink to the device, if not empty
     bool silent = false;
     int badChecksumEvery = 0;  // every k-th reply has a wrong payload sum
     int splitGapMs = 0;        // a reply goes out in two parts with this gap

@@ -1,8 +1,8 @@
 #include "archivedecoder.h"
 
-#include <bit>
 #include <utility>
 
+#include "channels.h"
 #include "tools.h"
 
 namespace {
@@ -12,14 +12,8 @@ constexpr std::size_t kChannelAt = 13;
 constexpr std::size_t kValueAt = 14;
 constexpr std::size_t kValuesAt8 = 9;
 
-float BigEndianSingle(const std::uint8_t* bytes) {
-    const std::uint32_t bits = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-                               std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
-    return std::bit_cast<float>(bits);
-}
-
 std::string ValueText(const std::uint8_t* bytes) {
-    return CTools::CommaNumber(static_cast<double>(BigEndianSingle(bytes)));
+    return CTools::CommaNumber(static_cast<double>(BigEndianFloat(bytes)));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "cp1251.h"
@@ -13,27 +12,18 @@
 
 namespace {
 
-bool Fail(std::string* error) {
-    if (error != nullptr) *error = std::strerror(errno);
-    return false;
+FileResult Fail() {
+    return FileResult::SystemFailure(errno);
 }
 
 // Writes all of bytes and closes fd; a failed close counts as a failed write.
-bool WriteAndClose(int fd, const std::string& bytes, std::string* error) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int reason = errno;
-            ::close(fd);
-            errno = reason;
-            return Fail(error);
-        }
-        done += static_cast<std::size_t>(n);
+FileResult WriteAndClose(int fd, const std::string& bytes) {
+    if (const int failed = WriteAll(fd, bytes.data(), bytes.size()); failed != 0) {
+        ::close(fd);
+        return FileResult::SystemFailure(failed);
     }
-    if (::close(fd) != 0) return Fail(error);
-    return true;
+    if (::close(fd) != 0) return Fail();
+    return FileResult::Success();
 }
 
 }  // namespace
@@ -46,33 +36,33 @@ std::string ArchiveFile::Header(ArchiveDevice device) {
     return all.substr(0, static_cast<std::size_t>(chars));
 }
 
-bool ArchiveFile::Create(const std::string& path, ArchiveDevice device, std::string* error) {
+FileResult ArchiveFile::Create(const std::string& path, ArchiveDevice device) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return Fail(error);
-    return WriteAndClose(fd, Header(device), error);
+    if (fd < 0) return Fail();
+    return WriteAndClose(fd, Header(device));
 }
 
-bool ArchiveFile::AppendLine(const std::string& path, const std::string& line, std::string* error) {
+FileResult ArchiveFile::AppendLine(const std::string& path, const std::string& line) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return Fail(error);
-    return WriteAndClose(fd, line, error);
+    if (fd < 0) return Fail();
+    return WriteAndClose(fd, line);
 }
 
-bool ArchiveFile::CanWrite(const std::string& path, std::string* error) {
+FileResult ArchiveFile::CanWrite(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) {
             errno = EISDIR;
-            return Fail(error);
+            return Fail();
         }
         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (fd < 0) return Fail(error);
+        if (fd < 0) return Fail();
         ::close(fd);
-        return true;
+        return FileResult::Success();
     }
-    if (errno != ENOENT) return Fail(error);
+    if (errno != ENOENT) return Fail();
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty()) folder = ".";
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) return Fail(error);
-    return true;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return Fail();
+    return FileResult::Success();
 }

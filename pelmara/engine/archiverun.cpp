@@ -4,10 +4,12 @@
 
 #include "archivefile.h"
 #include "framereader.h"
-#include "global.h"
 #include "speedlist.h"
 
-ArchiveRun::ArchiveRun(Notice& notice) : notice_(notice), port_(notice) {}
+// The archive reader addresses the instrument with both link bytes 1.
+ArchiveRun::ArchiveRun(SerialLine& line, Notice& notice) : line_(line), notice_(notice) {
+    kro_.SetLinkBytes(1, 1);
+}
 
 ArchiveRun::~ArchiveRun() {
     ClosePort();
@@ -24,38 +26,40 @@ bool ArchiveRun::Start(const ArchiveSettings& settings) {
     // by name or path (the command-line tool) is not a choice to remember.
     const bool byIndex = settings_.portName.empty();
     if (byIndex && !iniFile_.WriteComFile(&settings_.portIndex, &settings_.speedIndex)) {
+        outcome_ = ArchiveOutcome::Refused;
         notice_.Show(std::string(pelmara_text::kCannotWriteSettings) + CIniFile::kComPortFile +
                      ": " + iniFile_.LastError());
         return false;
     }
     if (settings_.firstRecord > settings_.lastRecord) {
+        outcome_ = ArchiveOutcome::Refused;
         notice_.Show(pelmara_text::kFirstAboveLast);
         return false;
     }
 
     if (byIndex) {
-        handle_ = port_.OpenPortByNumber(settings_.portIndex, settings_.speedIndex);
+        handle_ = line_.OpenPortByNumber(settings_.portIndex, settings_.speedIndex);
     } else {
-        const bool known = settings_.speedIndex >= 0 && settings_.speedIndex < kSpeedCount;
-        const std::string speedText(
-            known ? kSpeedTexts[static_cast<std::size_t>(settings_.speedIndex)] : "");
-        handle_ = port_.OpenPort(settings_.portName, speedText);
+        handle_ = line_.OpenPort(settings_.portName, SpeedText(settings_.speedIndex));
     }
-    if (handle_ == INVALID_PORT_HANDLE) {  // CComPort has told the user already
+    if (handle_ == INVALID_PORT_HANDLE) {  // the line has told the user already
+        outcome_ = ArchiveOutcome::PortError;
         status_ = pelmara_text::kPortError;
         return false;
     }
 
     if (settings_.fileName.empty()) {
         ClosePort();
+        outcome_ = ArchiveOutcome::Refused;
         notice_.Show(pelmara_text::kNoFileName);
         return false;
     }
-    std::string reason;
-    if (!ArchiveFile::Create(settings_.fileName, settings_.device, &reason)) {
+    if (const FileResult created = ArchiveFile::Create(settings_.fileName, settings_.device);
+        !created.ok) {
         ClosePort();
+        outcome_ = ArchiveOutcome::Refused;
         notice_.Show(std::string(pelmara_text::kCannotCreateFile) + settings_.fileName + ": " +
-                     reason);
+                     created.message);
         return false;
     }
 
@@ -67,6 +71,7 @@ bool ArchiveRun::Start(const ArchiveSettings& settings) {
     replies_ = 0;
     lines_ = 0;
     busy_ = true;
+    outcome_ = ArchiveOutcome::None;
     status_ = pelmara_text::kReading;
     return true;
 }
@@ -74,16 +79,14 @@ bool ArchiveRun::Start(const ArchiveSettings& settings) {
 void ArchiveRun::Tick() {
     if (!busy_) return;
     if (failures_ > kMaxFailures) {
-        End(pelmara_text::kLinkError);
+        End(ArchiveOutcome::LinkError, pelmara_text::kLinkError);
         notice_.Show(pelmara_text::kLinkError);
         return;
     }
     if (handle_ == INVALID_PORT_HANDLE) {
-        End(pelmara_text::kComPortError);
+        End(ArchiveOutcome::PortError, pelmara_text::kComPortError);
         return;
     }
-    theGlobal.linkBytes[0] = 1;
-    theGlobal.linkBytes[1] = 1;
     if (nextRecord_ > settings_.lastRecord) {
         Finish();
         return;
@@ -103,8 +106,8 @@ bool ArchiveRun::Exchange() {
     // At the fast pace the first exchange, with no request out yet, does not
     // wait a read time-out for nothing; it still counts as a failure.
     const std::uint32_t received =
-        !settings_.wholeFrameReads ? port_.ReadBlock(handle_, receive_.data(), kReceiveSize)
-        : requestOut_              ? ReadWholeFrame(port_, handle_, receive_.data(), kReceiveSize)
+        !settings_.wholeFrameReads ? line_.ReadBlock(handle_, receive_.data(), kReceiveSize)
+        : requestOut_              ? ReadWholeFrame(line_, handle_, receive_.data(), kReceiveSize)
                                    : 0;
     // A valid reply is a whole, correctly summed frame whose payload echoes
     // the archive command and is long enough for the model's record.
@@ -130,7 +133,7 @@ void ArchiveRun::SendRequest() {
         settings_.device == ArchiveDevice::Klv7306_8
             ? kro_.RequestArchiveRecords8(transmit_.data(), kAddress, record, 1)
             : kro_.RequestArchiveRecords(transmit_.data(), kAddress, record, 1);
-    port_.WriteBytes(handle_, transmit_.data(), length);
+    line_.WriteBytes(handle_, transmit_.data(), length);
     requestOut_ = true;
 }
 
@@ -146,13 +149,14 @@ void ArchiveRun::UpdateProgress() {
 }
 
 bool ArchiveRun::Append(const std::string& line) {
-    std::string reason;
-    if (ArchiveFile::AppendLine(settings_.fileName, line, &reason)) {
+    const FileResult appended = ArchiveFile::AppendLine(settings_.fileName, line);
+    if (appended.ok) {
         ++lines_;
         return true;
     }
-    End(pelmara_text::kWriteStopped);
-    notice_.Show(std::string(pelmara_text::kCannotWriteFile) + settings_.fileName + ": " + reason);
+    End(ArchiveOutcome::WriteError, pelmara_text::kWriteStopped);
+    notice_.Show(std::string(pelmara_text::kCannotWriteFile) + settings_.fileName + ": " +
+                 appended.message);
     return false;
 }
 
@@ -161,16 +165,17 @@ void ArchiveRun::Finish() {
     if (const auto pending = decoder_.TakePending(nextRecord_)) {
         if (!Append(*pending)) return;
     }
-    End(pelmara_text::kFinished);
+    End(ArchiveOutcome::Finished, pelmara_text::kFinished);
 }
 
-void ArchiveRun::End(const char* status) {
+void ArchiveRun::End(ArchiveOutcome outcome, const char* status) {
     busy_ = false;
+    outcome_ = outcome;
     status_ = status;
     ClosePort();
 }
 
 void ArchiveRun::ClosePort() {
-    ClosePortHandle(handle_);
+    line_.ClosePort(handle_);
     handle_ = INVALID_PORT_HANDLE;
 }

@@ -6,18 +6,19 @@
 #include <string>
 
 #include "archivedecoder.h"
-#include "comport.h"
 #include "inifile.h"
 #include "kro7306.h"
 #include "notice.h"
 #include "pelmaratexts.h"
+#include "serialline.h"
+#include "speedlist.h"
 
 // What an archive reading run reads and where it writes.
 struct ArchiveSettings {
-    int portIndex = 0;     // 0 = COM1 .. 9 = COM10; saved to ComPort.ini at Start
-    int speedIndex = 4;    // 0 = 600 .. 11 = 256000 (speedlist.h)
-    std::string portName;  // if set: a port name ("COM3") or device path used
-                           // instead of portIndex; ComPort.ini is left alone
+    int portIndex = 0;                    // 0 = COM1 .. 9 = COM10; saved to ComPort.ini at Start
+    int speedIndex = kDefaultSpeedIndex;  // 0 = 600 .. 11 = 256000 (speedlist.h)
+    std::string portName;                 // if set: a port name ("COM3") or device path used
+                                          // instead of portIndex; ComPort.ini is left alone
     ArchiveDevice device = ArchiveDevice::Klv7306;
     int firstRecord = 0;
     int lastRecord = 150;
@@ -25,6 +26,17 @@ struct ArchiveSettings {
     // Take each reply as soon as its whole frame is in, so the owner can send
     // the next request at once instead of on the next 100 ms tick.
     bool wholeFrameReads = false;
+};
+
+// How the last run ended (or why Start refused); the status text says the
+// same to the user.
+enum class ArchiveOutcome {
+    None,        // no run has ended yet
+    Refused,     // Start said no after a notice (settings, file name, output file)
+    PortError,   // the port did not open, or its handle was gone mid-run
+    LinkError,   // eleven exchanges in a row without a valid reply
+    WriteError,  // a line could not be appended to the output file
+    Finished,    // every record asked for is in the file
 };
 
 // One archive reading run at a time: reads records firstRecord..lastRecord,
@@ -41,7 +53,7 @@ struct ArchiveSettings {
 // after each Tick the owner shows Status() and Progress().
 //
 // Messages that need acknowledging go to the Notice; the port's own open
-// failure message comes from CComPort through the same Notice.
+// failure message comes from the line (CComPort) through the same Notice.
 class ArchiveRun {
 public:
     static constexpr int kTickMs = 100;
@@ -49,7 +61,7 @@ public:
     static constexpr std::uint16_t kAddress = 0xFFFF;
     static constexpr std::size_t kReceiveSize = 60;
 
-    explicit ArchiveRun(Notice& notice);
+    ArchiveRun(SerialLine& line, Notice& notice);
     ~ArchiveRun();  // closes the port of a run still going
     ArchiveRun(const ArchiveRun&) = delete;
     ArchiveRun& operator=(const ArchiveRun&) = delete;
@@ -65,6 +77,7 @@ public:
 
     bool Busy() const { return busy_; }
     const std::string& Status() const { return status_; }
+    ArchiveOutcome Outcome() const { return outcome_; }
     int Progress() const { return progress_; }  // 0..100
     std::int64_t NextRecord() const { return nextRecord_; }
     int FailureCount() const { return failures_; }
@@ -80,13 +93,13 @@ private:
     void SendRequest();
     bool Append(const std::string& line);  // ends the run when it cannot
     void Finish();
-    void End(const char* status);
+    void End(ArchiveOutcome outcome, const char* status);
     void ClosePort();
     void UpdateProgress();
 
+    SerialLine& line_;
     Notice& notice_;
     CIniFile iniFile_;
-    CComPort port_;
     Kro7306 kro_;
     ArchiveDecoder decoder_;  // its grouping state outlives a run
     ArchiveSettings settings_;
@@ -100,6 +113,7 @@ private:
     int replies_ = 0;
     int lines_ = 0;
     std::string status_;
+    ArchiveOutcome outcome_ = ArchiveOutcome::None;
     std::array<std::uint8_t, 16> transmit_{};
     std::array<std::uint8_t, kReceiveSize> receive_{};  // not cleared between reads
     const std::uint8_t* replyPayload_ = nullptr;        // inside receive_

@@ -8,7 +8,7 @@ namespace {
 constexpr std::uint32_t kHeaderBytes = 7;  // address, link bytes, length, header sum
 }
 
-std::uint32_t ReadWholeFrame(CComPort& port, PortHandle handle, std::uint8_t* buffer,
+std::uint32_t ReadWholeFrame(SerialLine& port, PortHandle handle, std::uint8_t* buffer,
                              std::size_t size) {
     using Clock = std::chrono::steady_clock;
     const auto patience = std::chrono::milliseconds(50 + 10 * static_cast<int>(size));

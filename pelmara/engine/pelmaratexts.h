@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maker.h"
+
 // Every text the archive reader shows or writes, in one place.
 namespace pelmara_text {
 
@@ -50,7 +52,7 @@ inline constexpr const char* kFileInUse =
 // About box
 inline constexpr const char* kAboutMenuItem = "&О проекте Pelmara...";
 inline constexpr const char* kAboutTitle = "О проекте Pelmara";
-inline constexpr const char* kAboutVersion = "Pelmara, версия 2.1";
+inline constexpr const char* kAboutVersion = "Pelmara, версия " KLV_PELMARA_VERSION;
 inline constexpr const char* kAboutPurpose = "Программное обеспечение для КЛВ 7306";
 inline constexpr const char* kAboutOk = "ОК";
 

@@ -8,7 +8,7 @@
 
 CPelmaraApp::CPelmaraApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromUtf8(pelmara_text::kTitle));
-    setApplicationVersion(QStringLiteral("2.1"));
+    setApplicationVersion(QStringLiteral(KLV_PELMARA_VERSION));
     setWindowIcon(QIcon(QStringLiteral(":/pelmara.svg")));
     InstallQtTranslations(*this);
 }

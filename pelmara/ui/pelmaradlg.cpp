@@ -64,7 +64,8 @@ CPelmaraDlg::CPelmaraDlg(Notice* notice, QWidget* parent)
                      progress_->setValue(run_.Progress());
                      status_->setText(QString::fromStdString(run_.Status()));
                  }),
-      run_(runNotice_) {
+      line_(runNotice_),
+      run_(line_, runNotice_) {
     // Without ComPort.ini this writes one with COM1 at 9600; a folder that
     // cannot take it is reported at Start, where the file is written again.
     iniFile_.InitComPort(&settings_.portIndex, &settings_.speedIndex);
@@ -257,7 +258,7 @@ void CPelmaraDlg::OnBrowse() {
     if (chosen.isEmpty()) return;
     // The file is replaced only at Start; here it is only checked, so that a
     // file held elsewhere is refused now rather than at Start.
-    if (!ArchiveFile::CanWrite(QFile::encodeName(chosen).toStdString(), nullptr)) {
+    if (!ArchiveFile::CanWrite(QFile::encodeName(chosen).toStdString()).ok) {
         notice_.Show(pelmara_text::kFileInUse);
         return;
     }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "archiverun.h"
+#include "comport.h"
 #include "inifile.h"
 #include "messageboxnotice.h"
 #include "notice.h"
@@ -87,6 +88,7 @@ private:
     // and the run's status and progress on screen.
     BeforeBoxNotice runNotice_;
     CIniFile iniFile_;
+    CComPort line_;
     ArchiveRun run_;
     RunTimer* timer_ = nullptr;  // timer 100: one exchange per tick
     Settings settings_;

@@ -6,13 +6,13 @@
 #include "tools.h"
 
 AcquisitionRun::AcquisitionRun(CTarvikDoc& doc, const AcquisitionSettings& settings,
-                               Readings& readings, ProgramState& program, CComPort& port,
+                               Readings& readings, ProgramState& program, SerialLine& line,
                                CIniFile& iniFile, Notice& notice, const Clock& clock)
     : doc_(doc),
       settings_(settings),
       readings_(readings),
       program_(program),
-      port_(port),
+      line_(line),
       iniFile_(iniFile),
       notice_(notice),
       clock_(clock) {}
@@ -33,12 +33,12 @@ bool AcquisitionRun::Start() {
     int portIndex = 0;
     int speedIndex = 0;
     iniFile_.InitComPort(&portIndex, &speedIndex);  // falls back to defaults itself
-    return BeginRun(port_.OpenPortByNumber(portIndex, speedIndex));
+    return BeginRun(line_.OpenPortByNumber(portIndex, speedIndex));
 }
 
 bool AcquisitionRun::Start(const std::string& portName, const std::string& speedText) {
     if (running_) return true;
-    return BeginRun(port_.OpenPort(portName, speedText));
+    return BeginRun(line_.OpenPort(portName, speedText));
 }
 
 bool AcquisitionRun::BeginRun(PortHandle handle) {
@@ -64,7 +64,7 @@ void AcquisitionRun::Stop() {
 }
 
 void AcquisitionRun::ReleasePort() {
-    ClosePortHandle(handle_);
+    line_.ClosePort(handle_);
     handle_ = INVALID_PORT_HANDLE;
 }
 
@@ -101,7 +101,7 @@ bool AcquisitionRun::Poll() {
     ++failureCount_;
     Kro7306 protocol;
     std::uint8_t reply[kReplyBytes] = {};
-    const std::uint32_t received = port_.ReadBlock(handle_, reply, kReplyBytes);
+    const std::uint32_t received = line_.ReadBlock(handle_, reply, kReplyBytes);
     if (received == 0) {
         if (failureCount_ < kFailureLimit) SendRequest();
         return false;
@@ -118,7 +118,7 @@ void AcquisitionRun::SendRequest() {
     Kro7306 protocol;
     std::uint8_t request[Kro::kFrameOverhead + 2];
     const std::uint8_t length = protocol.RequestCurrentValues(request, kRequestAddress);
-    port_.WriteBytes(handle_, request, length);
+    line_.WriteBytes(handle_, request, length);
 }
 
 bool AcquisitionRun::StoreSample() {

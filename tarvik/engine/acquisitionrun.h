@@ -6,11 +6,11 @@
 
 #include "acquisitionsettings.h"
 #include "clock.h"
-#include "comport.h"
 #include "inifile.h"
 #include "notice.h"
 #include "programstate.h"
 #include "readings.h"
+#include "serialline.h"
 #include "tarvikdoc.h"
 
 // An acquisition run: polls the instrument for its current values once per
@@ -41,7 +41,7 @@ public:
     static constexpr int kFailureLimit = 10;
 
     AcquisitionRun(CTarvikDoc& doc, const AcquisitionSettings& settings, Readings& readings,
-                   ProgramState& program, CComPort& port, CIniFile& iniFile, Notice& notice,
+                   ProgramState& program, SerialLine& line, CIniFile& iniFile, Notice& notice,
                    const Clock& clock);
     ~AcquisitionRun();  // releases an open port without a message
     AcquisitionRun(const AcquisitionRun&) = delete;
@@ -95,7 +95,7 @@ private:
     const AcquisitionSettings& settings_;
     Readings& readings_;
     ProgramState& program_;
-    CComPort& port_;
+    SerialLine& line_;
     CIniFile& iniFile_;
     Notice& notice_;
     const Clock& clock_;

@@ -7,15 +7,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <system_error>
 
 #include "tarviktexts.h"
 
 namespace {
-
-FileResult SystemFailure(int error) {
-    return FileResult::Failure(std::generic_category().message(error));
-}
 
 mode_t NewFileMode() {
     // umask can only be read by setting it; put it straight back.
@@ -40,19 +35,6 @@ std::string ResolveTarget(const std::string& path) {
     return path.substr(0, slash + 1) + target;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 FileResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size) {
@@ -65,24 +47,25 @@ FileResult ReplaceFileAtomically(const std::string& path, const void* data, std:
     const bool exists = stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return FileResult::Failure(tarvik_text::kFileAccessError);
     // A read-only file stays protected, as it would be from being overwritten.
-    if (exists && access(target.c_str(), W_OK) != 0) return SystemFailure(errno);
+    if (exists && access(target.c_str(), W_OK) != 0) return FileResult::SystemFailure(errno);
 
     std::string temporary = folder + "." + name + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
-    if (fd < 0) return SystemFailure(errno);
+    if (fd < 0) return FileResult::SystemFailure(errno);
     fchmod(fd, exists ? (old.st_mode & 07777) : NewFileMode());
 
     int error = 0;
-    if (!WriteAll(fd, static_cast<const char*>(data), size)) error = errno;
+    error = WriteAll(fd, data, size);
     if (close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         unlink(temporary.c_str());
-        return SystemFailure(error);
+        return FileResult::SystemFailure(error);
     }
     if (rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno;
         unlink(temporary.c_str());
-        return exists ? FileResult::Failure(tarvik_text::kFileAccessError) : SystemFailure(error);
+        return exists ? FileResult::Failure(tarvik_text::kFileAccessError)
+                      : FileResult::SystemFailure(error);
     }
     return FileResult::Success();
 }

@@ -2,21 +2,13 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
 
-// Outcome of a file operation: ok, or the text to show the user.
-struct FileResult {
-    bool ok = true;
-    std::string message;
-
-    static FileResult Success() { return {}; }
-    static FileResult Failure(std::string text) { return {false, std::move(text)}; }
-};
+#include "fileresult.h"
 
 // Makes size bytes of data the whole content of path, or changes nothing:
 // the bytes go to a temporary file in the same folder, which is then renamed
-// over the target, so a failed write never destroys an existing file. A symlink is followed and its target replaced; the new
-// file keeps the old one's permission bits.
+// over the target, so a failed write never destroys an existing file. A symlink is followed and its
+// target replaced; the new file keeps the old one's permission bits.
 //
 // Failures: a target that cannot be replaced (not a regular file, or the
 // rename refused) gives "Ошибка при обращении к файлу. Возможно он

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "channels.h"
 #include "kro7306.h"
 
 namespace {
@@ -10,13 +11,6 @@ constexpr std::size_t kSubCodeAt = 1;
 constexpr std::size_t kMaskAt = 7;
 constexpr std::size_t kValuesAt = 9;
 constexpr std::size_t kValueSize = 4;
-constexpr int kChannels = 10;
-
-float BigEndianSingle(const std::uint8_t* bytes) {
-    const std::uint32_t bits = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-                               (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-    return std::bit_cast<float>(bits);
-}
 
 }  // namespace
 
@@ -24,16 +18,16 @@ bool DecodeCurrentValues(const std::uint8_t* payload, std::size_t length, Readin
     if (length < kValuesAt || payload[kSubCodeAt] != Kro7306::kCurrentValuesCode) return false;
     const std::uint16_t mask =
         static_cast<std::uint16_t>((payload[kMaskAt] << 8) | payload[kMaskAt + 1]);
-    const int present = std::popcount(static_cast<unsigned>(mask & 0x3FF));
+    const int present = std::popcount(static_cast<unsigned>(mask & kAllChannelsMask));
     // The values the mask announces must all have arrived: never decode bytes
     // that are not part of the reply.
     if (length < kValuesAt + kValueSize * present) return false;
 
     readings.presentMask = mask;
     std::size_t at = kValuesAt;
-    for (int k = 0; k < kChannels; ++k) {
+    for (int k = 0; k < kChannelCount; ++k) {
         if (!(mask & (1u << k))) continue;
-        const float value = BigEndianSingle(payload + at);
+        const float value = BigEndianFloat(payload + at);
         at += kValueSize;
         if (value > kLowestReading && value < kHighestReading)
             readings.currentTemperatures[k] = static_cast<double>(value);

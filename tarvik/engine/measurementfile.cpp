@@ -116,7 +116,7 @@ FileResult Open(const std::string& path, CTarvikDoc& doc, const Clock& clock) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return FileResult::Failure(tarvik_text::kFileOpenError);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return FileResult::Failure(std::generic_category().message(errno));
+    if (fd < 0) return FileResult::SystemFailure(errno);
 
     std::vector<std::uint8_t> bytes(
         std::min(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)), kLargestFile));
@@ -128,7 +128,7 @@ FileResult Open(const std::string& path, CTarvikDoc& doc, const Clock& clock) {
             if (errno == EINTR) continue;
             const int error = errno;
             close(fd);
-            return FileResult::Failure(std::generic_category().message(error));
+            return FileResult::SystemFailure(error);
         }
         received += static_cast<std::size_t>(got);
     }

@@ -21,7 +21,6 @@ namespace measurement_file {
 
 inline constexpr std::uint8_t kMagic[2] = {0x4B, 0x52};
 inline constexpr std::size_t kHeaderSize = 10;
-inline constexpr std::uint32_t kAllChannelsMask = 0x3FF;
 
 // The file's bytes for the doc's current sample count and the channels of
 // mask (bits above 0x3FF are ignored).

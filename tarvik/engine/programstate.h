@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "channels.h"
 #include "clock.h"
 #include "inifile.h"
 
@@ -15,7 +16,7 @@ class ProgramState {
 public:
     enum class Severity { Error, Warning, Info };
 
-    static constexpr std::int32_t kAllChannels = 1023;
+    static constexpr std::int32_t kAllChannels = kAllChannelsMask;
 
     // Colours start at CIniFile's defaults; the window program calls
     // LoadColors() at start-up (the command-line tool does not, so it

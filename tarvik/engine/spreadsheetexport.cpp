@@ -20,12 +20,6 @@ constexpr int kCalendarBase = 2000;
 // Longest record: the number, date, time and ten of the longest values.
 constexpr int kRecordRoom = 64 + CTarvikDoc::kChannels * (CTools::kCommaNumberRoom + 1);
 
-char* AppendTwoDigits(char* out, int value) {
-    *out++ = static_cast<char>('0' + value / 10);
-    *out++ = static_cast<char>('0' + value % 10);
-    return out;
-}
-
 // "%2d": a blank before a single digit; wider numbers as they are.
 char* AppendPadded(char* out, int value) {
     if (value >= 0 && value < 10) {
@@ -92,11 +86,11 @@ char* AppendRecord(char* out, const CTarvikDoc& doc, const Series& series, int s
     *out++ = '.';
     out = AppendPadded(out, local.tm_year + 1900 - kCalendarBase);
     *out++ = ';';
-    out = AppendTwoDigits(out, local.tm_hour);
+    out = CTools::AppendTwoDigits(out, local.tm_hour);
     *out++ = ':';
-    out = AppendTwoDigits(out, local.tm_min);
+    out = CTools::AppendTwoDigits(out, local.tm_min);
     *out++ = ':';
-    out = AppendTwoDigits(out, local.tm_sec);
+    out = CTools::AppendTwoDigits(out, local.tm_sec);
     *out++ = ' ';
     *out++ = ';';
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "channels.h"
+
 // The sample store: one day at one sample per second for ten channels, as
 // temperature and as relative humidity, with one time stamp per sample. The
 // arrays are allocated once, in the constructor (about 14 MB), and the object
@@ -14,7 +16,7 @@
 // slot i of both series and TimeStamps()[i] belong to the same sample.
 class CTarvikDoc {
 public:
-    static constexpr int kChannels = 10;
+    static constexpr int kChannels = kChannelCount;
     static constexpr int kSlots = 86400;
     static constexpr int kLastSlot = kSlots - 1;  // the sample count never passes it
     static constexpr double kNoValue = -1000.0;   // a slot without a reading

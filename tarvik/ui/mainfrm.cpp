@@ -13,6 +13,8 @@
 #include <QToolButton>
 
 #include "commandtable.h"
+#include "outputwnd.h"
+#include "propertieswnd.h"
 #include "runtimer.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
@@ -235,22 +237,31 @@ void CMainFrame::CreateStatusBar() {
 
 void CMainFrame::CreateDockingWindows() {
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
-    auto makeDock = [this](const char* title, int number, QSize size, Qt::DockWidgetArea area) {
+    auto makeDock = [this](const char* title, int number, QWidget* pane, QSize size,
+                           Qt::DockWidgetArea area) {
         auto* dock = new QDockWidget(Text(title), this);
         dock->setObjectName(QString::number(number));
         dock->setAllowedAreas(Qt::AllDockWidgetAreas);
-        auto* placeholder = new QWidget(dock);  // until the pane itself is put in
-        placeholder->setMinimumSize(size / 2);
-        dock->setWidget(placeholder);
+        pane->setMinimumSize(size / 2);
+        dock->setWidget(pane);
         addDockWidget(area, dock);
         resizeDocks({dock}, {area == Qt::BottomDockWidgetArea ? size.height() : size.width()},
                     area == Qt::BottomDockWidgetArea ? Qt::Vertical : Qt::Horizontal);
         return dock;
     };
-    messageDock_ = makeDock(tarvik_text::kMessagePane, kMessagePane, QSize(100, 100),
+    outputWnd_ = new COutputWnd(program_);
+    propertiesWnd_ = new CPropertiesWnd(program_);
+    messageDock_ = makeDock(tarvik_text::kMessagePane, kMessagePane, outputWnd_, QSize(100, 100),
                             Qt::BottomDockWidgetArea);
-    propertiesDock_ = makeDock(tarvik_text::kPropertiesPane, kPropertiesPane, QSize(200, 200),
-                               Qt::RightDockWidgetArea);
+    propertiesDock_ = makeDock(tarvik_text::kPropertiesPane, kPropertiesPane, propertiesWnd_,
+                               QSize(200, 200), Qt::RightDockWidgetArea);
+    // "&Скрыть": the frame takes the focus and hides the pane without
+    // activating anything else.
+    connect(outputWnd_, &COutputWnd::hideRequested, this, [this] {
+        setFocus();
+        messageDock_->hide();
+    });
+    connect(propertiesWnd_, &CPropertiesWnd::channelsChanged, view_, &CTarvikView::Relayout);
 }
 
 QList<QAction*> CMainFrame::PaneToggles() const {

@@ -8,6 +8,8 @@
 #include "measurementsession.h"
 #include "programstate.h"
 
+class COutputWnd;
+class CPropertiesWnd;
 class CTarvikView;
 class QAction;
 class QDockWidget;
@@ -43,6 +45,8 @@ public:
     QAction* Command(int number) const { return commands_.value(number); }
     MeasurementSession& Session() { return *session_; }
     CTarvikView* View() const { return view_; }
+    COutputWnd* MessagePane() const { return outputWnd_; }
+    CPropertiesWnd* PropertiesPane() const { return propertiesWnd_; }
     int Look() const { return look_; }
 
     // The caption as the document/frame pair composes it: "<document> - v3.0 ".
@@ -127,6 +131,8 @@ private:
     // CPropertiesWnd into propertiesDock_ ("Свойства", 150).
     QDockWidget* messageDock_ = nullptr;
     QDockWidget* propertiesDock_ = nullptr;
+    COutputWnd* outputWnd_ = nullptr;
+    CPropertiesWnd* propertiesWnd_ = nullptr;
     // The modeless windows while they exist.
     QPointer<QWidget> channelSetupWindow_;
     QPointer<QWidget> currentTemperatureWindow_;

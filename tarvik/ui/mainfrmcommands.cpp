@@ -16,6 +16,7 @@
 #include "commandtable.h"
 #include "dlgcustomize.h"
 #include "dlgsavepreview.h"
+#include "dlgsetchannel.h"
 #include "mainfrm.h"
 #include "measurementfile.h"
 #include "spreadsheetexport.h"
@@ -178,6 +179,20 @@ void CMainFrame::OnPortSettings() {}
 void CMainFrame::OnPollingPeriod() {}
 void CMainFrame::OnYAxis() {}
 void CMainFrame::OnHumidityParameters() {}
-void CMainFrame::OnChannelSetup() {}
+void CMainFrame::OnChannelSetup() {
+    // The command toggles the one modeless dialog; its edits redraw the chart.
+    if (IsShown(channelSetupWindow_)) {
+        channelSetupWindow_->close();
+        return;
+    }
+    if (channelSetupWindow_.isNull()) {
+        auto* dialog = new CDlgSetChannel(program_, this);
+        connect(dialog, &CDlgSetChannel::channelsChanged, view_, &CTarvikView::Relayout);
+        connect(dialog, &CDlgSetChannel::closed, this, &CMainFrame::UpdateCommandState);
+        channelSetupWindow_ = dialog;
+    }
+    channelSetupWindow_->show();
+    UpdateCommandState();
+}
 void CMainFrame::OnCurrentTemperature() {}
 void CMainFrame::OnCurrentHumidity() {}

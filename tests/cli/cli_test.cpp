@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archiverun.h"
+#include "comport.h"
 #include "inifile.h"
 #include "measurementfile.h"
 #include "simulator.h"
@@ -56,7 +57,8 @@ TEST_F(ToolTest, ArchiveWritesTheSameBytesAsTheArchiveReader) {
     // The engine itself, on a fresh simulator holding the same archive.
     auto second = StartSimulator(options);
     RecordingNotice notice;
-    ArchiveRun run(notice);
+    CComPort port(notice);
+    ArchiveRun run(port, notice);
     ArchiveSettings settings;
     settings.portName = second->DevicePath();
     settings.firstRecord = 0;
@@ -73,7 +75,7 @@ TEST_F(ToolTest, ArchiveWritesTheSameBytesAsTheArchiveReader) {
 }
 
 TEST_F(ToolTest, ArchiveOnAPortNameSavesThePortChoice) {
-    setenv("KLV7306_PORTS_DIR", dir.Path().c_str(), 1);
+    const ScopedEnv ports("KLV7306_PORTS_DIR", dir.Path().c_str());
     sim::Options options;
     options.archive = {Record(0, 1, 1.0f)};
     options.link = (dir.Path() / "COM3").string();
@@ -81,7 +83,6 @@ TEST_F(ToolTest, ArchiveOnAPortNameSavesThePortChoice) {
 
     ToolResult tool = RunTool({"archive", "--port", "COM3", "--speed", "115200", "--first", "0",
                                "--last", "0", "--out", "one.csv"});
-    unsetenv("KLV7306_PORTS_DIR");
     ASSERT_EQ(tool.exitCode, 0) << tool.err;
     int port = -1, speed = -1;
     CIniFile ini;
@@ -163,9 +164,8 @@ TEST_F(ToolTest, ConvertEqualsTheExportOfTheSameStore) {
 }
 
 TEST_F(ToolTest, MissingPortGivesOneNoticeAndFailure) {
-    setenv("KLV7306_PORTS_DIR", dir.Path().c_str(), 1);
+    const ScopedEnv ports("KLV7306_PORTS_DIR", dir.Path().c_str());
     ToolResult tool = RunTool({"monitor", "--port", "/nonexistent/tty", "--samples", "1"});
-    unsetenv("KLV7306_PORTS_DIR");
     EXPECT_EQ(tool.exitCode, 1);
     EXPECT_NE(tool.err.find("Ошибка при обращении к /nonexistent/tty"), std::string::npos);
     EXPECT_NE(tool.err.find(" Ошибка при обращении к порту"), std::string::npos);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "acquisitionrun.h"
+#include "comport.h"
 #include "lineparser.h"
 #include "measurementfile.h"
 #include "simulator.h"
@@ -239,12 +240,19 @@ TEST_F(FleetTest, FastArchiveWritesWhatTheTickPaceWrites) {
     sim::Options options;
     options.paceLine = true;
     options.badChecksumEvery = 3;
-    auto simulator = StartSimulator(options);
+    // A simulator for each run: a reply to a run's last request must not
+    // reach the next run, and the damaged replies fall alike.
+    auto run = [&](const char* speed, bool fast, const char* out) {
+        auto simulator = StartSimulator(options);
+        std::vector<std::string> args = {"archive", "--port", simulator->DevicePath(),
+                                         "--speed", speed,    "--last",
+                                         "12",      "--out",  out};
+        if (fast) args.push_back("--fast");
+        return RunTool(args);
+    };
     for (const char* speed : {"115200", "9600"}) {
-        ToolResult tick = RunTool({"archive", "--port", simulator->DevicePath(), "--speed", speed,
-                                   "--last", "12", "--out", "tick.csv"});
-        ToolResult fast = RunTool({"archive", "--port", simulator->DevicePath(), "--speed", speed,
-                                   "--last", "12", "--fast", "--out", "fast.csv"});
+        ToolResult tick = run(speed, false, "tick.csv");
+        ToolResult fast = run(speed, true, "fast.csv");
         ASSERT_EQ(tick.exitCode, 0) << tick.err;
         ASSERT_EQ(fast.exitCode, 0) << fast.err;
         EXPECT_EQ(ReadFileBytes("fast.csv"), ReadFileBytes("tick.csv")) << speed;

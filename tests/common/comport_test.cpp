@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "serialfixtures.h"
-#include "serialline.h"
+#include "ttyline.h"
 #include "speedlist.h"
 #include "testsupport.h"
 
@@ -225,8 +225,8 @@ TEST_F(ComPortTest, EveryListSpeedIsSetOnTheLine) {
         SCOPED_TRACE(kSpeedTexts[index]);
         const PortHandle h = port.OpenPort(pty.SlavePath(), std::string(kSpeedTexts[index]));
         ASSERT_NE(h, INVALID_PORT_HANDLE);
-        serialline::LineFormat format;
-        ASSERT_TRUE(serialline::QueryLineFormat(pty.Slave(), &format));
+        ttyline::LineFormat format;
+        ASSERT_TRUE(ttyline::QueryLineFormat(pty.Slave(), &format));
         EXPECT_EQ(format.outputRate, kSpeedRates[index]);
         EXPECT_EQ(format.inputRate, kSpeedRates[index]);
         ClosePortHandle(h);
@@ -247,8 +247,8 @@ TEST_F(ComPortTest, UnknownSpeedKeepsRateButSets8N1) {
         SCOPED_TRACE(std::string("\"") + speed + "\"");
         const PortHandle h = port.OpenPort(pty.SlavePath(), speed);
         ASSERT_NE(h, INVALID_PORT_HANDLE);
-        serialline::LineFormat format;
-        ASSERT_TRUE(serialline::QueryLineFormat(pty.Slave(), &format));
+        ttyline::LineFormat format;
+        ASSERT_TRUE(ttyline::QueryLineFormat(pty.Slave(), &format));
         EXPECT_EQ(format.outputRate, 4800u);
         EXPECT_EQ(format.dataBits, 8);
         EXPECT_FALSE(format.parity);
@@ -286,8 +286,8 @@ TEST_F(ComPortByNumberTest, LinkedPortOpensAtListSpeed) {
     ASSERT_NE(h, INVALID_PORT_HANDLE);
     opened.push_back(h);
     EXPECT_EQ(port.Handle(), h);
-    serialline::LineFormat format;
-    ASSERT_TRUE(serialline::QueryLineFormat(pty.Slave(), &format));
+    ttyline::LineFormat format;
+    ASSERT_TRUE(ttyline::QueryLineFormat(pty.Slave(), &format));
     EXPECT_EQ(format.outputRate, 256000u);
     const std::uint8_t byte = 0x5A;
     EXPECT_EQ(port.WriteBytes(h, &byte, 1), 1u);
@@ -301,8 +301,8 @@ TEST_F(ComPortByNumberTest, SpeedIndexOutsideListKeepsRate) {
         ClosePortHandle(port.Handle());
         const PortHandle h = port.OpenPortByNumber(0, speedIndex);
         ASSERT_NE(h, INVALID_PORT_HANDLE);
-        serialline::LineFormat format;
-        ASSERT_TRUE(serialline::QueryLineFormat(pty.Slave(), &format));
+        ttyline::LineFormat format;
+        ASSERT_TRUE(ttyline::QueryLineFormat(pty.Slave(), &format));
         EXPECT_EQ(format.outputRate, 2400u) << speedIndex;
         ClosePortHandle(h);
     }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "global.h"
+#include "instrumentresponder.h"
 #include "kro7306.h"
 
 namespace {
@@ -12,46 +12,29 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Builds a frame with the builder and returns exactly its bytes.
-Bytes Built(const std::function<std::uint8_t(Kro7306&, std::uint8_t*)>& builder) {
+Bytes Built(const std::function<std::uint8_t(Kro7306&, std::uint8_t*)>& builder,
+            std::uint8_t linkBytes = 0) {
     Kro7306 kro;
+    kro.SetLinkBytes(linkBytes, linkBytes);
     std::uint8_t out[300] = {};
     const std::uint8_t length = builder(kro, out);
     return Bytes(out, out + length);
 }
 
-// A well-formed reply frame around a payload.
-Bytes ReplyFrame(const Bytes& payload) {
-    const auto n = static_cast<std::uint8_t>(payload.size());
-    Bytes frame = {0xFF, 0xFF, 0x00, 0x00, n};
-    std::uint16_t sum = 0xFF + 0xFF + n;
-    frame.push_back(sum & 0xFF);
-    frame.push_back(sum >> 8);
-    sum = 0;
-    for (std::uint8_t b : payload) {
-        frame.push_back(b);
-        sum = static_cast<std::uint16_t>(sum + b);
-    }
-    frame.push_back(sum & 0xFF);
-    frame.push_back(sum >> 8);
-    return frame;
-}
-
-class KroTest : public ::testing::Test {
-protected:
-    void TearDown() override { theGlobal.linkBytes[0] = theGlobal.linkBytes[1] = 0; }
-};
+using KroTest = ::testing::Test;
 
 TEST_F(KroTest, WorkedFramesComeOutByteForByte) {
     EXPECT_EQ(
         Built([](Kro7306& k, std::uint8_t* out) { return k.RequestCurrentValues(out, 0xFFFF); }),
         (Bytes{0xFF, 0xFF, 0x00, 0x00, 0x02, 0x00, 0x02, 0x40, 0x05, 0x45, 0x00}));
 
-    theGlobal.linkBytes[0] = theGlobal.linkBytes[1] = 1;
-    EXPECT_EQ(Built([](Kro7306& k, std::uint8_t* out) {
-                  return k.RequestArchiveRecords(out, 0xFFFF, 0x0102, 1);
-              }),
-              (Bytes{0xFF, 0xFF, 0x01, 0x01, 0x05, 0x05, 0x02, 0x40, 0x06, 0x01, 0x02, 0x01, 0x4A,
-                     0x00}));
+    // The archive reader's link bytes.
+    EXPECT_EQ(
+        Built([](Kro7306& k,
+                 std::uint8_t* out) { return k.RequestArchiveRecords(out, 0xFFFF, 0x0102, 1); },
+              1),
+        (Bytes{0xFF, 0xFF, 0x01, 0x01, 0x05, 0x05, 0x02, 0x40, 0x06, 0x01, 0x02, 0x01, 0x4A,
+               0x00}));
 }
 
 TEST_F(KroTest, OtherRequestsCarryTheirCodes) {

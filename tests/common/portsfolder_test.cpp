@@ -30,15 +30,9 @@ TEST_F(PortsFolderTest, ComNamesGoThroughTheFolderOtherNamesStand) {
 }
 
 TEST_F(PortsFolderTest, DefaultFolderIsInTheUsersConfig) {
-    unsetenv("KLV7306_PORTS_DIR");
-    const char* oldHome = std::getenv("HOME");
-    const std::string savedHome = oldHome ? oldHome : "";
-    setenv("HOME", "/home/lab", 1);
+    const ScopedEnv noFolder("KLV7306_PORTS_DIR", nullptr);
+    const ScopedEnv home("HOME", "/home/lab");
     const std::string folder = PortsFolder();
-    if (oldHome)
-        setenv("HOME", savedHome.c_str(), 1);
-    else
-        unsetenv("HOME");
     EXPECT_EQ(folder, "/home/lab/.config/klv7306/ports");
 }
 

@@ -64,19 +64,6 @@ private:
 // Points $KLV7306_PORTS_DIR at a fresh empty folder for the life of the object.
 class ScopedPortsFolder {
 public:
-    ScopedPortsFolder() {
-        if (const char* old = std::getenv("KLV7306_PORTS_DIR")) {
-            saved_ = old;
-            hadSaved_ = true;
-        }
-        setenv("KLV7306_PORTS_DIR", dir_.Path().c_str(), 1);
-    }
-    ~ScopedPortsFolder() {
-        if (hadSaved_)
-            setenv("KLV7306_PORTS_DIR", saved_.c_str(), 1);
-        else
-            unsetenv("KLV7306_PORTS_DIR");
-    }
     const std::filesystem::path& Path() const { return dir_.Path(); }
     void Link(const std::string& name, const std::string& target) const {
         std::filesystem::create_symlink(target, dir_.Path() / name);
@@ -84,6 +71,5 @@ public:
 
 private:
     TempWorkDir dir_;
-    std::string saved_;
-    bool hadSaved_ = false;
+    ScopedEnv folder_{"KLV7306_PORTS_DIR", dir_.Path().c_str()};
 };

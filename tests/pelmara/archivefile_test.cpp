@@ -22,33 +22,34 @@ TEST(ArchiveFile, HeadersAreWindows1251WithoutAZeroByte) {
 
 TEST(ArchiveFile, CreateEmptiesAndAppendAddsWithoutCreating) {
     TempWorkDir work;
-    std::string error;
     WriteFileBytes("out.csv", std::vector<std::uint8_t>(500, 'x'));
-    ASSERT_TRUE(ArchiveFile::Create("out.csv", ArchiveDevice::Klv7306_8, &error)) << error;
-    ASSERT_TRUE(ArchiveFile::AppendLine("out.csv", "\n1;a;", &error)) << error;
-    ASSERT_TRUE(ArchiveFile::AppendLine("out.csv", "\n2;b;", &error)) << error;
+    for (const FileResult& result : {ArchiveFile::Create("out.csv", ArchiveDevice::Klv7306_8),
+                                     ArchiveFile::AppendLine("out.csv", "\n1;a;"),
+                                     ArchiveFile::AppendLine("out.csv", "\n2;b;")})
+        ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(FileText("out.csv"), ArchiveFile::Header(ArchiveDevice::Klv7306_8) + "\n1;a;\n2;b;");
 
-    EXPECT_FALSE(ArchiveFile::AppendLine("gone.csv", "\n1;", &error));
+    const FileResult gone = ArchiveFile::AppendLine("gone.csv", "\n1;");
+    EXPECT_FALSE(gone.ok);
     EXPECT_FALSE(fs::exists("gone.csv"));
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(gone.message.empty());
 
-    EXPECT_FALSE(ArchiveFile::Create("no/such/folder.csv", ArchiveDevice::Klv7306, &error));
-    EXPECT_EQ(error, "No such file or directory");
+    const FileResult noFolder = ArchiveFile::Create("no/such/folder.csv", ArchiveDevice::Klv7306);
+    EXPECT_FALSE(noFolder.ok);
+    EXPECT_EQ(noFolder.message, "No such file or directory");
 }
 
 TEST(ArchiveFile, CanWriteChecksWithoutTouchingTheFile) {
     TempWorkDir work;
     WriteFileBytes("kept.csv", {'a', 'b'});
     fs::create_directory("folder");
-    std::string error;
-    EXPECT_TRUE(ArchiveFile::CanWrite("kept.csv", &error));
+    EXPECT_TRUE(ArchiveFile::CanWrite("kept.csv").ok);
     EXPECT_EQ(FileText("kept.csv"), "ab");
-    EXPECT_TRUE(ArchiveFile::CanWrite("new.csv", &error));
-    EXPECT_TRUE(ArchiveFile::CanWrite((work.Path() / "folder" / "new.csv").string(), &error));
+    EXPECT_TRUE(ArchiveFile::CanWrite("new.csv").ok);
+    EXPECT_TRUE(ArchiveFile::CanWrite((work.Path() / "folder" / "new.csv").string()).ok);
     EXPECT_FALSE(fs::exists("new.csv"));
-    EXPECT_FALSE(ArchiveFile::CanWrite("folder", &error));
-    EXPECT_FALSE(ArchiveFile::CanWrite("missing/new.csv", &error));
+    EXPECT_EQ(ArchiveFile::CanWrite("folder").message, "Is a directory");
+    EXPECT_FALSE(ArchiveFile::CanWrite("missing/new.csv").ok);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "archivefile.h"
-#include "global.h"
+#include "fakeserialline.h"
+#include "framescanner.h"
+#include "instrumentresponder.h"
 #include "simulatedport.h"
 
 namespace {
@@ -11,117 +13,60 @@ namespace {
 namespace text = pelmara_text;
 namespace fs = std::filesystem;
 
-const std::array<std::int8_t, 6> kA = {30, 5, 14, 12, 11, 7};
-const std::array<std::int8_t, 6> kB = {31, 5, 14, 12, 11, 7};
-
-ArchiveSettings Range(int first, int last, ArchiveDevice device = ArchiveDevice::Klv7306) {
-    ArchiveSettings settings;
-    settings.firstRecord = first;
-    settings.lastRecord = last;
-    settings.device = device;
-    settings.fileName = "out.csv";
-    return settings;
-}
-
-// Ticks until the run ends (at most `limit` ticks); the number of ticks.
-int TickToEnd(ArchiveRun& run, int limit = 400) {
-    int ticks = 0;
-    while (run.Busy() && ticks < limit) {
-        run.Tick();
-        ++ticks;
-    }
-    return ticks;
-}
-
-// Records 0..count-1, one a second from kA, channel 1 carrying the number.
-std::vector<sim::ArchiveRecord> OneRecordPerStamp(int count) {
-    std::vector<sim::ArchiveRecord> records;
-    for (int r = 0; r < count; ++r)
-        records.push_back(
-            Record({static_cast<std::int8_t>(r), 0, 10, 1, 1, 1}, 1, static_cast<float>(r)));
-    return records;
-}
-
-std::string Header() {
-    return ArchiveFile::Header(ArchiveDevice::Klv7306);
-}
-
-// The record numbers the simulator was asked for, in order.
-std::vector<int> RequestedRecords(const SimulatedPort& port) {
+// The record numbers the run asked for, in order.
+std::vector<int> RequestedRecords(const FakeSerialLine& line) {
     std::vector<int> numbers;
-    for (const std::string& line : port.Log()) {
-        unsigned op = 0, code = 0, high = 0, low = 0;
-        if (std::sscanf(line.c_str(), "request %x %x %x %x", &op, &code, &high, &low) == 4)
-            numbers.push_back(static_cast<int>(high << 8 | low));
-    }
+    sim::FrameScanner scanner;
+    for (const FakeSerialLine::Bytes& bytes : line.writes)
+        scanner.Append(bytes.data(), bytes.size());
+    while (const auto frame = scanner.Next())
+        if (frame->payload.size() >= 4)
+            numbers.push_back(frame->payload[2] << 8 | frame->payload[3]);
     return numbers;
 }
 
-// The run under test attached to the simulator as COM1, in a fresh
-// working folder.
-class ArchiveRunTest : public ::testing::Test {
-protected:
-    void Attach(sim::Options options) {
-        port_ = std::make_unique<SimulatedPort>(std::move(options));
-        ASSERT_TRUE(port_->Started()) << port_->Error();
-    }
-    SimulatedPort& Port() { return *port_; }
-
-    std::unique_ptr<SimulatedPort> port_;  // first, so it outlives the run's open port
-    RecordingNotice notice;
-    ArchiveRun run{notice};
+// What the scripted instrument does wrong, counted over its replies.
+struct Faults {
+    int badChecksumEvery = 0;  // every k-th reply has a wrong payload sum
+    int garbageEvery = 0;      // every k-th reply comes behind junk bytes
+    bool oneReadLate = false;  // each reply is read by the read after the one it was due to
 };
 
-TEST_F(ArchiveRunTest, ReadsTheDefaultRangeIntoTheFile) {
-    sim::Options options;
-    std::string error;
-    ASSERT_TRUE(sim::LoadArchive(FixturePath("archive151.txt"), sim::DeviceType::Klv7306,
-                                 &options.archive, &error))
-        << error;
-    ASSERT_NO_FATAL_FAILURE(Attach(options));
-
-    ASSERT_TRUE(run.Start(ArchiveSettings{}));  // records 0..150 into Arhive.csv from COM1
-    EXPECT_EQ(run.Status(), text::kReading);
-    EXPECT_EQ(run.Progress(), 0);
-    int ticks = 0;
-    int halfway = -1;
-    while (run.Busy() && ticks < 400) {
-        run.Tick();
-        ++ticks;
-        if (run.NextRecord() == 75 && halfway < 0) halfway = run.Progress();
+// The run under test on a scripted line answering as the instrument would,
+// in a fresh working folder.
+class ArchiveRunTest : public ::testing::Test {
+protected:
+    void Attach(const sim::Options& options, Faults faults = {}) {
+        auto answer = InstrumentResponder(options);
+        line.responder = [this, answer, faults](const FakeSerialLine::Bytes& request) {
+            FakeSerialLine::Bytes reply = answer(request);
+            if (!reply.empty()) {
+                ++repliesSent;
+                if (faults.badChecksumEvery > 0 && repliesSent % faults.badChecksumEvery == 0)
+                    reply[reply.size() - 2] ^= 0xFF;
+                if (faults.garbageEvery > 0 && repliesSent % faults.garbageEvery == 0)
+                    reply.insert(reply.begin(), {0x55, 0xAA});
+            }
+            if (faults.oneReadLate) std::swap(reply, lateReply_);
+            return reply;
+        };
     }
 
-    // One tick with nothing to read, one per reply, one that ends the run.
-    EXPECT_EQ(ticks, 153);
-    EXPECT_EQ(run.RepliesAccepted(), 151);
-    EXPECT_EQ(halfway, 50);
-    EXPECT_EQ(run.Progress(), 100);
-    EXPECT_EQ(run.Status(), text::kFinished);
-    EXPECT_TRUE(notice.texts.empty());
-    EXPECT_EQ(ReadFileBytes("Arhive.csv"), ReadFileBytes(FixturePath("archive151.csv")));
-    EXPECT_EQ(ReadFileBytes("ComPort.ini").size(), 82u);
-    // Both link bytes are 1; the simulator echoes them in its replies.
-    EXPECT_EQ(theGlobal.linkBytes[0], 1);
-    EXPECT_EQ(theGlobal.linkBytes[1], 1);
-    int replies = 0;
-    for (const std::string& line : Port().Log()) {
-        if (line.rfind("reply FF", 0) != 0) continue;
-        ++replies;
-        EXPECT_EQ(line.substr(0, 17), "reply FF FF 01 01");
-    }
-    EXPECT_GE(replies, 151);
-    // Each record asked for once, in order (the one after the last may or
-    // may not have reached the simulator before the port closed).
-    const std::vector<int> requested = RequestedRecords(Port());
-    ASSERT_GE(requested.size(), 151u);
-    for (int r = 0; r < 151; ++r) EXPECT_EQ(requested[static_cast<std::size_t>(r)], r);
-}
+    TempWorkDir work;
+    RecordingNotice notice;
+    FakeSerialLine line{notice};
+    ArchiveRun run{line, notice};
+    int repliesSent = 0;
+
+private:
+    FakeSerialLine::Bytes lateReply_;
+};
 
 TEST_F(ArchiveRunTest, WritesTheGroupStillPendingWhenTheRunEnds) {
     sim::Options options;
-    options.archive = {Record(kA, 1, 23.45671f), Record(kA, 13, 5.0f), Record(kA, 3, -1.25f),
-                       Record(kB, 0, 7.0f)};
-    ASSERT_NO_FATAL_FAILURE(Attach(options));
+    options.archive = {Record(kStampA, 1, 23.45671f), Record(kStampA, 13, 5.0f),
+                       Record(kStampA, 3, -1.25f), Record(kStampB, 0, 7.0f)};
+    Attach(options);
     ASSERT_TRUE(run.Start(Range(0, 3)));
     TickToEnd(run);
 
@@ -138,16 +83,24 @@ TEST_F(ArchiveRunTest, EightChannelModelWritesALinePerRecord) {
     sim::Options options;
     options.device = sim::DeviceType::Klv7306_8;
     sim::ArchiveRecord first;
-    first.time = kA;
+    first.time = kStampA;
     first.values = {1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f, -8.5f};
     sim::ArchiveRecord second = first;
     second.values[0] = 10.0f;  // same stamp: still a line of its own
     options.archive = {first, second};
-    ASSERT_NO_FATAL_FAILURE(Attach(options));
+    Attach(options);
     ASSERT_TRUE(run.Start(Range(0, 1, ArchiveDevice::Klv7306_8)));
     TickToEnd(run);
 
     EXPECT_EQ(run.Status(), text::kFinished);
+    EXPECT_EQ(run.Outcome(), ArchiveOutcome::Finished);
+    // The archive reader sends both link bytes as 1.
+    ASSERT_FALSE(line.writes.empty());
+    for (const FakeSerialLine::Bytes& request : line.writes) {
+        ASSERT_GE(request.size(), 4u);
+        EXPECT_EQ(request[2], 1);
+        EXPECT_EQ(request[3], 1);
+    }
     const std::string values = ";2,5000;3,5000;4,5000;5,5000;6,5000;7,5000;-8,5000;";
     EXPECT_EQ(FileText("out.csv"), ArchiveFile::Header(ArchiveDevice::Klv7306_8) +
                                        "\n1;14:5:30;12.7.11;1,5000" + values +
@@ -156,8 +109,8 @@ TEST_F(ArchiveRunTest, EightChannelModelWritesALinePerRecord) {
 
 TEST_F(ArchiveRunTest, SingleRecordAbove65535IsAskedByItsLow16BitsAndFillsTheBar) {
     sim::Options options;
-    options.archive = {Record(kA, 1, 1.0f), Record(kB, 2, 2.0f)};
-    ASSERT_NO_FATAL_FAILURE(Attach(options));
+    options.archive = {Record(kStampA, 1, 1.0f), Record(kStampB, 2, 2.0f)};
+    Attach(options);
     ASSERT_TRUE(run.Start(Range(65537, 65537)));
 
     run.Tick();  // asks for the record
@@ -167,42 +120,21 @@ TEST_F(ArchiveRunTest, SingleRecordAbove65535IsAskedByItsLow16BitsAndFillsTheBar
     run.Tick();  // the run ends on the tick after the reply
     EXPECT_FALSE(run.Busy());
     EXPECT_EQ(run.Status(), text::kFinished);
-    ASSERT_FALSE(RequestedRecords(Port()).empty());
-    EXPECT_EQ(RequestedRecords(Port()).front(), 1);
+    ASSERT_FALSE(RequestedRecords(line).empty());
+    EXPECT_EQ(RequestedRecords(line).front(), 1);
     EXPECT_EQ(FileText("out.csv"), Header() + "\n65538;14:5:31;12.7.11;;2,0000;;;;;;;;;;;");
-}
-
-TEST_F(ArchiveRunTest, SilentInstrumentEndsTheRunOnTheTwelfthTick) {
-    sim::Options options;
-    options.silent = true;
-    ASSERT_NO_FATAL_FAILURE(Attach(options));
-    ASSERT_TRUE(run.Start(Range(0, 150)));
-
-    for (int tick = 1; tick <= 11; ++tick) run.Tick();
-    EXPECT_TRUE(run.Busy());
-    EXPECT_EQ(run.FailureCount(), 11);
-    EXPECT_TRUE(notice.texts.empty());
-    run.Tick();
-    EXPECT_FALSE(run.Busy());
-    EXPECT_EQ(run.Status(), text::kLinkError);
-    EXPECT_EQ(notice.texts, (std::vector<std::string>{text::kLinkError}));
-    // The eleventh failing tick sends nothing; every request asked for record 0.
-    EXPECT_EQ(RequestedRecords(Port()), std::vector<int>(10, 0));
-    EXPECT_EQ(FileText("out.csv"), Header());
 }
 
 TEST_F(ArchiveRunTest, FailedExchangeAsksForTheSameRecordAgain) {
     sim::Options options;
     options.archive = OneRecordPerStamp(8);
-    options.badChecksumEvery = 3;
-    ASSERT_NO_FATAL_FAILURE(Attach(options));
+    Attach(options, {.badChecksumEvery = 3});
     ASSERT_TRUE(run.Start(Range(0, 7)));
     TickToEnd(run);
 
     EXPECT_EQ(run.Status(), text::kFinished);
-    std::vector<int> requested = RequestedRecords(Port());
-    requested.resize(11);  // the request after the last may not have arrived
-    EXPECT_EQ(requested, (std::vector<int>{0, 1, 2, 2, 3, 4, 4, 5, 6, 6, 7}));
+    // The record after the last is asked for before the run sees it is done.
+    EXPECT_EQ(RequestedRecords(line), (std::vector<int>{0, 1, 2, 2, 3, 4, 4, 5, 6, 6, 7, 8}));
     std::string expected = Header();
     for (int r = 0; r < 8; ++r)
         expected += "\n" + std::to_string(r == 7 ? 8 : r + 2) + ";10:0:" + std::to_string(r) +
@@ -211,12 +143,11 @@ TEST_F(ArchiveRunTest, FailedExchangeAsksForTheSameRecordAgain) {
 }
 
 TEST_F(ArchiveRunTest, LateReplyIsTakenForTheCurrentRecord) {
-    // Each reply comes after the 650 ms the read waits, so it is read by a
-    // later tick, after the same record has been asked for again.
+    // Each reply comes after the read that waited for it, so it is read by
+    // the next tick, after the same record has been asked for again.
     sim::Options options;
     options.archive = OneRecordPerStamp(3);
-    options.delayMs = 900;
-    ASSERT_NO_FATAL_FAILURE(Attach(options));
+    Attach(options, {.oneReadLate = true});
     ASSERT_TRUE(run.Start(Range(0, 2)));
     TickToEnd(run, 30);
 
@@ -229,79 +160,59 @@ TEST_F(ArchiveRunTest, LateReplyIsTakenForTheCurrentRecord) {
                                        "\n3;10:0:1;1.1.1;1,0000;;;;;;;;;;;;");
 }
 
-// The line of record r of OneRecordPerStamp, written when the record
-// counter stood at `counter`.
-std::string RecordLine(int r, int counter) {
-    return "\n" + std::to_string(counter) + ";10:0:" + std::to_string(r) + ";1.1.1;" +
-           std::to_string(r) + ",0000;;;;;;;;;;;;";
-}
-
-TEST_F(ArchiveRunTest, LineClosedMidRunEndsWithLinkErrorAndKeepsTheLinesWritten) {
+TEST_F(ArchiveRunTest, LineErrorMidRunEndsWithLinkErrorAndKeepsTheLinesWritten) {
     sim::Options options;
     options.archive = OneRecordPerStamp(8);
-    options.hangupAfter = 4;  // records 0..3 answered, then the line drops
-    ASSERT_NO_FATAL_FAILURE(Attach(options));
+    Attach(options);
     ASSERT_TRUE(run.Start(Range(0, 7)));
-    std::string fileBeforeEnd;
-    int ticks = 0;
-    while (run.Busy() && ticks < 30) {
-        run.Tick();
-        ++ticks;
-        if (run.Busy()) fileBeforeEnd = FileText("out.csv");
-    }
+    while (run.Busy() && run.RepliesAccepted() < 4) run.Tick();
+    line.FailLine();  // a frame or parity error: nothing moves until the port is reopened
+    const int ticks = TickToEnd(run, 30);
 
-    EXPECT_TRUE(Port().Sim().LineDropped());
-    // One tick with nothing to read, four replies, eleven failed exchanges,
-    // and the tick that ends the run.
-    EXPECT_EQ(ticks, 17);
-    EXPECT_EQ(run.RepliesAccepted(), 4);
-    EXPECT_EQ(run.Status(), text::kLinkError);
+    EXPECT_EQ(ticks, 12);  // eleven failed exchanges and the tick that ends the run
+    EXPECT_EQ(run.Outcome(), ArchiveOutcome::LinkError);
     EXPECT_EQ(notice.texts, (std::vector<std::string>{text::kLinkError}));
-    // Records 0..2 were written as their successors arrived; whether the
-    // group of record 3, still pending, is written at this end is open.
-    const std::string written = Header() + RecordLine(0, 2) + RecordLine(1, 3) + RecordLine(2, 4);
-    const std::string file = FileText("out.csv");
-    EXPECT_EQ(fileBeforeEnd, written);
-    EXPECT_TRUE(file == written || file == written + RecordLine(3, 4)) << file;
+    EXPECT_FALSE(line.Open());
+    EXPECT_EQ(FileText("out.csv"),
+              Header() + RecordLine(0, 2) + RecordLine(1, 3) + RecordLine(2, 4));
 }
 
-TEST_F(ArchiveRunTest, SplitReplyIsTakenAndGarbageInFrontIsAskedForAgain) {
+TEST_F(ArchiveRunTest, ReplyBehindJunkIsAskedForAgain) {
     struct Case {
         const char* name;
-        int splitGapMs;
         int garbageEvery;
-        std::vector<int> requested;  // before the run ends
+        std::vector<int> requested;
         int replies;
-        const char* status;
+        ArchiveOutcome outcome;
         std::string file;
     };
     const std::string all3 = Header() + RecordLine(0, 2) + RecordLine(1, 3) + RecordLine(2, 3);
     const Case cases[] = {
-        {"split with a 30 ms gap", 30, 0, {0, 1, 2}, 3, text::kFinished, all3},
-        {"every reply after junk", 0, 1, std::vector<int>(10, 0), 0, text::kLinkError, Header()},
-        {"every second reply after junk", 0, 2, {0, 1, 1, 2, 2}, 3, text::kFinished, all3},
+        {"every reply", 1, std::vector<int>(10, 0), 0, ArchiveOutcome::LinkError, Header()},
+        {"every second reply", 2, {0, 1, 1, 2, 2, 3}, 3, ArchiveOutcome::Finished, all3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TempWorkDir caseWork;
+        RecordingNotice caseNotice;
+        FakeSerialLine caseLine;
+        ArchiveRun caseRun(caseLine, caseNotice);
         sim::Options options;
         options.archive = OneRecordPerStamp(3);
-        options.splitGapMs = c.splitGapMs;
-        options.garbageEvery = c.garbageEvery;
-        SimulatedPort port(options);
-        ASSERT_TRUE(port.Started()) << port.Error();
-        RecordingNotice caseNotice;
-        ArchiveRun caseRun(caseNotice);
+        auto answer = InstrumentResponder(options);
+        int replies = 0;
+        caseLine.responder = [&](const FakeSerialLine::Bytes& request) {
+            FakeSerialLine::Bytes reply = answer(request);
+            if (!reply.empty() && ++replies % c.garbageEvery == 0)
+                reply.insert(reply.begin(), {0x55, 0xAA});
+            return reply;
+        };
         ASSERT_TRUE(caseRun.Start(Range(0, 2)));
         TickToEnd(caseRun, 30);
 
-        EXPECT_EQ(caseRun.Status(), c.status);
+        EXPECT_EQ(caseRun.Outcome(), c.outcome);
         EXPECT_EQ(caseRun.RepliesAccepted(), c.replies);
-        std::vector<int> requested = RequestedRecords(port);
-        // After the last record the run may close the port before the
-        // request for the next one reaches the simulator.
-        if (requested.size() == c.requested.size() + 1 && caseRun.Status() == text::kFinished)
-            requested.pop_back();
-        EXPECT_EQ(requested, c.requested);
+        EXPECT_EQ(RequestedRecords(caseLine), c.requested);
         EXPECT_EQ(FileText("out.csv"), c.file);
     }
 }
@@ -309,18 +220,18 @@ TEST_F(ArchiveRunTest, SplitReplyIsTakenAndGarbageInFrontIsAskedForAgain) {
 TEST_F(ArchiveRunTest, ShortPayloadIsNoValidReply) {
     sim::Options options;  // ten-channel replies: 18 bytes, short of a 7306-8 record
     options.archive = OneRecordPerStamp(2);
-    ASSERT_NO_FATAL_FAILURE(Attach(options));
+    Attach(options);
     ASSERT_TRUE(run.Start(Range(0, 1, ArchiveDevice::Klv7306_8)));
     EXPECT_EQ(TickToEnd(run), 12);
 
     EXPECT_EQ(run.RepliesAccepted(), 0);
-    EXPECT_EQ(Port().Sim().RepliesSent(), 10);
+    EXPECT_EQ(repliesSent, 10);
     EXPECT_EQ(run.Status(), text::kLinkError);
     EXPECT_EQ(FileText("out.csv"), ArchiveFile::Header(ArchiveDevice::Klv7306_8));
 }
 
 TEST_F(ArchiveRunTest, StartRefusalsInTheirOrder) {
-    ASSERT_NO_FATAL_FAILURE(Attach(sim::Options{}));
+    Attach(sim::Options{});
 
     // A port choice that cannot be saved stops Start with the reason.
     fs::create_directory("ComPort.ini");
@@ -348,9 +259,12 @@ TEST_F(ArchiveRunTest, StartRefusalsInTheirOrder) {
     fs::remove("ComPort.ini");
     notice.texts.clear();
     settings = Range(0, 1);
-    settings.portName = (Port().Folder() / "no-such-tty").string();
+    settings.portName = "/dev/no-such-tty";
+    line.failOpen = true;
     EXPECT_FALSE(run.Start(settings));
+    line.failOpen = false;
     EXPECT_EQ(run.Status(), text::kPortError);
+    EXPECT_EQ(run.Outcome(), ArchiveOutcome::PortError);
     EXPECT_EQ(notice.texts,
               (std::vector<std::string>{"Ошибка при обращении к " + settings.portName}));
     EXPECT_FALSE(fs::exists("ComPort.ini"));
@@ -367,13 +281,15 @@ TEST_F(ArchiveRunTest, StartRefusalsInTheirOrder) {
                                         std::string(text::kCannotCreateFile) +
                                             "missing/out.csv: No such file or directory"}));
     EXPECT_FALSE(run.Busy());
-    EXPECT_TRUE(run.Start(Range(0, 1)));  // the port was free again
+    EXPECT_EQ(run.Outcome(), ArchiveOutcome::Refused);
+    EXPECT_FALSE(line.Open());
+    EXPECT_TRUE(run.Start(Range(0, 1)));
 }
 
 TEST_F(ArchiveRunTest, StartDuringARunOnlyAsksToWait) {
     sim::Options options;
     options.archive = OneRecordPerStamp(5);
-    ASSERT_NO_FATAL_FAILURE(Attach(options));
+    Attach(options);
     ASSERT_TRUE(run.Start(Range(0, 4)));
     run.Tick();
     run.Tick();
@@ -392,10 +308,13 @@ TEST_F(ArchiveRunTest, StartDuringARunOnlyAsksToWait) {
 TEST_F(ArchiveRunTest, PortGivenByDevicePathLeavesComPortIniAlone) {
     sim::Options options;
     options.archive = OneRecordPerStamp(1);
-    ASSERT_NO_FATAL_FAILURE(Attach(options));
+    Attach(options);
     ArchiveSettings settings = Range(0, 0);
-    settings.portName = Port().Sim().DevicePath();
+    settings.portName = "/dev/ttyUSB3";
+    settings.speedIndex = 10;
     ASSERT_TRUE(run.Start(settings));
+    EXPECT_EQ(line.openedName, "/dev/ttyUSB3");
+    EXPECT_EQ(line.openedSpeed, "115200");
     TickToEnd(run);
     EXPECT_EQ(run.Status(), text::kFinished);
     EXPECT_EQ(run.LinesWritten(), 1);
@@ -405,7 +324,7 @@ TEST_F(ArchiveRunTest, PortGivenByDevicePathLeavesComPortIniAlone) {
 TEST_F(ArchiveRunTest, LineThatCannotBeAppendedEndsTheRunWithOneNotice) {
     sim::Options options;
     options.archive = OneRecordPerStamp(8);
-    ASSERT_NO_FATAL_FAILURE(Attach(options));
+    Attach(options);
     ASSERT_TRUE(run.Start(Range(0, 7)));
     while (run.Busy() && run.LinesWritten() < 1) run.Tick();
     fs::remove("out.csv");  // taken away under the run
@@ -414,10 +333,11 @@ TEST_F(ArchiveRunTest, LineThatCannotBeAppendedEndsTheRunWithOneNotice) {
     EXPECT_FALSE(run.Busy());
     EXPECT_LT(run.RepliesAccepted(), 8);
     EXPECT_EQ(run.Status(), text::kWriteStopped);
+    EXPECT_EQ(run.Outcome(), ArchiveOutcome::WriteError);
     EXPECT_EQ(notice.texts, (std::vector<std::string>{std::string(text::kCannotWriteFile) +
                                                       "out.csv: No such file or directory"}));
     EXPECT_FALSE(fs::exists("out.csv"));  // not made again by the append
-    EXPECT_TRUE(run.Start(Range(0, 0)));  // the port was closed
+    EXPECT_FALSE(line.Open());
 }
 
 }  // namespace

@@ -2,13 +2,11 @@
 
 #include <cstdlib>
 
+#include "archivefile.h"
+
 SimulatedPort::SimulatedPort(sim::Options options) {
-    if (const char* old = std::getenv("KLV7306_PORTS_DIR")) {
-        previousPorts_ = old;
-        hadPorts_ = true;
-    }
     const std::filesystem::path ports = work_.Path() / "ports";
-    setenv("KLV7306_PORTS_DIR", ports.c_str(), 1);
+    portsFolder_.emplace("KLV7306_PORTS_DIR", ports.c_str());
     options.link = (ports / "COM1").string();
     options.log = [this](const std::string& line) {
         const std::lock_guard lock(logMutex_);
@@ -20,10 +18,6 @@ SimulatedPort::SimulatedPort(sim::Options options) {
 
 SimulatedPort::~SimulatedPort() {
     sim_->Stop();
-    if (hadPorts_)
-        setenv("KLV7306_PORTS_DIR", previousPorts_.c_str(), 1);
-    else
-        unsetenv("KLV7306_PORTS_DIR");
 }
 
 std::vector<std::string> SimulatedPort::Log() const {
@@ -46,4 +40,39 @@ std::string FileText(const std::filesystem::path& path) {
 
 std::string FixturePath(const char* name) {
     return std::string(PELMARA_FIXTURES) + "/" + name;
+}
+
+ArchiveSettings Range(int first, int last, ArchiveDevice device) {
+    ArchiveSettings settings;
+    settings.firstRecord = first;
+    settings.lastRecord = last;
+    settings.device = device;
+    settings.fileName = "out.csv";
+    return settings;
+}
+
+int TickToEnd(ArchiveRun& run, int limit) {
+    int ticks = 0;
+    while (run.Busy() && ticks < limit) {
+        run.Tick();
+        ++ticks;
+    }
+    return ticks;
+}
+
+std::vector<sim::ArchiveRecord> OneRecordPerStamp(int count) {
+    std::vector<sim::ArchiveRecord> records;
+    for (int r = 0; r < count; ++r)
+        records.push_back(
+            Record({static_cast<std::int8_t>(r), 0, 10, 1, 1, 1}, 1, static_cast<float>(r)));
+    return records;
+}
+
+std::string Header() {
+    return ArchiveFile::Header(ArchiveDevice::Klv7306);
+}
+
+std::string RecordLine(int r, int counter) {
+    return "\n" + std::to_string(counter) + ";10:0:" + std::to_string(r) + ";1.1.1;" +
+           std::to_string(r) + ",0000;;;;;;;;;;;;";
 }

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFileCase{"EightValueWord", "0 0 0 1 1 1 1 2 3 4 5 6 7 x\n", kEight, false,
                                 ":1: 'x' is not a number"},
                     BadFileCase{"NoRecords", "", kEight, false, ": holds no records"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(SimulatorFiles, MissingFileNamesItself) {
     std::vector<sim::Readings> readings;

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "++b++b+"},
         FaultCase{"GarbageEvery2", With([](sim::Options& o) { o.garbageEvery = 2; }), "+g+g"},
         FaultCase{"HangupAfter2", With([](sim::Options& o) { o.hangupAfter = 2; }), "++--"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(SimulatorFaultsTimed, HangupDropsTheLine) {
     sim::Options options;

@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"ArchiveOfTheOtherModel",
                       {"--archive", kFixtures + "/archive7306-8.txt"},
                       kFixtures + "/archive7306-8.txt:2: expected 8 fields"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(SimulatorProgram, HelpGoesToStandardOutput) {
     TempWorkDir dir;

@@ -158,9 +158,9 @@ TEST_P(SimulatorArchive, ServesTheGeneratedArchiveToItsLastRecord) {
 
 INSTANTIATE_TEST_SUITE_P(BothModels, SimulatorArchive,
                          testing::Values(sim::DeviceType::Klv7306, sim::DeviceType::Klv7306_8),
-                         [](const auto& info) {
-                             return info.param == sim::DeviceType::Klv7306 ? "Klv7306"
-                                                                           : "Klv7306_8";
+                         [](const auto& caseInfo) {
+                             return caseInfo.param == sim::DeviceType::Klv7306 ? "Klv7306"
+                                                                               : "Klv7306_8";
                          });
 
 TEST(SimulatorRequests, HelperBuildsTheWorkedArchiveRequest) {
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A header whose payload never comes: the good frame lies inside
         // what that header claims as its payload.
         IgnoredFrameCase{"CutShortFrame", {0xFF, 0xFF, 0, 0, 20, 0x12, 2}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(SimulatorRequests, UnknownCommandsAreSeenButNotAnswered) {
     SimSession session(sim::Options{});

@@ -22,35 +22,28 @@ TempWorkDir::~TempWorkDir() {
     fs::remove_all(path_, ec);
 }
 
-ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-        previous_ = old;
-        hadPrevious_ = true;
-    }
-    setenv(name, value.c_str(), 1);
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    if (value != nullptr)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
 }
 
-ScopedEnvironment::~ScopedEnvironment() {
-    if (hadPrevious_)
-        setenv(name_.c_str(), previous_.c_str(), 1);
+ScopedEnv::~ScopedEnv() {
+    if (previous_)
+        setenv(name_.c_str(), previous_->c_str(), 1);
     else
         unsetenv(name_.c_str());
 }
 
 ScopedTimeZone::ScopedTimeZone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) {
-        previous_ = old;
-        hadPrevious_ = true;
-    }
-    setenv("TZ", tz, 1);
+    tz_.emplace("TZ", tz);
     tzset();
 }
 
 ScopedTimeZone::~ScopedTimeZone() {
-    if (hadPrevious_)
-        setenv("TZ", previous_.c_str(), 1);
-    else
-        unsetenv("TZ");
+    tz_.reset();
     tzset();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,17 +37,18 @@ private:
     std::filesystem::path previous_;
 };
 
-// Sets an environment variable for the life of the object, then restores
-// it (for example KLV7306_PORTS_DIR, the ports folder).
-class ScopedEnvironment {
+// Sets an environment variable (nullptr: removes it) for the life of the
+// object; the old value, or its absence, comes back afterwards.
+class ScopedEnv {
 public:
-    ScopedEnvironment(const char* name, const std::string& value);
-    ~ScopedEnvironment();
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
     std::string name_;
-    std::string previous_;
-    bool hadPrevious_ = false;
+    std::optional<std::string> previous_;
 };
 
 // Sets TZ for the life of the object, so local-time texts are fixed.
@@ -56,8 +58,7 @@ public:
     ~ScopedTimeZone();
 
 private:
-    std::string previous_;
-    bool hadPrevious_ = false;
+    std::optional<ScopedEnv> tz_;  // reset before tzset() reads the old zone back
 };
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);

@@ -2,74 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <limits>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "simulator.h"
+#include "fakeserialline.h"
+#include "instrumentresponder.h"
+#include "runfixture.h"
 #include "tarviktexts.h"
-#include "testsupport.h"
 
 namespace {
 
-constexpr std::int64_t kStart = 1767333930;  // 2 January 2026 09:05:30 in MSK-3
-
-sim::Readings Channels(std::initializer_list<std::pair<int, float>> values) {
-    sim::Readings readings;
-    for (const auto& [channel, value] : values) readings[channel - 1] = value;
-    return readings;
-}
-
-// A run with everything it is built from, held as its owners hold them.
-class RunTest : public ::testing::Test {
+// The run on a scripted line: every tick is as long as the test makes it.
+class AcquisitionRunTest : public RunFixture<FakeSerialLine> {
 protected:
-    RecordingNotice notice;
-    FakeClock clock{kStart};
-    CTarvikDoc doc;
-    AcquisitionSettings settings;
-    Readings readings;
-    ProgramState program{clock};
-    CComPort port{notice};
-    CIniFile iniFile;
-    AcquisitionRun run{doc, settings, readings, program, port, iniFile, notice, clock};
-};
-
-// The run against the simulator linked as COM1 in a fresh working folder
-// without ComPort.ini, so Start() takes the default COM1 at 9600.
-class AcquisitionRunTest : public RunTest {
-protected:
-    void StartInstrument(sim::Options options) {
-        options.link = (work.Path() / "COM1").string();
-        instrument = std::make_unique<sim::Simulator>(std::move(options));
-        std::string error;
-        ASSERT_TRUE(instrument->Start(&error)) << error;
+    void StartInstrument(const sim::Options& options) {
+        line.responder = InstrumentResponder(options);
     }
-    // Ticks as the 250 ms timer would, the clock following along.
-    void Tick(int count = 1) {
-        for (int i = 0; i < count; ++i) {
-            clock.now = kStart + elapsedMs / 1000;
-            run.Tick();
-            elapsedMs += AcquisitionRun::kTickMs;
-        }
-    }
-    // Ticks until the next sample is stored (at most two periods).
-    void TickToNextSample() {
-        const int before = doc.SampleCount();
-        for (int i = 0; i < 8 && doc.SampleCount() == before && run.Running(); ++i) Tick();
-    }
-    double Temperature(int channel, int slot) const { return doc.Temperatures(channel - 1)[slot]; }
-
-    ScopedTimeZone zone{"MSK-3"};
-    TempWorkDir work;
-    ScopedEnvironment ports{"KLV7306_PORTS_DIR", work.Path().string()};
-    std::int64_t elapsedMs = 0;
-    std::unique_ptr<sim::Simulator> instrument;
 };
 
 TEST_F(AcquisitionRunTest, AnsweringInstrumentGivesOneSamplePerPeriod) {
@@ -140,7 +90,7 @@ TEST_F(AcquisitionRunTest, SilentInstrumentEndsRunOnTenthFailedRead) {
     EXPECT_EQ(program.pendingMessage.substr(9), " Мониторинг остановлен");
     // Every empty read but the last sent the request again at once, besides
     // the four period starts.
-    EXPECT_EQ(instrument->RequestsSeen(), 4 + 9);
+    EXPECT_EQ(line.writes.size(), 4u + 9u);
     EXPECT_EQ(doc.SampleCount(), 0);
 }
 
@@ -148,8 +98,14 @@ TEST_F(AcquisitionRunTest, DamagedReplyCountsOneFailureAndTheNextTickReadsWithou
     sim::Options options;
     for (float value : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
         options.readings.push_back(Channels({{4, value}}));
-    options.badChecksumEvery = 2;  // the replies carrying 2.0 and 4.0
-    StartInstrument(options);
+    // The replies carrying 2.0 and 4.0 arrive with a wrong payload sum.
+    auto answer = InstrumentResponder(options);
+    int replies = 0;
+    line.responder = [&](const FakeSerialLine::Bytes& request) {
+        FakeSerialLine::Bytes reply = answer(request);
+        if (!reply.empty() && ++replies % 2 == 0) reply[reply.size() - 2] ^= 0xFF;
+        return reply;
+    };
     run.onSampleStored = [&](int) { EXPECT_EQ(run.FailureCount(), 0); };
     ASSERT_TRUE(run.Start());
     Tick(4);
@@ -177,24 +133,24 @@ TEST_F(AcquisitionRunTest, DamagedReplyCountsOneFailureAndTheNextTickReadsWithou
     EXPECT_EQ(Temperature(4, 2), 5.0);
     // Three period starts and one request after each empty read; every one
     // of them has been answered and read, so none is still on its way.
-    EXPECT_EQ(instrument->RequestsSeen(), 5);
+    EXPECT_EQ(line.writes.size(), 5u);
     EXPECT_TRUE(notice.texts.empty());
 }
 
-TEST_F(AcquisitionRunTest, LineClosedMidRunEndsByTheFailureLimitAndKeepsTheSamples) {
+TEST_F(AcquisitionRunTest, LineErrorMidRunEndsByTheFailureLimitAndKeepsTheSamples) {
     sim::Options options;
     options.readings = {Channels({{1, 11.0f}, {2, -5.5f}}), Channels({{1, 12.0f}, {2, -6.5f}}),
                         Channels({{1, 13.0f}, {2, -7.5f}}), Channels({{1, 14.0f}, {2, -8.5f}})};
-    options.hangupAfter = 3;
     StartInstrument(options);
     ASSERT_TRUE(run.Start());
     for (int i = 0; i < 3; ++i) TickToNextSample();
     ASSERT_EQ(doc.SampleCount(), 3);
     const std::vector<std::int32_t> stamps(doc.TimeStamps(), doc.TimeStamps() + 3);
-    run.onSampleStored = [](int) { ADD_FAILURE() << "no sample after the line closed"; };
+    run.onSampleStored = [](int) { ADD_FAILURE() << "no sample after the line error"; };
+    line.FailLine();  // a frame or parity error: nothing moves until the port is reopened
 
     for (int ticks = 0; run.Running() && ticks < 20; ++ticks) Tick();
-    EXPECT_TRUE(instrument->LineDropped());
+    EXPECT_FALSE(line.Open());
     EXPECT_FALSE(run.Running());
     EXPECT_EQ(run.FailureCount(), 10);
     EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка связи с устройством"});
@@ -208,6 +164,27 @@ TEST_F(AcquisitionRunTest, LineClosedMidRunEndsByTheFailureLimitAndKeepsTheSampl
         EXPECT_EQ(doc.TimeStamps()[slot], stamps[static_cast<std::size_t>(slot)]);
     }
     EXPECT_EQ(Temperature(1, 3), CTarvikDoc::kNoValue);
+}
+
+TEST_F(AcquisitionRunTest, ReplySplitAcrossReadsIsNotPiecedTogether) {
+    sim::Options options;
+    options.readings = {Channels({{3, 7.5f}})};
+    StartInstrument(options);
+    settings.pollingPeriod = 2;  // no period start in between
+    ASSERT_TRUE(run.Start());
+    Tick();  // the request
+    ASSERT_EQ(line.writes.size(), 1u);
+    line.QueueSplit(InstrumentResponder(options)(line.writes[0]), 20);
+
+    Tick(2);  // each half alone is no valid reply; nothing is asked again
+    EXPECT_EQ(run.FailureCount(), 2);
+    EXPECT_EQ(line.writes.size(), 1u);
+    Tick();  // an empty read asks again
+    EXPECT_EQ(line.writes.size(), 2u);
+    Tick();
+    EXPECT_EQ(doc.SampleCount(), 1);
+    EXPECT_EQ(run.FailureCount(), 0);
+    EXPECT_EQ(Temperature(3, 0), 7.5);
 }
 
 TEST_F(AcquisitionRunTest, ReplyFillsOnlyPresentChannelsAndDropsReadingsOutOfRange) {
@@ -240,7 +217,7 @@ TEST_F(AcquisitionRunTest, ReplyFillsOnlyPresentChannelsAndDropsReadingsOutOfRan
 }
 
 TEST_F(AcquisitionRunTest, MissingPortGivesOneNoticeAndOneErrorPost) {
-    std::filesystem::create_symlink(work.Path() / "no-such-device", work.Path() / "COM1");
+    line.failOpen = true;
     int posts = 0;
     program.onPost = [&](const std::string&, ProgramState::Severity severity) {
         ++posts;
@@ -256,8 +233,11 @@ TEST_F(AcquisitionRunTest, MissingPortGivesOneNoticeAndOneErrorPost) {
     EXPECT_TRUE(program.errorMark);
     EXPECT_FALSE(program.infoMark);
 
-    // An explicit device path that is not there fails the same way.
-    EXPECT_FALSE(run.Start((work.Path() / "ttyNone").string(), "9600"));
+    EXPECT_EQ(line.openedSpeed, "9600");  // the default of a missing ComPort.ini
+
+    // An explicit device path fails the same way.
+    EXPECT_FALSE(run.Start("/dev/ttyNone", "9600"));
+    EXPECT_EQ(line.openedName, "/dev/ttyNone");
     EXPECT_EQ(notice.texts.size(), 2u);
     EXPECT_EQ(posts, 2);
 }
@@ -281,6 +261,7 @@ TEST_F(AcquisitionRunTest, FullStoreKeepsLastSampleAndEndsRun) {
     EXPECT_EQ(notice.texts, std::vector<std::string>{"Переполнение буфера данных"});
     EXPECT_EQ(program.pendingMessage, startPost);  // nothing posted
 
+    EXPECT_FALSE(line.Open());
     // The port was released: after a reset a new run opens it and starts at 0.
     run.Reset();
     ASSERT_TRUE(run.Start());
@@ -319,14 +300,13 @@ TEST_F(AcquisitionRunTest, PeriodOfZeroRequestsEveryTickAndNeverStores) {
     EXPECT_EQ(run.FailureCount(), 0);
     EXPECT_EQ(run.Phase(), 0);
     EXPECT_TRUE(run.AwaitingReply());
-    // One request a tick reaches the instrument; its answers are never read.
-    for (int wait = 0; wait < 100 && instrument->RequestsSeen() < 12; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(instrument->RequestsSeen(), 12);
+    // One request a tick; its answers are never read.
+    EXPECT_EQ(line.writes.size(), 12u);
+    EXPECT_EQ(line.readCalls, 0);
 }
 
 // Storing without a port: what a tick does once a reply is decoded.
-using StoreSampleTest = RunTest;
+using StoreSampleTest = RunFixture<FakeSerialLine>;
 
 TEST_F(StoreSampleTest, HumidityFromDryAndWetChannels) {
     readings.presentMask = 0x203;  // channels 1, 2 and the wet channel 10

@@ -24,6 +24,9 @@
 #include "commandtable.h"
 #include "dlgcustomize.h"
 #include "dlgsavepreview.h"
+#include "dlgsetchannel.h"
+#include "outputlist.h"
+#include "outputwnd.h"
 #include "qtestsupport.h"
 #include "runtimer.h"
 #include "simulator.h"
@@ -100,7 +103,7 @@ protected:
 
     ScopedTimeZone zone{"MSK-3"};
     TempWorkDir work;
-    ScopedEnvironment ports{"KLV7306_PORTS_DIR", work.Path().string()};
+    ScopedEnv ports{"KLV7306_PORTS_DIR", work.Path().c_str()};
     RecordingNotice notice;
     FakeClock clock{kStart};
     ProgramState program{clock};
@@ -217,6 +220,29 @@ TEST_F(FrameTest, StartOnAMissingPortStaysIdle) {
     EXPECT_EQ(Command(kStartStop)->text(), Q(text::kStart));
     EXPECT_TRUE(program.errorMark);
     EXPECT_EQ(notice.texts.size(), 1u);
+
+    // The docked message pane shows the post on its next tick.
+    frame->MessagePane()->OnDeliveryTick();
+    EXPECT_EQ(frame->MessagePane()->AllMessages()->count(), 1);
+    EXPECT_EQ(frame->MessagePane()->Errors()->count(), 1);
+    EXPECT_TRUE(
+        frame->MessagePane()->Errors()->item(0)->text().endsWith(Q(tarvik_text::kPortAccessError)));
+}
+
+TEST_F(FrameTest, ChannelSetupIsToggledByItsCommandAndCheckedWhileShown) {
+    frame->show();
+    Trigger(kChannelSetup);
+    auto* dialog = frame->findChild<CDlgSetChannel*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(Command(kChannelSetup)->isChecked());
+
+    Trigger(kChannelSetup);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(Command(kChannelSetup)->isChecked());
+    Trigger(kChannelSetup);
+    EXPECT_EQ(frame->findChildren<CDlgSetChannel*>().size(), 1);  // the same dialog again
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST_F(FrameTest, ReadArchiveStopsARunningRunFirst) {

@@ -11,15 +11,6 @@ namespace {
 
 constexpr std::int64_t kFivePastNine = 1767333903;  // 2 January 2026 09:05:03 in MSK-3
 
-TEST(ProgramState, StartsWithClearMarksAndAllChannelsEnabled) {
-    const ProgramState state;
-    EXPECT_FALSE(state.settingsChanged || state.paneEdited || state.errorMark ||
-                 state.warningMark || state.infoMark);
-    EXPECT_TRUE(state.pendingMessage.empty());
-    EXPECT_EQ(state.enabledMask, 1023);
-    EXPECT_EQ(state.colors[1], 255u);  // Color.ini's defaults until LoadColors
-}
-
 TEST(ProgramState, PostStampsLineAndSetsOnlyItsOwnMark) {
     ScopedTimeZone zone("MSK-3");
     FakeClock clock(kFivePastNine);

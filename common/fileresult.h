@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+// Outcome of a file operation: ok, or the text to show the user (the
+// system's own text where the system refused).
+struct FileResult {
+    bool ok = true;
+    std::string message;
+
+    static FileResult Success() { return {}; }
+    static FileResult Failure(std::string text) { return {false, std::move(text)}; }
+    // The system's text for an errno value.
+    static FileResult SystemFailure(int error);
+};
+
+// Writes all size bytes to fd, going on after interrupted and short writes.
+// Returns 0 or the errno of the failing write.
+int WriteAll(int fd, const void* data, std::size_t size);

@@ -1,3 +1,0 @@
-#include "global.h"
-
-GlobalRecord theGlobal;
