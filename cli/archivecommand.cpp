@@ -139,7 +139,7 @@ int RunArchiveCommand(int argc, char** argv) {
     ConsoleLog log;
     log.UseTelegrafMarks(influx);
     ConsoleNotice notice(log);
-    CComPort port(notice, PrintToStderr);
+    CComPort port(notice, log.ErrorSink());
     ArchiveRun run(port, notice);
     if (influx) {
         if (!lineOptions.zone.empty()) {

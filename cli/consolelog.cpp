@@ -10,3 +10,9 @@ void ConsoleLog::Write(Level level, const std::string& text) const {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
+
+std::function<void(const std::string&)> ConsoleLog::ErrorSink() const {
+    return [this](const std::string& text) {
+        Error(text.ends_with('\n') ? text.substr(0, text.size() - 1) : text);
+    };
+}

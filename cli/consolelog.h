@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // The tool's log lines on standard error. With Telegraf's marks on, each
@@ -14,6 +15,8 @@ public:
     void Error(const std::string& text) const { Write(Level::Error, text); }
     void Warning(const std::string& text) const { Write(Level::Warning, text); }
     void Info(const std::string& text) const { Write(Level::Info, text); }
+    // For the port's own error texts ("WF error 5\n"): error lines of this log.
+    std::function<void(const std::string&)> ErrorSink() const;
 
 private:
     bool marks_ = false;

@@ -153,7 +153,7 @@ int RunMonitorCommand(int argc, char** argv) {
                   line);
     };
     ConsoleNotice notice(log);
-    CComPort port(notice, PrintToStderr);
+    CComPort port(notice, log.ErrorSink());
     CIniFile iniFile;
     AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
                        SystemClock::Instance());

@@ -49,8 +49,7 @@ TEST(Docs, TelegrafSnippetRunsAndWritesLineProtocol) {
     ASSERT_EQ(tool.exitCode, 0) << tool.err;
     std::istringstream lines(tool.out);
     int count = 0;
-    for (std::string line; std::getline(lines, line); ++count)
-        EXPECT_TRUE(ParseLine(line)) << line;
+    for (std::string line; std::getline(lines, line); ++count) EXPECT_TRUE(ParseLine(line)) << line;
     EXPECT_EQ(count, 10);
 }
 

@@ -170,6 +170,9 @@ TEST_F(FleetTest, ReconnectGoesOnAfterTheAdapterComesBack) {
     EXPECT_GE(second->RepliesSent(), 2);
     EXPECT_EQ(Count(result.err, "W! link to COM1 lost"), 1u) << result.err;
     EXPECT_EQ(Count(result.err, "I! link to COM1 back"), 1u) << result.err;
+    for (const auto& line : Lines(result.err))  // the port's write errors included
+        EXPECT_TRUE(line.starts_with("I! ") || line.starts_with("W! ") || line.starts_with("E! "))
+            << line;
 
     // The store went on where it stopped: five samples, and a gap.
     CTarvikDoc doc;
