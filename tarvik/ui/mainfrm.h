@@ -110,6 +110,8 @@ private:
     QMenu* AddMenu(QMenu* parent, const char* title);
     QAction* Add(int number, void (CMainFrame::*slot)());
     QString ExistingManual() const;
+    template <typename Window, typename Make>
+    void ToggleWindow(QPointer<QWidget>& window, Make make);
     bool IsShown(const QPointer<QWidget>& window) const;
 
     ProgramState& program_;

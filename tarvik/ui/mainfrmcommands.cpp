@@ -14,9 +14,14 @@
 
 #include "aboutdlg.h"
 #include "commandtable.h"
+#include "dlgcurrentvalues.h"
 #include "dlgcustomize.h"
+#include "dlggridy.h"
+#include "dlgperiod.h"
 #include "dlgsavepreview.h"
 #include "dlgsetchannel.h"
+#include "dlgsetcomport.h"
+#include "dlgsetparametrrh.h"
 #include "mainfrm.h"
 #include "measurementfile.h"
 #include "spreadsheetexport.h"
@@ -174,25 +179,66 @@ void CMainFrame::OnFocusPane(int step) {
     panes[next]->setFocus(Qt::OtherFocusReason);
 }
 
-// The places of the settings dialogs and the modeless windows.
-void CMainFrame::OnPortSettings() {}
-void CMainFrame::OnPollingPeriod() {}
-void CMainFrame::OnYAxis() {}
-void CMainFrame::OnHumidityParameters() {}
-void CMainFrame::OnChannelSetup() {
-    // The command toggles the one modeless dialog; its edits redraw the chart.
-    if (IsShown(channelSetupWindow_)) {
-        channelSetupWindow_->close();
+void CMainFrame::OnPortSettings() {
+    // "Тест" tries the port with a port object of the dialog's own, so a run
+    // going on keeps its connection.
+    CDlgSetComPort dialog(session_->IniFile(), notice_, this);
+    RunModal(dialog);
+}
+
+void CMainFrame::OnPollingPeriod() {
+    CDlgPeriod dialog(session_->Settings(), notice_, this);
+    connect(&dialog, &CDlgPeriod::settingsSaved, this,
+            [this](const AcquisitionSettings& settings) { session_->Settings() = settings; });
+    RunModal(dialog);
+}
+
+void CMainFrame::OnYAxis() {
+    CDlgGridY dialog(session_->Graph(), notice_, this);
+    RunModal(dialog);
+    view_->Relayout();  // however the dialog was closed
+}
+
+void CMainFrame::OnHumidityParameters() {
+    // Saved values count at once, also while the dialog stays open.
+    CDlgSetParametrRh dialog(session_->Settings(), notice_, this);
+    connect(&dialog, &CDlgSetParametrRh::settingsSaved, this,
+            [this](const AcquisitionSettings& settings) { session_->Settings() = settings; });
+    RunModal(dialog);
+}
+
+template <typename Window, typename Make>
+void CMainFrame::ToggleWindow(QPointer<QWidget>& window, Make make) {
+    // Each of these commands shows or closes one modeless window, made on
+    // first use; the command is checked while the window is shown.
+    if (IsShown(window)) {
+        window->close();
         return;
     }
-    if (channelSetupWindow_.isNull()) {
-        auto* dialog = new CDlgSetChannel(program_, this);
-        connect(dialog, &CDlgSetChannel::channelsChanged, view_, &CTarvikView::Relayout);
-        connect(dialog, &CDlgSetChannel::closed, this, &CMainFrame::UpdateCommandState);
-        channelSetupWindow_ = dialog;
+    if (window.isNull()) {
+        Window* made = make();
+        connect(made, &Window::closed, this, &CMainFrame::UpdateCommandState);
+        window = made;
     }
-    channelSetupWindow_->show();
+    window->show();
     UpdateCommandState();
 }
-void CMainFrame::OnCurrentTemperature() {}
-void CMainFrame::OnCurrentHumidity() {}
+
+void CMainFrame::OnChannelSetup() {
+    ToggleWindow<CDlgSetChannel>(channelSetupWindow_, [this] {
+        auto* dialog = new CDlgSetChannel(program_, this);
+        connect(dialog, &CDlgSetChannel::channelsChanged, view_, &CTarvikView::Relayout);
+        return dialog;
+    });
+}
+
+void CMainFrame::OnCurrentTemperature() {
+    ToggleWindow<CDlgTValue>(currentTemperatureWindow_,
+                             [this] { return new CDlgTValue(session_->LatestReadings(), this); });
+}
+
+void CMainFrame::OnCurrentHumidity() {
+    ToggleWindow<CDlgRhValue>(currentHumidityWindow_, [this] {
+        return new CDlgRhValue(session_->LatestReadings(), session_->Settings(), this);
+    });
+}

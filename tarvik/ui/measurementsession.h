@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "acquisitionrun.h"
+#include "comport.h"
 #include "graphstate.h"
 #include "messageboxnotice.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "simulatedport.h"
+#include "archivehelpers.h"
 
 namespace {
 

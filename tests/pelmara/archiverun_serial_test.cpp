@@ -3,7 +3,7 @@
 #include "archivefile.h"
 #include "archiverun.h"
 #include "comport.h"
-#include "simulatedport.h"
+#include "archivehelpers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "fakeserialline.h"
 #include "framescanner.h"
 #include "instrumentresponder.h"
-#include "simulatedport.h"
+#include "archivehelpers.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "aboutdlg.h"
 #include "maker.h"
 #include "qtestsupport.h"
-#include "simulatedport.h"
+#include "archivehelpers.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -22,7 +23,9 @@
 
 #include "aboutdlg.h"
 #include "commandtable.h"
+#include "dlgcurrentvalues.h"
 #include "dlgcustomize.h"
+#include "dlgperiod.h"
 #include "dlgsavepreview.h"
 #include "dlgsetchannel.h"
 #include "outputlist.h"
@@ -227,6 +230,37 @@ TEST_F(FrameTest, StartOnAMissingPortStaysIdle) {
     EXPECT_EQ(frame->MessagePane()->Errors()->count(), 1);
     EXPECT_TRUE(
         frame->MessagePane()->Errors()->item(0)->text().endsWith(Q(tarvik_text::kPortAccessError)));
+}
+
+TEST_F(FrameTest, SettingsDialogsHandTheirValuesToTheSession) {
+    frame->modal = [](QDialog& dialog) {
+        Control<QLineEdit>(dialog, period_control::kPeriod)->setText("5");
+        Control<QPushButton>(dialog, period_control::kSave)->click();
+        return int{QDialog::Rejected};  // "Выход" after saving
+    };
+    Trigger(period_control::kCommand);
+    EXPECT_EQ(frame->Session().Settings().pollingPeriod, 5);
+
+    frame->modal = [](QDialog& dialog) {
+        Control<QLineEdit>(dialog, period_control::kPeriod)->setText("0");
+        Control<QPushButton>(dialog, period_control::kSave)->click();
+        return int{QDialog::Rejected};
+    };
+    Trigger(period_control::kCommand);
+    EXPECT_EQ(frame->Session().Settings().pollingPeriod, 5);  // refused, kept
+    EXPECT_EQ(notice.texts.size(), 1u);
+}
+
+TEST_F(FrameTest, CurrentValueWindowsAreToggledByTheirCommands) {
+    frame->show();
+    for (int command : {currentvalue_control::kTemperatureCommand,
+                        currentvalue_control::kHumidityCommand, kChannelSetup}) {
+        SCOPED_TRACE(command);
+        Trigger(command);
+        EXPECT_TRUE(Command(command)->isChecked());
+        Trigger(command);
+        EXPECT_FALSE(Command(command)->isChecked());
+    }
 }
 
 TEST_F(FrameTest, ChannelSetupIsToggledByItsCommandAndCheckedWhileShown) {

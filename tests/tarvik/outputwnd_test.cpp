@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Severities, OutputWndSeverity,
                          testing::Values(SeverityCase{"Error", Severity::Error, 0, 1},
                                          SeverityCase{"Warning", Severity::Warning, 1, 0},
                                          SeverityCase{"Info", Severity::Info, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(OutputWnd, TwoPostsInOneTickDeliverTheLaterTextOncePerMark) {
     state.Post(" Ошибка при обращении к порту", Severity::Error);

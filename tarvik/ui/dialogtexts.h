@@ -1,0 +1,56 @@
+#pragma once
+
+// The texts of Tarvik's settings dialogs and current-value windows, exactly
+// as the user sees them.
+namespace dialog_text {
+
+// Shared by the dialogs.
+inline constexpr const char* kSave = "Сохранить";
+inline constexpr const char* kExit = "Выход";
+
+// Port settings.
+inline constexpr const char* kPortTitle = "Установка порта";
+inline constexpr const char* kPortLabel = "ComPort";
+inline constexpr const char* kSpeedLabel = "BaudRate";
+inline constexpr const char* kTest = "Тест";
+inline constexpr const char* kPortSaved = "Параметры порта сохранены";
+inline constexpr const char* kPortFine = "Ошибок порта не обнаружено";
+inline constexpr const char* kPortFailed = "Ошибка COM порта";
+inline constexpr const char* kStatusName = "Состояние порта";  // the status box's accessible name
+// The lists' tool tip: which device a port name stands for on this machine.
+inline constexpr const char* kDeviceTip = "%1 — устройство %2";
+inline constexpr const char* kDeviceLinkTip = "%1 — ссылка %2 на %3";
+inline constexpr const char* kDeviceMissing = " (не найдено)";
+inline constexpr const char* kPortsFolderTip = "Ссылки COM1…COM10 на устройства — в папке %1";
+
+// Polling period.
+inline constexpr const char* kPeriodTitle = "Период измерений";
+inline constexpr const char* kPeriodLabel = "Период (с)";
+inline constexpr const char* kNotAnInteger = "Введите целое число.";
+// Ours: a shorter period would leave a run that never takes a sample.
+inline constexpr const char* kPeriodTooShort = "Период должен быть не меньше 1 с.";
+
+// Y-axis limits.
+inline constexpr const char* kGridYTitle = "Параметры координат";
+inline constexpr const char* kYMaxLabel = "Y Max";
+inline constexpr const char* kYMinLabel = "Y Min";
+inline constexpr const char* kBadYMax = "Неверный формат ввода Ymax";
+inline constexpr const char* kBadYMin = "Неверный формат ввода Ymin";
+inline constexpr const char* kYMinNotBelowYMax = "Ошибка Ymin >= Ymax";
+
+// Humidity parameters.
+inline constexpr const char* kHumidityTitle = "Параметры влажности";
+inline constexpr const char* kWetChannelLabel = "Влажный канал";
+inline constexpr const char* kCoefficientLabel1 = "Психрометрический";
+inline constexpr const char* kCoefficientLabel2 = "коэффициент (0.6...0.8)";
+inline constexpr const char* kPressureLabel = "Атмосферное давление";
+inline constexpr const char* kBadCoefficient = "Неверный ввод коэффициента";
+
+// Current-value windows.
+inline constexpr const char* kTemperatureTitle = "Текущая температура";
+inline constexpr const char* kHumidityValuesTitle = "Текущая влажность";
+inline constexpr const char* kChannel = "Канал";  // followed by the channel number 1..10
+inline constexpr const char* kChannelOff = "Отключен";
+inline constexpr const char* kWetChannel = "Влажный";
+
+}  // namespace dialog_text

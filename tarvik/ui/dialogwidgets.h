@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// Small builders for the dialogs' controls. A control the dialogs address by
+// number carries that number as its objectName; every control is known to
+// screen readers by the text the user sees beside it.
+namespace dialog_widgets {
+
+QString Text(const char* utf8);
+// "%.3f", point as the separator whatever the locale.
+QString Fixed3(double value);
+
+QPushButton* Button(QWidget* parent, int control, const char* text);
+QLineEdit* EditBox(QWidget* parent, int control);
+QComboBox* DropDownList(QWidget* parent, int control, const QStringList& items);
+// Makes `box` wide enough to show each of `texts` whole in its own font.
+void FitWidth(QLineEdit* box, const QStringList& texts);
+// A static text naming `buddy`, which takes the same accessible name.
+QLabel* Label(QWidget* parent, const QString& text, QWidget* buddy);
+
+}  // namespace dialog_widgets

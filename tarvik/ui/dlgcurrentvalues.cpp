@@ -1,0 +1,89 @@
+#include "dlgcurrentvalues.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "dialogtexts.h"
+#include "dialogwidgets.h"
+
+using namespace dialog_widgets;
+
+namespace {
+constexpr int kChannels = 10;
+constexpr qreal kFontPoints = 14;  // larger than the other dialogs: read from a distance
+}  // namespace
+
+CurrentValueWindow::CurrentValueWindow(const char* title, const std::array<double, 10>& values,
+                                       const std::uint16_t& presentMask,
+                                       const std::int32_t* wetChannel, QWidget* parent)
+    : QDialog(parent), values_(values), presentMask_(presentMask), wetChannel_(wetChannel) {
+    using namespace currentvalue_control;
+    setWindowTitle(Text(title));
+    setModal(false);
+    QFont larger = font();
+    larger.setPointSizeF(kFontPoints);
+    setFont(larger);
+
+    auto* grid = new QGridLayout(this);
+    for (int i = 0; i < kChannels; ++i) {
+        QLineEdit* box = EditBox(this, kFirstChannelBox + i);
+        box->setReadOnly(true);
+        FitWidth(box, {QStringLiteral("-0000.000"), Text(dialog_text::kChannelOff),
+                       Text(dialog_text::kWetChannel)});
+        boxes_[static_cast<std::size_t>(i)] = box;
+        const QString name = Text(dialog_text::kChannel) + QString::number(i + 1);
+        grid->addWidget(Label(this, name, box), i, 0);
+        grid->addWidget(box, i, 1);
+    }
+    auto* exit = Button(this, kExit, dialog_text::kExit);
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    grid->addWidget(exit, kChannels, 0, 1, 2, Qt::AlignHCenter);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QString::number(kTimer));
+    timer_->setInterval(kTickMs);
+    connect(timer_, &QTimer::timeout, this, &CurrentValueWindow::Tick);
+    Tick();
+}
+
+CurrentValueWindow::~CurrentValueWindow() = default;
+
+QString CurrentValueWindow::ChannelText(int channel) const {
+    const int index = channel - 1;
+    if (wetChannel_ != nullptr && *wetChannel_ == index) return Text(dialog_text::kWetChannel);
+    if ((presentMask_ >> index & 1u) == 0) return Text(dialog_text::kChannelOff);
+    return Fixed3(values_[static_cast<std::size_t>(index)]);
+}
+
+void CurrentValueWindow::Tick() {
+    for (int i = 0; i < kChannels; ++i) {
+        QLineEdit* box = boxes_[static_cast<std::size_t>(i)];
+        const QString text = ChannelText(i + 1);
+        if (box->text() != text) box->setText(text);  // an unchanged box keeps its selection
+    }
+}
+
+void CurrentValueWindow::showEvent(QShowEvent* event) {
+    Tick();
+    timer_->start();
+    QDialog::showEvent(event);
+}
+
+void CurrentValueWindow::done(int result) {
+    timer_->stop();
+    QDialog::done(result);
+    emit closed();
+}
+
+CDlgTValue::CDlgTValue(const Readings& readings, QWidget* parent)
+    : CurrentValueWindow(dialog_text::kTemperatureTitle, readings.currentTemperatures,
+                         readings.presentMask, nullptr, parent) {}
+
+CDlgRhValue::CDlgRhValue(const Readings& readings, const AcquisitionSettings& settings,
+                         QWidget* parent)
+    : CurrentValueWindow(dialog_text::kHumidityValuesTitle, readings.currentHumidities,
+                         readings.presentMask, &settings.wetChannel, parent) {}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "acquisitionsettings.h"
+#include "readings.h"
+
+class QLineEdit;
+class QTimer;
+
+namespace currentvalue_control {
+inline constexpr int kTemperatureCommand = 32783;  // "Управление" → "Текущая температура"
+inline constexpr int kHumidityCommand = 32784;  // "Управление" → "Текущая Влажность"
+inline constexpr int kExit = 2;
+inline constexpr int kFirstChannelBox = 1004;  // channel k in box 1003 + k
+inline constexpr int kTimer = 1010;
+inline constexpr int kTickMs = 500;
+}  // namespace currentvalue_control
+
+// A small modeless window listing the latest value of each channel, or
+// "Отключен" for a channel the instrument did not report. It never talks to
+// the instrument: every 500 ms it reads the readings the acquisition keeps,
+// so it can stay open whether a run is going or not. "Выход", Escape and the
+// close box hide it and emit closed(); the owner then drops it.
+class CurrentValueWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    ~CurrentValueWindow() override;
+
+    // What the 500 ms timer does: the texts from the readings, onto the screen.
+    void Tick();
+    QString ChannelText(int channel) const;  // channel 1..10
+
+signals:
+    void closed();
+
+public slots:
+    void done(int result) override;
+
+protected:
+    // wetChannel: where "Влажный" goes (channel index 0..9), or null for none.
+    CurrentValueWindow(const char* title, const std::array<double, 10>& values,
+                       const std::uint16_t& presentMask, const std::int32_t* wetChannel,
+                       QWidget* parent);
+    void showEvent(QShowEvent* event) override;
+
+private:
+    const std::array<double, 10>& values_;
+    const std::uint16_t& presentMask_;
+    const std::int32_t* wetChannel_;
+    std::array<QLineEdit*, 10> boxes_{};
+    QTimer* timer_ = nullptr;
+};
+
+// "Текущая температура": the current temperatures.
+class CDlgTValue : public CurrentValueWindow {
+    Q_OBJECT
+
+public:
+    explicit CDlgTValue(const Readings& readings, QWidget* parent = nullptr);
+};
+
+// "Текущая влажность": the current humidities, the wet channel marked
+// "Влажный" whatever its reading.
+class CDlgRhValue : public CurrentValueWindow {
+    Q_OBJECT
+
+public:
+    CDlgRhValue(const Readings& readings, const AcquisitionSettings& settings,
+                QWidget* parent = nullptr);
+};

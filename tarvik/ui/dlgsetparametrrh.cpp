@@ -1,0 +1,81 @@
+#include "dlgsetparametrrh.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "dialogtexts.h"
+#include "dialogwidgets.h"
+#include "tools.h"
+
+using namespace dialog_widgets;
+
+CDlgSetParametrRh::CDlgSetParametrRh(const AcquisitionSettings& settings, Notice& notice,
+                                     QWidget* parent)
+    : QDialog(parent), settings_(settings), notice_(notice) {
+    using namespace humidity_control;
+    setWindowTitle(Text(dialog_text::kHumidityTitle));
+
+    // A list without an edit field, so the wet channel is always one of the ten.
+    QStringList channels;
+    for (int k = 1; k <= 10; ++k) channels << Text(dialog_text::kChannel) + QString::number(k);
+    wetChannel_ = DropDownList(this, kWetChannel, channels);
+    wetChannel_->setCurrentIndex(settings_.wetChannel);
+    coefficient_ = EditBox(this, kCoefficient);
+    coefficient_->setText(Fixed3(settings_.coefficient));
+    pressure_ = EditBox(this, kPressure);
+    pressure_->setText(Fixed3(settings_.pressure));
+    auto* save = Button(this, kSave, dialog_text::kSave);
+    save->setDefault(true);
+    auto* exit = Button(this, kExit, dialog_text::kExit);
+    exit->setAutoDefault(false);
+    connect(save, &QPushButton::clicked, this, &CDlgSetParametrRh::OnSave);
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The coefficient's name takes two lines; the box is known by both.
+    const QString coefficientName = Text(dialog_text::kCoefficientLabel1) + QLatin1Char(' ') +
+                                    Text(dialog_text::kCoefficientLabel2);
+    coefficient_->setAccessibleName(coefficientName);
+    auto* coefficientLine1 = Label(this, Text(dialog_text::kCoefficientLabel1), coefficient_);
+    auto* coefficientLine2 = Label(this, Text(dialog_text::kCoefficientLabel2), nullptr);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Label(this, Text(dialog_text::kWetChannelLabel), wetChannel_), 0, 0,
+                    Qt::AlignHCenter);
+    grid->addWidget(wetChannel_, 1, 0);
+    grid->addWidget(coefficientLine1, 2, 0);
+    grid->addWidget(coefficientLine2, 3, 0);
+    grid->addWidget(coefficient_, 4, 0);
+    grid->addWidget(Label(this, Text(dialog_text::kPressureLabel), pressure_), 5, 0);
+    grid->addWidget(pressure_, 6, 0);
+    grid->addWidget(save, 0, 1);
+    grid->addWidget(exit, 1, 1);
+    grid->setVerticalSpacing(2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+CDlgSetParametrRh::~CDlgSetParametrRh() = default;
+
+void CDlgSetParametrRh::OnSave() {
+    const CTools tools;
+    float coefficient = 0;
+    if (tools.ParseDecimal(coefficient_->text().toStdString(), &coefficient)) {
+        // The single-precision value against the double bounds: 0.6 and 0.8 pass.
+        if (coefficient < kLowestCoefficient || coefficient > kHighestCoefficient) {
+            notice_.Show(dialog_text::kBadCoefficient);
+            return;
+        }
+        settings_.coefficient = coefficient;
+    } else {
+        notice_.Show(dialog_text::kBadCoefficient);
+    }
+    float pressure = 0;
+    if (tools.ParseDecimal(pressure_->text().toStdString(), &pressure))
+        settings_.pressure = pressure;
+    else
+        notice_.Show(dialog_text::kBadCoefficient);  // the same words for the pressure
+    if (wetChannel_->currentIndex() >= 0) settings_.wetChannel = wetChannel_->currentIndex();
+    emit settingsSaved(settings_);
+}

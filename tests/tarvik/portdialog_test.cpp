@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+
+#include "comport.h"
+#include "dialogtexts.h"
+#include "dlgsetcomport.h"
+#include "kro7306.h"
+#include "qtestsupport.h"
+#include "simulatedport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace text = dialog_text;
+using namespace comport_control;
+
+// The dialog in a working folder of its own, the simulator linked as COM1
+// and a link COM2 to a device that does not exist.
+class PortDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(instrument.Started()) << instrument.Error();
+        fs::create_symlink(instrument.Folder() / "no-such-device",
+                           instrument.Folder() / "ports" / "COM2");
+    }
+    QComboBox* Port(const QDialog& dialog) { return Control<QComboBox>(dialog, kPort); }
+    QComboBox* Speed(const QDialog& dialog) { return Control<QComboBox>(dialog, kSpeed); }
+    QString Status(const QDialog& dialog) { return Control<QLineEdit>(dialog, kStatus)->text(); }
+    void Click(const QDialog& dialog, int button) { Control<QPushButton>(dialog, button)->click(); }
+    std::pair<int, int> SavedChoice() {
+        int port = -1, speed = -1;
+        EXPECT_TRUE(CIniFile().ReadComFile(&port, &speed));
+        return {port, speed};
+    }
+
+    SimulatedPort instrument{sim::Options{}};
+    RecordingNotice notice;
+    CIniFile iniFile;
+};
+
+TEST_F(PortDialogTest, WithoutComPortIniOpensOnCom1At9600AndWritesTheFile) {
+    ASSERT_FALSE(fs::exists("ComPort.ini"));
+    CDlgSetComPort dialog(iniFile, notice);
+
+    EXPECT_EQ(dialog.windowTitle(), Q(text::kPortTitle));
+    EXPECT_EQ(Port(dialog)->currentText(), "COM1");
+    EXPECT_EQ(Port(dialog)->count(), 10);
+    EXPECT_EQ(Port(dialog)->itemText(9), "COM10");
+    EXPECT_FALSE(Port(dialog)->isEditable());
+    EXPECT_EQ(Speed(dialog)->currentText(), "9600");
+    EXPECT_EQ(Speed(dialog)->count(), 12);
+    EXPECT_EQ(Speed(dialog)->itemText(11), "256000");
+    EXPECT_FALSE(Speed(dialog)->isEditable());
+    EXPECT_EQ(Status(dialog), "");
+    EXPECT_EQ(Control<QPushButton>(dialog, kSave)->text(), Q(text::kSave));
+    EXPECT_TRUE(Control<QPushButton>(dialog, kSave)->isDefault());
+    EXPECT_EQ(Control<QPushButton>(dialog, kExit)->text(), Q(text::kExit));
+    EXPECT_EQ(Control<QPushButton>(dialog, kTest)->text(), Q(text::kTest));
+    EXPECT_EQ(Port(dialog)->accessibleName(), "ComPort");
+    EXPECT_EQ(Speed(dialog)->accessibleName(), "BaudRate");
+    EXPECT_EQ(ReadFileBytes("ComPort.ini").size(), 82u);
+    EXPECT_EQ(SavedChoice(), std::make_pair(0, 4));
+    EXPECT_TRUE(notice.texts.empty());
+}
+
+TEST_F(PortDialogTest, ListsShowTheDeviceBehindThePortName) {
+    CDlgSetComPort dialog(iniFile, notice);
+    const QString folder = QString::fromStdString((instrument.Folder() / "ports").string());
+
+    EXPECT_TRUE(Port(dialog)->toolTip().contains(folder + "/COM1"));
+    EXPECT_TRUE(
+        Port(dialog)->toolTip().contains(QString::fromStdString(instrument.Sim().DevicePath())));
+    EXPECT_EQ(Speed(dialog)->toolTip(), Port(dialog)->toolTip());
+
+    Port(dialog)->setCurrentIndex(1);  // the link to nothing
+    EXPECT_TRUE(Port(dialog)->toolTip().contains(Q(text::kDeviceMissing)));
+    Port(dialog)->setCurrentIndex(4);  // no link: the fifth serial device
+    EXPECT_TRUE(Port(dialog)->toolTip().startsWith("COM5"));
+    EXPECT_TRUE(Port(dialog)->toolTip().contains("/dev/ttyS4"));
+}
+
+TEST_F(PortDialogTest, SaveWritesTheChoiceAndExitLeavesAnUnsavedOneOut) {
+    {
+        CDlgSetComPort dialog(iniFile, notice);
+        dialog.open();
+        Port(dialog)->setCurrentIndex(9);
+        Speed(dialog)->setCurrentIndex(10);
+        Click(dialog, kSave);
+        EXPECT_EQ(Status(dialog), Q(text::kPortSaved));
+        EXPECT_TRUE(dialog.isVisible());  // Save does not close
+        EXPECT_EQ(SavedChoice(), std::make_pair(9, 10));
+
+        Port(dialog)->setCurrentIndex(1);  // other choices, tried but not saved
+        Speed(dialog)->setCurrentIndex(0);
+        Click(dialog, kTest);
+        Click(dialog, kExit);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(SavedChoice(), std::make_pair(9, 10));
+    }
+    CDlgSetComPort again(iniFile, notice);
+    EXPECT_EQ(Port(again)->currentText(), "COM10");
+    EXPECT_EQ(Speed(again)->currentText(), "115200");
+}
+
+TEST_F(PortDialogTest, TestOpensAndClosesThePort) {
+    CDlgSetComPort dialog(iniFile, notice);
+    Click(dialog, kTest);
+    EXPECT_EQ(Status(dialog), Q(text::kPortFine));
+    EXPECT_TRUE(notice.texts.empty());
+
+    // Closed again: another owner can open it.
+    CComPort run(notice);
+    const PortHandle handle = run.OpenPortByNumber(0, 4);
+    EXPECT_NE(handle, INVALID_PORT_HANDLE);
+    ClosePortHandle(handle);
+}
+
+TEST_F(PortDialogTest, TestOnAMissingPortShowsThePortsNoticeThenTheFailure) {
+    CDlgSetComPort dialog(iniFile, notice);
+    Port(dialog)->setCurrentIndex(1);
+    notice.texts.clear();
+    Click(dialog, kTest);
+    EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка при обращении к COM2"});
+    EXPECT_EQ(Status(dialog), Q(text::kPortFailed));
+    EXPECT_EQ(SavedChoice(), std::make_pair(0, 4));  // a test saves nothing
+}
+
+TEST_F(PortDialogTest, TestWhileARunHoldsThePortFailsAndLeavesTheRunsConnectionWorking) {
+    CComPort run(notice);
+    const PortHandle handle = run.OpenPortByNumber(0, 4);
+    ASSERT_NE(handle, INVALID_PORT_HANDLE);
+
+    CDlgSetComPort dialog(iniFile, notice);
+    Click(dialog, kTest);
+    EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка при обращении к COM1"});
+    EXPECT_EQ(Status(dialog), Q(text::kPortFailed));
+
+    // The run still asks and is answered on its own handle.
+    std::uint8_t request[64] = {};
+    const std::uint8_t length = Kro7306().RequestCurrentValues(request, 0xFFFF);
+    EXPECT_EQ(run.WriteBytes(run.Handle(), request, length), length);
+    std::uint8_t reply[60] = {};
+    EXPECT_GT(run.ReadBlock(run.Handle(), reply, sizeof reply), 0u);
+    EXPECT_EQ(instrument.Sim().RepliesSent(), 1);
+    ClosePortHandle(handle);
+}
+
+TEST_F(PortDialogTest, SaveThatCannotWriteSaysWhyAndDoesNotClaimSuccess) {
+    fs::create_directory("ComPort.ini");  // no file can take its place, not even for root
+    CDlgSetComPort dialog(iniFile, notice);
+    EXPECT_EQ(Port(dialog)->currentText(), "COM1");
+    notice.texts.clear();
+    Click(dialog, kSave);
+    ASSERT_EQ(notice.texts.size(), 1u);
+    EXPECT_EQ(notice.texts[0].rfind("ComPort.ini: ", 0), 0u) << notice.texts[0];
+    EXPECT_EQ(Status(dialog), "");
+}
+
+}  // namespace
