@@ -43,6 +43,9 @@ int StoreRotation::OnSampleStored(CTarvikDoc& doc, int slot) {
     const bool full = slot == CTarvikDoc::kLastSlot;
     const std::int32_t stamp = doc.TimeStamps()[slot];
     if (!full && LocalDay(stamp) == LocalDay(doc.TimeStamps()[0])) return slot;
+    // After a failed save the samples stay in the store, and the next try is
+    // when it is full (not at every sample, which would only repeat the error).
+    if (!full && retryWhenFull_) return slot;
 
     // Keep the new sample aside, save the ones before it, start again with it.
     CTarvikDoc::ChannelValues temperatures{}, humidities{};
@@ -50,7 +53,16 @@ int StoreRotation::OnSampleStored(CTarvikDoc& doc, int slot) {
         temperatures[static_cast<std::size_t>(k)] = doc.Temperatures(k)[slot];
         humidities[static_cast<std::size_t>(k)] = doc.Humidities(k)[slot];
     }
-    SaveStore(doc);  // SampleCount() == slot: the new sample is not in it
+    // SampleCount() == slot: the new sample is not in the files.
+    if (!SaveStore(doc)) {
+        if (!full) {
+            retryWhenFull_ = true;
+            return slot;
+        }
+        log_.Error("the store is full and its files cannot be written: " + std::to_string(slot) +
+                   " samples dropped");
+    }
+    retryWhenFull_ = false;
     doc.Clear();
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         doc.Temperatures(k)[0] = temperatures[static_cast<std::size_t>(k)];

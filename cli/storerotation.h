@@ -11,7 +11,8 @@
 // store, or lands in the last slot, the samples before it are saved as
 // NAME-YYYY-MM-DD.kr / .csv (the date of the store's first sample; "-2",
 // "-3", ... when such a file exists already, so nothing is overwritten) and
-// the new sample becomes the first of a fresh store.
+// the new sample becomes the first of a fresh store. When the files cannot
+// be written the samples stay and the store is saved again once it is full.
 class StoreRotation {
 public:
     StoreRotation(std::string krPath, std::string csvPath, const ConsoleLog& log)
@@ -35,4 +36,5 @@ private:
     std::string csvPath_;
     const ConsoleLog& log_;
     bool failed_ = false;
+    bool retryWhenFull_ = false;
 };

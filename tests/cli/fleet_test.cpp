@@ -273,3 +273,25 @@ TEST_F(FleetTest, FastArchiveWritesWhatTheTickPaceWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// A day's files that cannot be written do not cost the day's samples: they
+// stay in the store until it is full.
+TEST_F(FleetTest, RotationKeepsTheSamplesWhenTheFilesCannotBeWritten) {
+    CTarvikDoc doc;
+    doc.SetTimeStamp(0, 1797379199);  // 2026-12-15 23:59:59 UTC
+    doc.Temperatures(0)[0] = 20.0;
+    doc.SetSampleCount(1);
+    doc.SetTimeStamp(1, 1797379200);  // the next day
+    doc.Temperatures(0)[1] = 21.0;
+    ConsoleLog log;
+    StoreRotation rotation("no/such/folder/day.kr", "", log);
+    EXPECT_EQ(rotation.OnSampleStored(doc, 1), 1);
+    EXPECT_TRUE(rotation.Failed());
+    EXPECT_EQ(doc.SampleCount(), 1);
+    EXPECT_EQ(doc.Temperatures(0)[0], 20.0);
+    EXPECT_EQ(doc.Temperatures(0)[1], 21.0);
+}
+
+}  // namespace
