@@ -63,6 +63,27 @@ cli::OutputFormat ParseArchiveFormat(const std::string& text) {
     return cli::ParseOutputFormat(text == "file" ? "text" : text);
 }
 
+// A file of our own in the temporary folder, removed when the command ends.
+class ScratchFile {
+public:
+    std::string Make() {
+        const char* folder = std::getenv("TMPDIR");
+        std::string name =
+            std::string(folder != nullptr && *folder ? folder : "/tmp") + "/klv7306-archive-XXXXXX";
+        const int fd = mkstemp(name.data());
+        if (fd < 0) return {};  // the run then says it has no file name
+        close(fd);
+        path_ = name;
+        return path_;
+    }
+    ~ScratchFile() {
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
+
+private:
+    std::string path_;
+};
+
 // A zone the C library knows: a name of the zone database or a POSIX rule.
 bool KnownZone(const std::string& zone) {
     if (zone.empty() || zone.find("..") != std::string::npos) return false;
@@ -136,6 +157,7 @@ int RunArchiveCommand(int argc, char** argv) {
     }
 
     const bool influx = lineOptions.format == cli::OutputFormat::Influx;
+    ScratchFile scratch;
     ConsoleLog log;
     log.UseTelegrafMarks(influx);
     ConsoleNotice notice(log);
@@ -146,8 +168,9 @@ int RunArchiveCommand(int argc, char** argv) {
             setenv("TZ", lineOptions.zone.c_str(), 1);
             tzset();
         }
-        // The records go to standard output; the spreadsheet file only when asked for.
-        if (!lineOptions.outGiven) settings.fileName = "/dev/null";
+        // The records go to standard output; the spreadsheet file only when
+        // asked for, else the run writes a scratch file that goes at the end.
+        if (!lineOptions.outGiven) settings.fileName = scratch.Make();
         run.onRecord = [&log, maker = ArchiveLines{settings.device, lineOptions.name}](
                            const std::uint8_t* payload, std::size_t length) {
             bool badTime = false;
