@@ -1,16 +1,20 @@
 // One acquisition tick's own work with the serial wait left out: check a
 // 58-byte ten-channel reply, decode it, store the sample with its humidities
 // and time stamp, and tell the owner to redraw. Reported as a share of the
-// 250 ms tick (bar: under 1 %).
+// 250 ms tick (bar: under 1 %), without and with the capture journal (one
+// record appended per sample, a push to the disk every two seconds of a
+// clock that moves one second per sample).
 #include <benchmark/benchmark.h>
 
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "acquisitionrun.h"
 #include "bench_tarvik_ratio.h"
+#include "capturejournal.h"
 #include "comport.h"
 #include "currentvalues.h"
 #include "kro7306.h"
@@ -42,7 +46,14 @@ std::vector<std::uint8_t> TenChannelReply() {
     return frame;
 }
 
-void BM_TickWork(benchmark::State& bench) {
+// One second later at every sample.
+class SteppingClock : public Clock {
+public:
+    std::int64_t Now() const override { return now; }
+    std::int64_t now = 1767333930;
+};
+
+void TickWork(benchmark::State& bench, CaptureJournal* journal, SteppingClock* clock) {
     NoNotice notice;
     CTarvikDoc doc;
     AcquisitionSettings settings;
@@ -53,7 +64,13 @@ void BM_TickWork(benchmark::State& bench) {
     AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
                        SystemClock::Instance());
     int redraws = 0;
-    run.onSampleStored = [&](int) { ++redraws; };
+    run.onSampleStored = [&](int slot) {
+        ++redraws;
+        if (!journal) return;
+        ++clock->now;
+        journal->AppendSample(doc, slot, readings.presentMask);
+        journal->PushIfDue();
+    };
     const std::vector<std::uint8_t> reply = TenChannelReply();
     if (reply.size() != 58) bench.SkipWithError("reply frame is not 58 bytes");
 
@@ -71,7 +88,26 @@ void BM_TickWork(benchmark::State& bench) {
     }
     benchmark::DoNotOptimize(redraws);
 }
+
+void BM_TickWork(benchmark::State& bench) {
+    TickWork(bench, nullptr, nullptr);
+}
 BENCHMARK(BM_TickWork)->Unit(benchmark::kNanosecond)->UseRealTime();
+
+void BM_TickWorkWithJournal(benchmark::State& bench) {
+    const auto path = std::filesystem::temp_directory_path() / "bench_tick.journal";
+    std::filesystem::remove(path);
+    SteppingClock clock;
+    {
+        CaptureJournal journal(clock);
+        std::string error;
+        if (!journal.CreateAt(path.string(), &error)) bench.SkipWithError(error.c_str());
+        TickWork(bench, &journal, &clock);
+        journal.Flush();
+    }  // the clean end deletes the file
+}
+// A bounded count keeps the journal file small (about 20 MB).
+BENCHMARK(BM_TickWorkWithJournal)->Unit(benchmark::kNanosecond)->UseRealTime()->Iterations(200000);
 
 }  // namespace
 
@@ -79,10 +115,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.Seconds("BM_TickWork");
-    if (seconds > 0) {
+    for (const char* name : {"BM_TickWork", "BM_TickWorkWithJournal"}) {
+        const double seconds = reporter.Seconds(name);
+        if (seconds <= 0) continue;
         const double share = seconds / 0.250;
-        std::printf("tick work / 250 ms tick = %.6f %% (bar < 1 %%)%s\n", share * 100,
+        std::printf("%s / 250 ms tick = %.6f %% (bar < 1 %%)%s\n", name, share * 100,
                     share < 0.01 ? "" : "  OVER THE BAR");
     }
     benchmark::Shutdown();

@@ -199,6 +199,7 @@ int RunArchiveCommand(int argc, char** argv) {
     }
     if (showProgress) std::fputc('\n', stderr);
     if (run.Busy()) {
+        run.Interrupt();  // writes the time group still pending
         log.Warning("Interrupted; " + std::to_string(run.LinesWritten()) + " lines kept in " +
                     settings.fileName);
         return cli::kExitFailure;

@@ -6,3 +6,4 @@ int RunArchiveCommand(int argc, char** argv);
 int RunMonitorCommand(int argc, char** argv);
 int RunConvertCommand(int argc, char** argv);
 int RunPortsCommand(int argc, char** argv);
+int RunRecoverCommand(int argc, char** argv);

@@ -9,6 +9,7 @@
 #include "consolenotice.h"
 #include "linkkeeper.h"
 #include "monitorfiles.h"
+#include "monitorjournal.h"
 #include "sampleoutput.h"
 #include "speedlist.h"
 #include "storerotation.h"
@@ -23,9 +24,13 @@ Polls the instrument for its current values once per polling period (the
 live program's acquisition run) and prints each stored sample on standard
 output. Posted messages and notices go to standard error.
 
-The run ends after K samples, on Ctrl+C or SIGTERM, after ten failed reads in
-a row (unless --reconnect) or when the store (86400 samples) is full (unless
---rotate); then the files are written.
+The run ends after K samples, on Ctrl+C, SIGTERM or SIGHUP (a dropped ssh
+session), when standard output is closed, after ten failed reads in a row
+(unless --reconnect) or when the store (86400 samples) is full (unless
+--rotate); then the files are written. Every stored sample also goes to a
+journal at once, so a run killed outright loses nothing: "klv7306 recover
+JOURNAL --kr FILE" turns it into the files. The journal is deleted once the
+files are written.
 
   --port P        COM1..COM10 (any case) or a device path
   --speed RATE    line speed in bit/s, from 600 to 256000 (default 9600)
@@ -33,6 +38,9 @@ a row (unless --reconnect) or when the store (86400 samples) is full (unless
   --samples K     stop after K stored samples (default: no limit)
   --kr FILE       write a measurement file (.kr) with all ten channels
   --csv FILE      write the spreadsheet export
+  --journal FILE  the journal (default: FILE.kr.journal beside --kr, else
+                  beside --csv); an existing file is never overwritten
+  --no-journal    keep no journal
   --wet CHANNEL   wet-bulb channel 1..10; prints the humidities too
   --coef A        psychrometric coefficient (default 0.7)
   --pressure HPA  atmospheric pressure in hPa (default 1000)
@@ -50,9 +58,10 @@ a row (unless --reconnect) or when the store (86400 samples) is full (unless
                   changes or the store is full, as FILE-YYYY-MM-DD.kr/.csv
   --help          this text
 
-Exit status 0 when the run ended by --samples, Ctrl+C or a full store and the
-files were written; 1 when the port could not be opened, the instrument
-stopped answering or a file could not be written; 2 for wrong arguments.
+Exit status 0 when the run ended by --samples, a signal or a full store and
+the files were written; 1 when the port could not be opened, the instrument
+stopped answering, standard output was closed, a file could not be written or
+the journal could not be created; 2 for wrong arguments.
 )";
 
 struct MonitorOptions {
@@ -62,6 +71,8 @@ struct MonitorOptions {
     long samples = 0;  // 0: no limit
     std::string krFile;
     std::string csvFile;
+    std::string journalFile;
+    bool noJournal = false;
     int wetChannel = 9;
     bool wetGiven = false;
     float coefficient = 0.7f;
@@ -94,6 +105,10 @@ MonitorOptions ParseMonitorArguments(int argc, char** argv) {
             o.krFile = cli::OptionValue(argc, argv, i);
         } else if (option == "--csv") {
             o.csvFile = cli::OptionValue(argc, argv, i);
+        } else if (option == "--journal") {
+            o.journalFile = cli::OptionValue(argc, argv, i);
+        } else if (option == "--no-journal") {
+            o.noJournal = true;
         } else if (option == "--wet") {
             o.wetChannel = static_cast<int>(
                                cli::ParseInteger(option, cli::OptionValue(argc, argv, i), 1, 10)) -
@@ -158,14 +173,29 @@ int RunMonitorCommand(int argc, char** argv) {
     AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
                        SystemClock::Instance());
 
+    CaptureJournal journal;
+    const std::string journalPath =
+        monitor_journal::PathFor(o.journalFile, o.noJournal, o.krFile, o.csvFile);
+    if (!journalPath.empty() && !monitor_journal::Start(journal, journalPath))
+        return cli::kExitFailure;
+
     const SampleOutput output{o.format, o.name, o.wetGiven};
     StoreRotation rotation(o.krFile, o.csvFile, log);
     long stored = 0;
+    bool outputClosed = false;
     run.onSampleStored = [&](int slot) {
-        if (o.rotate) slot = rotation.OnSampleStored(doc, slot);
-        const std::string lines = output.Lines(doc, readings.presentMask, slot);
-        std::fwrite(lines.data(), 1, lines.size(), stdout);
-        std::fflush(stdout);
+        if (o.rotate) {
+            const int before = slot;
+            slot = rotation.OnSampleStored(doc, slot);
+            // The day's files now hold what the journal held.
+            if (slot != before && !rotation.Failed()) journal.MarkSaved();
+        }
+        journal.AppendSample(doc, slot, readings.presentMask);
+        if (!outputClosed) {
+            const std::string lines = output.Lines(doc, readings.presentMask, slot);
+            outputClosed = std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() ||
+                           std::fflush(stdout) != 0;
+        }
         ++stored;
     };
 
@@ -180,16 +210,22 @@ int RunMonitorCommand(int argc, char** argv) {
     TickPacer::CatchStopSignals();
     while ((run.Running() || keeper.Reconnecting()) && pacer.Wait()) {
         run.Tick();
-        if (o.samples > 0 && stored >= o.samples) {
+        journal.PushIfDue();
+        if ((o.samples > 0 && stored >= o.samples) || outputClosed) {
             if (run.Running()) run.Stop();
             break;
         }
         if (o.reconnect) keeper.Check(LinkKeeper::SteadyClock::now());
     }
-    if (run.Running()) run.Stop();  // Ctrl+C
+    if (run.Running()) run.Stop();  // a stop signal
+    journal.Flush();
 
     bool linkLost = !o.reconnect && run.FailureCount() >= AcquisitionRun::kFailureLimit;
     bool filesWritten = o.rotate ? rotation.SaveStore(doc) && !rotation.Failed()
                                  : WriteMonitorFiles(o.krFile, o.csvFile, doc, log);
-    return (linkLost || !filesWritten) ? cli::kExitFailure : 0;
+    monitor_journal::Finish(journal, filesWritten);
+    if (outputClosed)
+        log.Error("Standard output was closed: the run stopped after " + std::to_string(stored) +
+                  " samples");
+    return (linkLost || !filesWritten || outputClosed) ? cli::kExitFailure : 0;
 }

@@ -30,6 +30,10 @@ void TickPacer::CatchStopSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);  // a dropped ssh session
+    // A closed standard output shows as a failed write, which the command
+    // handles, instead of ending the tool before its files are written.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 bool TickPacer::StopRequested() {

@@ -9,10 +9,11 @@ class TickPacer {
 public:
     explicit TickPacer(std::chrono::milliseconds period);
     // Sleeps until the next tick falls due. False when interrupted by a
-    // stop request (Ctrl+C or SIGTERM).
+    // stop request (Ctrl+C, SIGTERM or SIGHUP).
     bool Wait();
 
-    // Ctrl+C and SIGTERM ask the loop to stop instead of killing the tool.
+    // Ctrl+C, SIGTERM and SIGHUP ask the loop to stop instead of killing
+    // the tool; SIGPIPE is ignored, so a closed output is a failed write.
     static void CatchStopSignals();
     static bool StopRequested();
 

@@ -79,11 +79,13 @@ bool ArchiveRun::Start(const ArchiveSettings& settings) {
 void ArchiveRun::Tick() {
     if (!busy_) return;
     if (failures_ > kMaxFailures) {
+        if (!WritePending()) return;
         End(ArchiveOutcome::LinkError, pelmara_text::kLinkError);
         notice_.Show(pelmara_text::kLinkError);
         return;
     }
     if (handle_ == INVALID_PORT_HANDLE) {
+        if (!WritePending()) return;
         End(ArchiveOutcome::PortError, pelmara_text::kComPortError);
         return;
     }
@@ -160,11 +162,20 @@ bool ArchiveRun::Append(const std::string& line) {
     return false;
 }
 
-// All records are in: the group still pending is complete now.
+void ArchiveRun::Interrupt() {
+    if (!busy_ || !WritePending()) return;
+    End(ArchiveOutcome::Interrupted, pelmara_text::kInterrupted);
+}
+
+// The group still pending is complete now: no record of it is still to come
+// in this run.
+bool ArchiveRun::WritePending() {
+    const auto pending = decoder_.TakePending(nextRecord_);
+    return !pending || Append(*pending);
+}
+
 void ArchiveRun::Finish() {
-    if (const auto pending = decoder_.TakePending(nextRecord_)) {
-        if (!Append(*pending)) return;
-    }
+    if (!WritePending()) return;
     End(ArchiveOutcome::Finished, pelmara_text::kFinished);
 }
 

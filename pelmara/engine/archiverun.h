@@ -31,12 +31,13 @@ struct ArchiveSettings {
 // How the last run ended (or why Start refused); the status text says the
 // same to the user.
 enum class ArchiveOutcome {
-    None,        // no run has ended yet
-    Refused,     // Start said no after a notice (settings, file name, output file)
-    PortError,   // the port did not open, or its handle was gone mid-run
-    LinkError,   // eleven exchanges in a row without a valid reply
-    WriteError,  // a line could not be appended to the output file
-    Finished,    // every record asked for is in the file
+    None,         // no run has ended yet
+    Refused,      // Start said no after a notice (settings, file name, output file)
+    PortError,    // the port did not open, or its handle was gone mid-run
+    LinkError,    // eleven exchanges in a row without a valid reply
+    WriteError,   // a line could not be appended to the output file
+    Interrupted,  // the owner ended it early (Interrupt)
+    Finished,     // every record asked for is in the file
 };
 
 // One archive reading run at a time: reads records firstRecord..lastRecord,
@@ -48,6 +49,9 @@ enum class ArchiveOutcome {
 // each tick reads the answer to the request the tick before sent, then sends
 // the next one. Eleven ticks in a row without a valid reply end the run.
 //
+// Every end but a failed write first writes the time group still pending,
+// with the record counter the normal end would give it, so the file holds
+// every record read; one who reads on from where a run stopped finds no gap.
 // Every end of a run clears Busy() before any notice is shown, so a tick
 // that arrives while a message box is open does nothing. After Start and
 // after each Tick the owner shows Status() and Progress().
@@ -75,6 +79,10 @@ public:
     // Does nothing when no run is going.
     void Tick();
 
+    // Ends a run still going (the tool on Ctrl+C, a window closing): the
+    // pending group is written, the port closed. Nothing when idle.
+    void Interrupt();
+
     bool Busy() const { return busy_; }
     const std::string& Status() const { return status_; }
     ArchiveOutcome Outcome() const { return outcome_; }
@@ -92,6 +100,7 @@ private:
     bool Exchange();
     void SendRequest();
     bool Append(const std::string& line);  // ends the run when it cannot
+    bool WritePending();                   // false when the run ended on its write
     void Finish();
     void End(ArchiveOutcome outcome, const char* status);
     void ClosePort();

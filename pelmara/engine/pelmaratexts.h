@@ -46,6 +46,8 @@ inline constexpr const char* kRecordsTo = "по";
 inline constexpr const char* kDefaultFileName = "Arhive.csv";
 inline constexpr const char* kPatternCsv = "*.csv";
 inline constexpr const char* kPatternTxt = "*.txt";
+// Status after a run ended early by its owner (the tool's Ctrl+C).
+inline constexpr const char* kInterrupted = "Считывание архива прервано";
 inline constexpr const char* kFileInUse =
     "Ошибка при обращении к файлу. Возможно он используется другими приложениями";
 

@@ -71,6 +71,19 @@ inline constexpr const char* kExportSuffix = "csv";
 inline constexpr const char* kManualFile = "Tarvik.pdf";
 inline constexpr const char* kArchiveReaderProgram = "pelmara";
 
+// The capture journal: the question at start (count, first and last
+// sample as "ДД.ММ.ГГГГ ЧЧ:ММ:СС"), the message pane lines and the
+// question before closing with unsaved samples.
+inline constexpr const char* kRestoreQuestion =
+    "Найдены измерения, не сохранённые при прошлом завершении программы (%d отсчётов, с %s по "
+    "%s). Восстановить?";
+inline constexpr const char* kJournalRestored =
+    " Восстановлены измерения прошлого сеанса: %d отсчётов";
+inline constexpr const char* kJournalDropped = ", повреждённых записей отброшено: %d";
+inline constexpr const char* kJournalOff = " Журнал измерений не ведётся: ";
+inline constexpr const char* kJournalInUse = "журнал используется другой запущенной программой";
+inline constexpr const char* kSaveBeforeExit = "Сохранить измерения перед выходом?";
+
 }  // namespace tarvik_text
 
 // The time chart: caption lines, read-out units and the graph's pop-up menu.

@@ -1,6 +1,10 @@
 // The klv7306 tool run as a user runs it: a separate process, its exit code,
 // its output and the files it leaves, against the simulator on a pty.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,8 +12,10 @@
 #include <vector>
 
 #include "archiverun.h"
+#include "capturejournal.h"
 #include "comport.h"
 #include "inifile.h"
+#include "journalrestore.h"
 #include "measurementfile.h"
 #include "simulator.h"
 #include "spreadsheetexport.h"
@@ -185,6 +191,9 @@ TEST_F(ToolTest, BadArgumentsExitWithUsage) {
         {"monitor", "--port", "COM1", "--coef", "0,7"},
         {"convert", "only.kr"},
         {"convert", "a.kr", "b.csv", "c"},
+        {"recover"},
+        {"recover", "a.journal"},
+        {"recover", "a.journal", "b.journal", "--kr", "c.kr"},
     };
     for (const auto& args : cases) {
         ToolResult tool = RunTool(args);
@@ -197,10 +206,152 @@ TEST_F(ToolTest, BadArgumentsExitWithUsage) {
 }
 
 TEST_F(ToolTest, HelpForTheToolAndEachCommand) {
-    for (const char* command : {"archive", "monitor", "convert"}) {
+    for (const char* command : {"archive", "monitor", "convert", "recover"}) {
         ToolResult tool = RunTool({command, "--help"});
         EXPECT_EQ(tool.exitCode, 0);
         EXPECT_NE(tool.out.find(std::string("klv7306 ") + command), std::string::npos);
     }
     EXPECT_EQ(RunTool({"--help"}).exitCode, 0);
+}
+
+namespace {
+
+// klv7306 running on its own, its standard output a pipe the test reads
+// (and may close), its standard error in .tool.err.
+struct LiveTool {
+    pid_t pid = -1;
+    int out = -1;
+
+    explicit LiveTool(const std::vector<std::string>& args) {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        const fs::path err = fs::current_path() / ".tool.err";
+        pid = fork();
+        if (pid == 0) {
+            int in = open("/dev/null", O_RDONLY);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(ends[1], 1);
+            dup2(e, 2);
+            close(ends[0]);
+            std::vector<char*> argv{const_cast<char*>(KLV7306_TOOL)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(KLV7306_TOOL, argv.data());
+            _exit(127);
+        }
+        close(ends[1]);
+        out = ends[0];
+    }
+    ~LiveTool() {
+        if (out >= 0) close(out);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Reads printed sample lines until count have come; false at the end.
+    bool ReadLines(int count) {
+        char c;
+        while (count > 0 && read(out, &c, 1) == 1)
+            if (c == '\n') --count;
+        return count == 0;
+    }
+    // The exit code, or 128 + the signal that ended it.
+    int Wait() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+int SamplesIn(const std::string& krFile) {
+    CTarvikDoc doc;
+    FakeClock clock(0);
+    return measurement_file::Open(krFile, doc, clock).ok ? doc.SampleCount() : -1;
+}
+
+}  // namespace
+
+TEST_F(ToolTest, MonitorEndedBySignalOrClosedOutputStillWritesItsFiles) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: the reader of standard output goes away
+        int exitCode;
+    };
+    for (const Case& c :
+         {Case{"SIGHUP", SIGHUP, 0}, Case{"SIGTERM", SIGTERM, 0}, Case{"closed pipe", 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        auto simulator = StartSimulator({});
+        fs::remove("x.kr");
+        fs::remove("x.csv");
+        LiveTool tool(
+            {"monitor", "--port", simulator->DevicePath(), "--kr", "x.kr", "--csv", "x.csv"});
+        ASSERT_TRUE(tool.ReadLines(2));
+        if (c.signal) {
+            kill(tool.pid, c.signal);
+        } else {
+            close(tool.out);  // as "| head -2" does
+            tool.out = -1;
+        }
+        EXPECT_EQ(tool.Wait(), c.exitCode) << ReadText(".tool.err");
+        EXPECT_GE(SamplesIn("x.kr"), 2);
+        EXPECT_TRUE(fs::exists("x.csv"));
+        EXPECT_FALSE(fs::exists("x.kr.journal"));  // the files hold it all now
+        if (!c.signal) {
+            EXPECT_NE(ReadText(".tool.err").find("Standard output was closed"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ToolTest, AKilledMonitorLeavesAJournalThatRecoverTurnsIntoFiles) {
+    auto simulator = StartSimulator({});
+    LiveTool tool({"monitor", "--port", simulator->DevicePath(), "--kr", "k.kr"});
+    ASSERT_TRUE(tool.ReadLines(3));
+    kill(tool.pid, SIGKILL);
+    EXPECT_EQ(tool.Wait(), 128 + SIGKILL);
+    EXPECT_FALSE(fs::exists("k.kr"));
+    ASSERT_TRUE(fs::exists("k.kr.journal"));
+
+    // The same command again does not overwrite the journal it left.
+    ToolResult again = RunTool({"monitor", "--port", simulator->DevicePath(), "--kr", "k.kr"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("klv7306 recover k.kr.journal"), std::string::npos) << again.err;
+
+    ToolResult recovered = RunTool({"recover", "k.kr.journal", "--kr", "k.kr", "--csv", "k.csv"});
+    ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
+    EXPECT_GE(SamplesIn("k.kr"), 3);
+    CTarvikDoc doc;
+    FakeClock clock(0);
+    ASSERT_TRUE(measurement_file::Open("k.kr", doc, clock).ok);
+    EXPECT_EQ(ReadText("k.csv"), spreadsheet_export::Build(doc));
+
+    // Not a journal, or one a running program holds: refused.
+    WriteFileBytes("not.journal", {'K', 'R', 0, 0});
+    EXPECT_EQ(RunTool({"recover", "not.journal", "--kr", "n.kr"}).exitCode, 1);
+    CaptureJournal live;
+    std::string error;
+    ASSERT_TRUE(live.CreateAt("live.journal", &error)) << error;
+    ToolResult busy = RunTool({"recover", "live.journal", "--kr", "n.kr"});
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_FALSE(fs::exists("n.kr"));
+}
+
+TEST_F(ToolTest, ArchiveCutByAHangUpKeepsEveryRecordItRead) {
+    sim::Options options;
+    for (int r = 0; r < 31; ++r)
+        options.archive.push_back(Record(static_cast<std::int8_t>(r), 1, static_cast<float>(r)));
+    options.hangupAfter = 15;  // records 0..14 answered, then the line drops
+    auto simulator = StartSimulator(options);
+
+    ToolResult tool =
+        RunTool({"archive", "--port", simulator->DevicePath(), "--last", "30", "--out", "cut.csv"});
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_NE(tool.err.find("Ошибка связи с устройством"), std::string::npos);
+    const std::string file = ReadText("cut.csv");
+    // Fifteen lines, the last one (record 14) written at the end with the
+    // counter a normal end gives: the number to read on from.
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 15) << file;
+    EXPECT_NE(file.find("\n15;12:30:14;15.12.26;14,0000;"), std::string::npos) << file;
 }

@@ -120,12 +120,11 @@ TEST_F(ArchiveRunTest, LineClosedMidRunEndsWithLinkErrorAndKeepsTheLinesWritten)
     EXPECT_EQ(run.RepliesAccepted(), 4);
     EXPECT_EQ(run.Status(), text::kLinkError);
     EXPECT_EQ(notice.texts, (std::vector<std::string>{text::kLinkError}));
-    // Records 0..2 were written as their successors arrived; whether the
-    // group of record 3, still pending, is written at this end is open.
+    // Records 0..2 were written as their successors arrived; the group of
+    // record 3, still pending, is written by the end.
     const std::string written = Header() + RecordLine(0, 2) + RecordLine(1, 3) + RecordLine(2, 4);
-    const std::string file = FileText("out.csv");
     EXPECT_EQ(fileBeforeEnd, written);
-    EXPECT_TRUE(file == written || file == written + RecordLine(3, 4)) << file;
+    EXPECT_EQ(FileText("out.csv"), written + RecordLine(3, 4));
 }
 
 TEST_F(ArchiveRunTest, ReplySplitByAGapShorterThanTheByteTimeOutIsTakenWhole) {

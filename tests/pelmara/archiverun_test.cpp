@@ -173,8 +173,55 @@ TEST_F(ArchiveRunTest, LineErrorMidRunEndsWithLinkErrorAndKeepsTheLinesWritten) 
     EXPECT_EQ(run.Outcome(), ArchiveOutcome::LinkError);
     EXPECT_EQ(notice.texts, (std::vector<std::string>{text::kLinkError}));
     EXPECT_FALSE(line.Open());
+    // Record 3's group was still open; the end writes it, counter as at a
+    // normal end.
     EXPECT_EQ(FileText("out.csv"),
-              Header() + RecordLine(0, 2) + RecordLine(1, 3) + RecordLine(2, 4));
+              Header() + RecordLine(0, 2) + RecordLine(1, 3) + RecordLine(2, 4) + RecordLine(3, 4));
+}
+
+TEST_F(ArchiveRunTest, ARunEndingEarlyKeepsEveryRecordItAccepted) {
+    for (const ArchiveDevice device : {ArchiveDevice::Klv7306, ArchiveDevice::Klv7306_8}) {
+        for (int k = 1; k <= 4; ++k) {
+            for (const bool interrupted : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << (device == ArchiveDevice::Klv7306 ? "7306" : "7306-8") << ", " << k
+                             << " replies, " << (interrupted ? "interrupted" : "line lost"));
+                TempWorkDir caseWork;
+                RecordingNotice caseNotice;
+                FakeSerialLine caseLine{caseNotice};
+                ArchiveRun caseRun(caseLine, caseNotice);
+                sim::Options options;
+                if (device == ArchiveDevice::Klv7306_8) options.device = sim::DeviceType::Klv7306_8;
+                options.archive = OneRecordPerStamp(8);
+                caseLine.responder = InstrumentResponder(options);
+                ASSERT_TRUE(caseRun.Start(Range(0, 7, device)));
+                while (caseRun.Busy() && caseRun.RepliesAccepted() < k) caseRun.Tick();
+                if (interrupted) {
+                    caseRun.Interrupt();
+                } else {
+                    caseLine.FailLine();
+                    TickToEnd(caseRun, 30);
+                }
+                EXPECT_FALSE(caseRun.Busy());
+                EXPECT_EQ(caseRun.Outcome(),
+                          interrupted ? ArchiveOutcome::Interrupted : ArchiveOutcome::LinkError);
+                EXPECT_EQ(caseRun.LinesWritten(), k);
+                const std::string file = FileText("out.csv");
+                if (device == ArchiveDevice::Klv7306) {
+                    // Each group written as the next one opened; the last at the end.
+                    std::string expected = Header();
+                    for (int r = 0; r < k; ++r) expected += RecordLine(r, std::min(r + 2, k));
+                    EXPECT_EQ(file, expected);
+                } else {  // a line per record: its counter and time, then the eight values
+                    for (int r = 0; r < k; ++r)
+                        EXPECT_NE(file.find("\n" + std::to_string(r + 1) +
+                                            ";10:0:" + std::to_string(r) + ";1.1.1;"),
+                                  std::string::npos)
+                            << file;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ArchiveRunTest, ReplyBehindJunkIsAskedForAgain) {

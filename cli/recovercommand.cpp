@@ -1,0 +1,96 @@
+#include <iostream>
+#include <optional>
+
+#include "commandline.h"
+#include "commands.h"
+#include "journalrestore.h"
+#include "measurementfile.h"
+#include "spreadsheetexport.h"
+
+namespace {
+
+constexpr const char* kRecoverHelp =
+    R"(Usage: klv7306 recover JOURNAL --kr FILE [--csv FILE]
+
+Turns a capture journal (left by an interrupted "klv7306 monitor", or by
+Tarvik in ~/.local/state/klv7306/) into the usual files: the store as the
+journal's valid records leave it, all ten channels in the measurement file.
+Damaged records (a write cut short by the crash) are dropped and counted.
+The journal itself is left as it is.
+
+  --kr FILE       write a measurement file (.kr)
+  --csv FILE      write the spreadsheet export
+  --help          this text
+
+Exit status 0 when the files were written; 1 when the journal is in use by
+a running program, cannot be read or a file cannot be written; 2 for wrong
+arguments.
+)";
+
+struct RecoverOptions {
+    std::string journal;
+    std::string krFile;
+    std::string csvFile;
+    bool help = false;
+};
+
+RecoverOptions ParseRecoverArguments(int argc, char** argv) {
+    RecoverOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            return o;
+        } else if (arg == "--kr") {
+            o.krFile = cli::OptionValue(argc, argv, i);
+        } else if (arg == "--csv") {
+            o.csvFile = cli::OptionValue(argc, argv, i);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw cli::UsageError{"unknown argument '" + arg + "'"};
+        } else if (o.journal.empty()) {
+            o.journal = arg;
+        } else {
+            throw cli::UsageError{"expected one journal, got '" + arg + "' too"};
+        }
+    }
+    if (o.journal.empty()) throw cli::UsageError{"expected a JOURNAL"};
+    if (o.krFile.empty() && o.csvFile.empty()) throw cli::UsageError{"--kr or --csv is required"};
+    return o;
+}
+
+bool Report(const std::string& path, const FileResult& result) {
+    if (!result.ok) std::cerr << path << ": " << result.message << '\n';
+    return result.ok;
+}
+
+}  // namespace
+
+int RunRecoverCommand(int argc, char** argv) {
+    const RecoverOptions o = ParseRecoverArguments(argc, argv);
+    if (o.help) {
+        std::cout << kRecoverHelp;
+        return 0;
+    }
+    std::string error;
+    const std::optional<UnfinishedJournal> journal = UnfinishedJournal::Take(o.journal, &error);
+    if (!journal) {
+        std::cerr << error << '\n';
+        return cli::kExitFailure;
+    }
+    if (!journal->Summary().header) {
+        std::cerr << o.journal << ": not a capture journal\n";
+        return cli::kExitFailure;
+    }
+    CTarvikDoc doc;
+    const journal_format::Summary summary = journal->RestoreInto(doc);
+    std::cerr << o.journal << ": " << summary.samples << " samples";
+    if (summary.dropped > 0) std::cerr << ", " << summary.dropped << " damaged records dropped";
+    std::cerr << '\n';
+
+    bool ok = true;
+    if (!o.krFile.empty())
+        ok = Report(o.krFile, measurement_file::Save(o.krFile, doc, kAllChannelsMask)) && ok;
+    if (!o.csvFile.empty())
+        ok = Report(o.csvFile, spreadsheet_export::Export(o.csvFile, doc)) && ok;
+    return ok ? 0 : cli::kExitFailure;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// File-level steps of the capture journal, shared by the writer and by the
+// restore: where journals live, creating one under its lock, taking the
+// lock of an existing one, reading it whole.
+//
+// The lock is flock() on the open journal: it lives exactly as long as the
+// program that holds the file open, so a journal whose lock can be taken
+// belongs to no running program.
+namespace journal_file {
+
+// $XDG_STATE_HOME/klv7306, by default ~/.local/state/klv7306.
+std::string DefaultFolder();
+// Creates folder and its parents (mode 0700 for new ones).
+bool MakeFolder(const std::string& folder, std::string* error);
+
+// Creates path holding the journal header, locked by the returned
+// descriptor. An existing file is never replaced: the journal is written
+// under a temporary name and then linked to path. -1 with the reason.
+int CreateLocked(const std::string& path, std::string* error);
+
+enum class LockResult { Taken, Busy, Missing, Failed };
+// Opens path for reading and takes its lock without waiting.
+LockResult TakeLock(const std::string& path, int* fd, std::string* error);
+
+bool ReadAll(int fd, std::vector<std::uint8_t>* bytes, std::string* error);
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
+
+std::string SystemText(int error);
+
+}  // namespace journal_file

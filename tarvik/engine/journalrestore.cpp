@@ -1,0 +1,133 @@
+#include "journalrestore.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+#include "journalfile.h"
+#include "tarviktexts.h"
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// "15.12.2026 09:05:03" in local time; the stamp's 32 bits read as unsigned.
+std::string LocalDateTime(std::int32_t stamp) {
+    const auto t = static_cast<std::time_t>(static_cast<std::uint32_t>(stamp));
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
+    return text;
+}
+
+std::string Format(const char* pattern, int number) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, number);
+    return text;
+}
+
+}  // namespace
+
+std::optional<UnfinishedJournal> UnfinishedJournal::Take(const std::string& path,
+                                                         std::string* error) {
+    UnfinishedJournal journal;
+    switch (journal_file::TakeLock(path, &journal.fd_, error)) {
+        case journal_file::LockResult::Taken:
+            break;
+        case journal_file::LockResult::Busy:
+            *error = path + ": " + tarvik_text::kJournalInUse;
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+    journal.path_ = path;
+    if (!journal_file::ReadAll(journal.fd_, &journal.bytes_, error)) {
+        *error = path + ": " + *error;
+        return std::nullopt;
+    }
+    journal.summary_ = journal_format::Summarize(journal.bytes_.data(), journal.bytes_.size());
+    return journal;
+}
+
+UnfinishedJournal::UnfinishedJournal(UnfinishedJournal&& other) noexcept
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
+      bytes_(std::move(other.bytes_)),
+      summary_(other.summary_) {}
+
+UnfinishedJournal::~UnfinishedJournal() {
+    if (fd_ >= 0) close(fd_);
+}
+
+journal_format::Summary UnfinishedJournal::RestoreInto(CTarvikDoc& doc) const {
+    return journal_format::Replay(bytes_.data(), bytes_.size(), doc, &summary_);
+}
+
+void UnfinishedJournal::Delete() {
+    if (fd_ < 0) return;
+    unlink(path_.c_str());  // while still locked
+    close(fd_);
+    fd_ = -1;
+}
+
+std::vector<UnfinishedJournal> FindUnfinishedJournals(const std::string& folder) {
+    std::vector<std::pair<std::int64_t, std::string>> candidates;  // (mtime, path)
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            const std::string path = folder + "/" + name;
+            struct stat status {};
+            if (name[0] == '.' || lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+                continue;
+            if (EndsWith(name, ".journal")) {
+                candidates.emplace_back(
+                    status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec, path);
+            } else if (EndsWith(name, ".journal.new")) {
+                int fd = -1;
+                std::string ignored;
+                if (journal_file::TakeLock(path, &fd, &ignored) ==
+                    journal_file::LockResult::Taken) {
+                    unlink(path.c_str());
+                    close(fd);
+                }
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(candidates.begin(), candidates.end(), std::greater<>());
+
+    std::vector<UnfinishedJournal> found;
+    for (const auto& candidate : candidates) {
+        std::string error;
+        std::optional<UnfinishedJournal> journal =
+            UnfinishedJournal::Take(candidate.second, &error);
+        if (!journal) continue;  // a running program's, or unreadable
+        if (journal->Summary().samples > 0)
+            found.push_back(std::move(*journal));
+        else if (journal->Summary().header || journal->Summary().dropped > 0)
+            journal->Delete();  // a journal with nothing to give back
+    }
+    return found;
+}
+
+std::string RestoreQuestion(const journal_format::Summary& summary) {
+    char text[512];
+    std::snprintf(text, sizeof text, tarvik_text::kRestoreQuestion, summary.samples,
+                  LocalDateTime(summary.firstStamp).c_str(),
+                  LocalDateTime(summary.lastStamp).c_str());
+    return text;
+}
+
+std::string RestoredLine(const journal_format::Summary& summary) {
+    std::string line = Format(tarvik_text::kJournalRestored, summary.samples);
+    if (summary.dropped > 0) line += Format(tarvik_text::kJournalDropped, summary.dropped);
+    return line;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journalformat.h"
+#include "tarvikdoc.h"
+
+// A journal left by a program that did not end cleanly, held under its lock
+// (so no other starting program takes it too) until this object ends.
+//
+// At start the window asks about each one FindUnfinishedJournals() returns:
+//
+//   for (UnfinishedJournal& found : FindUnfinishedJournals(journal_file::DefaultFolder())) {
+//       if (ask(RestoreQuestion(found.Summary())) == yes) {
+//           const auto restored = found.RestoreInto(doc);
+//           journal.RecordContent(doc);          // the own journal holds it now
+//           program.Post(RestoredLine(restored), Info);
+//           ... draw as after opening a file ...
+//       }
+//       found.Delete();                          // restored, or declined
+//   }
+class UnfinishedJournal {
+public:
+    // Takes the journal at path and reads it. Fails with the reason when the
+    // file cannot be read or a running program holds it.
+    static std::optional<UnfinishedJournal> Take(const std::string& path, std::string* error);
+
+    UnfinishedJournal(UnfinishedJournal&& other) noexcept;
+    UnfinishedJournal& operator=(UnfinishedJournal&&) = delete;
+    ~UnfinishedJournal();  // releases the lock
+
+    const std::string& Path() const { return path_; }
+    // Samples, their first and last time stamps, records dropped as damaged.
+    const journal_format::Summary& Summary() const { return summary_; }
+    // Replaces the store's content with what the journal holds.
+    journal_format::Summary RestoreInto(CTarvikDoc& doc) const;
+    // Removes the file (restored, declined or empty).
+    void Delete();
+
+private:
+    UnfinishedJournal() = default;
+
+    std::string path_;
+    int fd_ = -1;
+    std::vector<std::uint8_t> bytes_;
+    journal_format::Summary summary_;
+};
+
+// The journals in folder of programs that are no longer running and that
+// hold samples, newest first. Those holding no samples are deleted on the
+// way; so are the leftovers of a journal's creation cut short.
+std::vector<UnfinishedJournal> FindUnfinishedJournals(const std::string& folder);
+
+// The question asked at start, with the count and the local dates and times
+// of the first and the last sample.
+std::string RestoreQuestion(const journal_format::Summary& summary);
+// The message pane line after a restore (dropped records named, if any).
+std::string RestoredLine(const journal_format::Summary& summary);

@@ -1,0 +1,281 @@
+// The capture journal without an instrument: what a journal restores, how a
+// damaged one is read, the lock between programs, saving and pushing.
+#include "capturejournal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "journalfile.h"
+#include "journalformat.h"
+#include "journalrestore.h"
+#include "tarviktexts.h"
+#include "testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t kStart = 1767333930;
+
+// Stores a sample as the run does and tells the journal.
+void StoreSample(CTarvikDoc& doc, CaptureJournal& journal, std::uint16_t mask, double base,
+                 std::int32_t stamp) {
+    const int slot = doc.SampleCount();
+    CTarvikDoc::ChannelValues values{};
+    for (int k = 0; k < CTarvikDoc::kChannels; ++k) values[static_cast<std::size_t>(k)] = base + k;
+    doc.StoreTemperatures(slot, mask, values);
+    doc.SetTimeStamp(slot, stamp);
+    journal.AppendSample(doc, slot, mask);
+    doc.AdvanceSampleCount();
+}
+
+void ExpectSameStore(const CTarvikDoc& expected, const CTarvikDoc& actual) {
+    ASSERT_EQ(actual.SampleCount(), expected.SampleCount());
+    for (int i = 0; i < expected.SampleCount(); ++i) {
+        ASSERT_EQ(actual.TimeStamps()[i], expected.TimeStamps()[i]) << "slot " << i;
+        for (int k = 0; k < CTarvikDoc::kChannels; ++k)
+            ASSERT_EQ(actual.Temperatures(k)[i], expected.Temperatures(k)[i])
+                << "slot " << i << " channel " << k + 1;
+    }
+}
+
+class JournalTest : public ::testing::Test {
+protected:
+    // What a crashed program leaves: the file, not deleted at the end.
+    std::vector<std::uint8_t> Leave(std::unique_ptr<CaptureJournal>& left) {
+        const std::string path = left->Path();
+        left->Keep();
+        left.reset();
+        return ReadFileBytes(path);
+    }
+
+    TempWorkDir dir;
+    ScopedTimeZone tz{"UTC"};
+    FakeClock clock{kStart};
+    CTarvikDoc doc;
+    std::unique_ptr<CaptureJournal> journal = std::make_unique<CaptureJournal>(clock);
+};
+
+TEST_F(JournalTest, ResetAndOpenedFileRestoreAsTheStoreHeldThem) {
+    std::string error;
+    ASSERT_TRUE(journal->CreateIn((dir.Path() / "state").string(), &error)) << error;
+    StoreSample(doc, *journal, 0x3FF, 10, kStart);
+    StoreSample(doc, *journal, 0x005, 20, kStart + 1);  // channels 1 and 3 only
+    doc.Clear();
+    journal->RecordReset();
+    StoreSample(doc, *journal, 0x3FF, 30, kStart + 2);
+    // A file opened over it: three samples of channel 2; the others keep
+    // what their slots held, which the journal must carry too.
+    doc.SetSampleCount(3);
+    for (int i = 0; i < 3; ++i) {
+        doc.Temperatures(1)[i] = 100 + i;
+        doc.SetTimeStamp(i, kStart - 100 + i);
+    }
+    journal->RecordContent(doc);
+    StoreSample(doc, *journal, 0x200, -5.5, kStart + 3);
+    const auto bytes = Leave(journal);
+
+    CTarvikDoc restored;
+    restored.Temperatures(4)[7] = 99;  // whatever a store held before is gone
+    const journal_format::Summary summary =
+        journal_format::Replay(bytes.data(), bytes.size(), restored);
+    EXPECT_TRUE(summary.header);
+    EXPECT_EQ(summary.dropped, 0);
+    EXPECT_EQ(summary.samples, 4);
+    EXPECT_EQ(summary.firstStamp, kStart - 100);
+    EXPECT_EQ(summary.lastStamp, kStart + 3);
+    ExpectSameStore(doc, restored);
+    EXPECT_EQ(restored.Temperatures(4)[7], CTarvikDoc::kNoValue);
+    EXPECT_EQ(restored.Temperatures(0)[3], CTarvikDoc::kNoValue);  // channel 1 absent at slot 3
+}
+
+TEST_F(JournalTest, ACutAtAnyByteKeepsEveryWholeRecordBeforeIt) {
+    std::string error;
+    ASSERT_TRUE(journal->CreateAt("cut.journal", &error)) << error;
+    constexpr int kSamples = 4;
+    for (int i = 0; i < kSamples; ++i) StoreSample(doc, *journal, 0x3FF, i, kStart + i);
+    const auto bytes = Leave(journal);
+    ASSERT_EQ(bytes.size(), journal_format::kHeaderSize + kSamples * journal_format::kRecordSize);
+
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        const std::size_t whole =
+            cut < journal_format::kHeaderSize
+                ? 0
+                : (cut - journal_format::kHeaderSize) / journal_format::kRecordSize;
+        const bool torn = cut < journal_format::kHeaderSize
+                              ? cut > 0
+                              : (cut - journal_format::kHeaderSize) % journal_format::kRecordSize;
+        CTarvikDoc restored;
+        const auto summary = journal_format::Replay(bytes.data(), cut, restored);
+        ASSERT_EQ(summary.samples, static_cast<int>(whole)) << "cut at " << cut;
+        ASSERT_EQ(summary.dropped, torn ? 1 : 0) << "cut at " << cut;
+        for (std::size_t i = 0; i < whole; ++i)
+            ASSERT_EQ(restored.Temperatures(9)[i], static_cast<double>(i) + 9) << "cut at " << cut;
+    }
+}
+
+TEST_F(JournalTest, ADamagedRecordIsDroppedAndTheOthersKept) {
+    std::string error;
+    ASSERT_TRUE(journal->CreateAt("damaged.journal", &error)) << error;
+    for (int i = 0; i < 3; ++i) StoreSample(doc, *journal, 0x3FF, i, kStart + i);
+    auto bytes = Leave(journal);
+    bytes[journal_format::kHeaderSize + journal_format::kRecordSize + 20] ^= 0x40;  // record 2
+
+    // Read at once, and as a restore at start reads it: summed up for the
+    // question first, then replayed without summing again.
+    WriteFileBytes("damaged.journal", bytes);
+    std::optional<UnfinishedJournal> found = UnfinishedJournal::Take("damaged.journal", &error);
+    ASSERT_TRUE(found) << error;
+    EXPECT_EQ(found->Summary().dropped, 1);
+    for (bool atStart : {false, true}) {
+        CTarvikDoc restored;
+        const auto summary = atStart ? found->RestoreInto(restored)
+                                     : journal_format::Replay(bytes.data(), bytes.size(), restored);
+        EXPECT_EQ(summary.dropped, 1);
+        EXPECT_EQ(summary.records, 2);
+        EXPECT_EQ(summary.samples, 3);  // slot 3 was stored after the damaged one
+        EXPECT_EQ(restored.Temperatures(0)[0], 0.0);
+        EXPECT_EQ(restored.Temperatures(0)[1], CTarvikDoc::kNoValue);
+        EXPECT_EQ(restored.Temperatures(0)[2], 2.0);
+    }
+
+    bytes[0] = 'X';  // not a journal at all
+    EXPECT_FALSE(journal_format::Summarize(bytes.data(), bytes.size()).header);
+}
+
+TEST_F(JournalTest, TwoProgramsNeverShareAJournal) {
+    const std::string folder = (dir.Path() / "state").string();
+    std::string error;
+    ASSERT_TRUE(journal->CreateIn(folder, &error)) << error;
+    StoreSample(doc, *journal, 0x3FF, 1, kStart);
+    CaptureJournal other(clock);
+    ASSERT_TRUE(other.CreateIn(folder, &error)) << error;
+    EXPECT_NE(other.Path(), journal->Path());
+
+    // Both are alive: a third program starting finds nothing to restore,
+    // and cannot take either file by name.
+    EXPECT_TRUE(FindUnfinishedJournals(folder).empty());
+    EXPECT_FALSE(UnfinishedJournal::Take(journal->Path(), &error));
+    EXPECT_NE(error.find(tarvik_text::kJournalInUse), std::string::npos);
+    CaptureJournal sameName(clock);
+    EXPECT_FALSE(sameName.CreateAt(journal->Path(), &error));
+
+    // The first ends without a clean end: one starting program takes it,
+    // a second one starting meanwhile does not.
+    const std::string path = journal->Path();
+    Leave(journal);
+    std::vector<UnfinishedJournal> first = FindUnfinishedJournals(folder);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].Path(), path);
+    EXPECT_EQ(first[0].Summary().samples, 1);
+    EXPECT_TRUE(FindUnfinishedJournals(folder).empty());
+    first[0].Delete();
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(JournalTest, StartFindsNewestFirstAndDropsEmptyJournals) {
+    const std::string folder = (dir.Path() / "state").string();
+    std::string error;
+    ASSERT_TRUE(journal_file::MakeFolder(folder, &error)) << error;
+    ASSERT_TRUE(journal->CreateAt(folder + "/a.journal", &error)) << error;
+    StoreSample(doc, *journal, 0x3FF, 1, kStart);
+    Leave(journal);
+    fs::last_write_time(folder + "/a.journal",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    CTarvikDoc newer;
+    auto second = std::make_unique<CaptureJournal>(clock);
+    ASSERT_TRUE(second->CreateAt(folder + "/b.journal", &error)) << error;
+    StoreSample(newer, *second, 0x3FF, 1, kStart + 7200);
+    StoreSample(newer, *second, 0x3FF, 1, kStart + 7201);
+    Leave(second);
+    auto empty = std::make_unique<CaptureJournal>(clock);
+    ASSERT_TRUE(empty->CreateAt(folder + "/c.journal", &error)) << error;
+    Leave(empty);
+
+    std::vector<UnfinishedJournal> found = FindUnfinishedJournals(folder);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(fs::path(found[0].Path()).filename(), "b.journal");
+    EXPECT_FALSE(fs::exists(folder + "/c.journal"));
+    EXPECT_EQ(RestoreQuestion(found[0].Summary()),
+              "Найдены измерения, не сохранённые при прошлом завершении программы (2 отсчётов, с "
+              "02.01.2026 08:05:30 по 02.01.2026 08:05:31). Восстановить?");
+    journal_format::Summary damaged = found[0].Summary();
+    damaged.dropped = 3;
+    EXPECT_EQ(RestoredLine(damaged),
+              " Восстановлены измерения прошлого сеанса: 2 отсчётов, повреждённых записей "
+              "отброшено: 3");
+}
+
+TEST_F(JournalTest, ASaveDeletesTheJournalAndTheNextSampleStartsItWithTheStore) {
+    std::string error;
+    ASSERT_TRUE(journal->CreateAt("saved.journal", &error)) << error;
+    EXPECT_FALSE(journal->HasUnsavedSamples());
+    StoreSample(doc, *journal, 0x3FF, 1, kStart);
+    StoreSample(doc, *journal, 0x3FF, 2, kStart + 1);
+    EXPECT_TRUE(journal->HasUnsavedSamples());
+
+    journal->MarkSaved();
+    EXPECT_FALSE(journal->HasUnsavedSamples());
+    EXPECT_FALSE(fs::exists("saved.journal"));
+
+    StoreSample(doc, *journal, 0x001, 3, kStart + 2);
+    EXPECT_TRUE(journal->HasUnsavedSamples());
+    const auto bytes = Leave(journal);
+    CTarvikDoc restored;
+    EXPECT_EQ(journal_format::Replay(bytes.data(), bytes.size(), restored).samples, 3);
+    ExpectSameStore(doc, restored);
+
+    // A reset leaves nothing to save; an opened file is unsaved again.
+    CaptureJournal tracker(clock);
+    StoreSample(doc, tracker, 0x3FF, 1, kStart);
+    tracker.RecordReset();
+    EXPECT_FALSE(tracker.HasUnsavedSamples());
+    tracker.RecordContent(doc);
+    EXPECT_TRUE(tracker.HasUnsavedSamples());
+}
+
+TEST_F(JournalTest, PushesAtMostEveryFewSecondsAndOnlyWhenSomethingIsNew) {
+    std::string error;
+    ASSERT_TRUE(journal->CreateAt("push.journal", &error)) << error;
+    StoreSample(doc, *journal, 0x3FF, 1, kStart);  // t = 0: not due yet
+    clock.now += 1;
+    StoreSample(doc, *journal, 0x3FF, 1, kStart + 1);
+    EXPECT_EQ(journal->PushesStarted(), 0);
+    clock.now += CaptureJournal::kPushSeconds - 1;
+    journal->PushIfDue();  // the owner's tick, no new sample
+    EXPECT_EQ(journal->PushesStarted(), 1);
+    clock.now += 60;
+    journal->PushIfDue();  // nothing new since
+    EXPECT_EQ(journal->PushesStarted(), 1);
+    StoreSample(doc, *journal, 0x3FF, 1, kStart + 62);  // long overdue: at once
+    EXPECT_EQ(journal->PushesStarted(), 2);
+    journal->Flush();
+}
+
+TEST_F(JournalTest, TheStateFolderFollowsTheBaseDirectoryRules) {
+    const char* oldState = std::getenv("XDG_STATE_HOME");
+    const std::string saved = oldState ? oldState : "";
+    setenv("XDG_STATE_HOME", "/var/tmp/state", 1);
+    EXPECT_EQ(journal_file::DefaultFolder(), "/var/tmp/state/klv7306");
+    setenv("XDG_STATE_HOME", "relative", 1);
+    EXPECT_EQ(journal_file::DefaultFolder(),
+              std::string(std::getenv("HOME")) + "/.local/state/klv7306");
+    if (oldState)
+        setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
+}
+
+}  // namespace
+
+TEST(JournalChecksumTest, IsCrc32cOnEveryProcessor) {
+    const std::uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(journal_format::Checksum(check, sizeof check), 0xE3069283u);
+    std::vector<std::uint8_t> record(journal_format::kRecordSize - 4);
+    for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i * 37);
+    EXPECT_EQ(journal_format::Checksum(record.data(), record.size()),
+              journal_format::ChecksumByTable(record.data(), record.size()));
+}
