@@ -1,16 +1,20 @@
 #include "commandline.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
+#include "lineprotocol.h"
 #include "speedlist.h"
 
 namespace cli {
 
 std::optional<int> PortIndexOf(const std::string& port) {
+    std::string upper = port;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (int i = 0; i < kPortCount; ++i)
-        if (port == "COM" + std::to_string(i + 1)) return i;
+        if (upper == "COM" + std::to_string(i + 1)) return i;
     return std::nullopt;
 }
 
@@ -43,6 +47,19 @@ std::string OptionValue(int argc, char** argv, int& i) {
     std::string option = argv[i];
     if (i + 1 >= argc) throw UsageError{option + " needs a value"};
     return argv[++i];
+}
+
+OutputFormat ParseOutputFormat(const std::string& text) {
+    if (text == "text") return OutputFormat::Text;
+    if (text == "influx") return OutputFormat::Influx;
+    throw UsageError{"--format: expected text or influx, got '" + text + "'"};
+}
+
+std::string DeviceTag(const std::string& name, const std::string& port) {
+    const std::string tag = name.empty() ? port : name;
+    if (auto problem = line_protocol::TagValueProblem(tag); !problem.empty())
+        throw UsageError{(name.empty() ? "the port name as the device tag " : "--name ") + problem};
+    return tag;
 }
 
 }  // namespace cli

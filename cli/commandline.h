@@ -15,7 +15,7 @@ struct UsageError {
     std::string text;
 };
 
-// "COM1".."COM10" gives 0..9; anything else is no port index.
+// "COM1".."COM10" in any case gives 0..9; anything else is no port index.
 std::optional<int> PortIndexOf(const std::string& port);
 // A line speed in bit/s from the speed list ("9600") to its index.
 int SpeedIndexOf(const std::string& rate);
@@ -24,5 +24,12 @@ double ParseNumber(const std::string& option, const std::string& text);
 
 // The option's value at argv[i + 1]; throws when there is none.
 std::string OptionValue(int argc, char** argv, int& i);
+
+// --format: the tool's own text (or file) or InfluxDB line protocol.
+enum class OutputFormat { Text, Influx };
+OutputFormat ParseOutputFormat(const std::string& text);
+// The device tag of the line protocol: --name when given, else the port as
+// the user wrote it; throws when it cannot be a tag value.
+std::string DeviceTag(const std::string& name, const std::string& port);
 
 }  // namespace cli

@@ -5,4 +5,5 @@
 int RunArchiveCommand(int argc, char** argv);
 int RunMonitorCommand(int argc, char** argv);
 int RunConvertCommand(int argc, char** argv);
+int RunPortsCommand(int argc, char** argv);
 int RunRecoverCommand(int argc, char** argv);

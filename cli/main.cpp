@@ -14,9 +14,10 @@ Commands:
   archive   read a range of the instrument's archive into a spreadsheet file
   monitor   poll the current values, print them, save .kr and/or .csv files
   convert   turn a measurement file (.kr) into a spreadsheet file
+  ports     list the serial devices and port names; --link names a port
   recover   turn the journal of an interrupted run into .kr and/or .csv files
 
-Ports are COM1..COM10 (symlinks in $KLV7306_PORTS_DIR, default
+Ports are COM1..COM10, in any case (symlinks in $KLV7306_PORTS_DIR, default
 ~/.config/klv7306/ports, else /dev/ttyS0..9) or device paths.
 "klv7306 COMMAND --help" tells more about each command.
 )";
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
         if (command == "archive") return RunArchiveCommand(argc - 1, argv + 1);
         if (command == "monitor") return RunMonitorCommand(argc - 1, argv + 1);
         if (command == "convert") return RunConvertCommand(argc - 1, argv + 1);
+        if (command == "ports") return RunPortsCommand(argc - 1, argv + 1);
         if (command == "recover") return RunRecoverCommand(argc - 1, argv + 1);
         std::cerr << "klv7306: unknown command '" << command << "'\n\n" << kToolHelp;
         return cli::kExitUsage;

@@ -1,17 +1,18 @@
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 
 #include "acquisitionrun.h"
 #include "commandline.h"
 #include "commands.h"
 #include "comport.h"
-#include "measurementfile.h"
+#include "consolenotice.h"
+#include "linkkeeper.h"
+#include "monitorfiles.h"
 #include "monitorjournal.h"
-#include "notice.h"
+#include "sampleoutput.h"
 #include "speedlist.h"
-#include "spreadsheetexport.h"
+#include "storerotation.h"
 #include "tickpacer.h"
 
 namespace {
@@ -20,18 +21,18 @@ constexpr const char* kMonitorHelp =
     R"(Usage: klv7306 monitor --port P [options]
 
 Polls the instrument for its current values once per polling period (the
-live program's acquisition run) and prints each stored sample as one line:
-local date and time, then the ten temperatures ("-" for a channel the
-instrument did not report). Posted messages go to standard error.
+live program's acquisition run) and prints each stored sample on standard
+output. Posted messages and notices go to standard error.
 
 The run ends after K samples, on Ctrl+C, SIGTERM or SIGHUP (a dropped ssh
-session), when standard output is closed, after ten failed reads in a row or
-when the store (86400 samples) is full; then the files are written. Every
-stored sample also goes to a journal at once, so a run killed outright loses
-nothing: "klv7306 recover JOURNAL --kr FILE" turns it into the files. The
-journal is deleted once the files are written.
+session), when standard output is closed, after ten failed reads in a row
+(unless --reconnect) or when the store (86400 samples) is full (unless
+--rotate); then the files are written. Every stored sample also goes to a
+journal at once, so a run killed outright loses nothing: "klv7306 recover
+JOURNAL --kr FILE" turns it into the files. The journal is deleted once the
+files are written.
 
-  --port P        COM1..COM10 or a device path
+  --port P        COM1..COM10 (any case) or a device path
   --speed RATE    line speed in bit/s, from 600 to 256000 (default 9600)
   --period S      polling period in whole seconds, at least 1 (default 1)
   --samples K     stop after K stored samples (default: no limit)
@@ -40,9 +41,21 @@ journal is deleted once the files are written.
   --journal FILE  the journal (default: FILE.kr.journal beside --kr, else
                   beside --csv); an existing file is never overwritten
   --no-journal    keep no journal
-  --wet CHANNEL   wet-bulb channel 1..10 for the humidity (default 10)
+  --wet CHANNEL   wet-bulb channel 1..10; prints the humidities too
   --coef A        psychrometric coefficient (default 0.7)
   --pressure HPA  atmospheric pressure in hPa (default 1000)
+  --format F      text (default): local date and time, ten temperatures
+                  ("-" where none) and with --wet ten humidities, by tabs;
+                  influx: InfluxDB line protocol, one line per channel,
+                  measurement klv7306, tags channel and device, fields
+                  temperature and with --wet humidity, time in epoch ns;
+                  log lines then start with E!, W! or I! (for Telegraf)
+  --name NAME     the device tag (default: the port as given)
+  --reconnect     keep going when the instrument stops answering or the
+                  adapter disappears: reopen the port every 3 s, go on
+                  storing where it stopped
+  --rotate        save the files and start a new store when the local day
+                  changes or the store is full, as FILE-YYYY-MM-DD.kr/.csv
   --help          this text
 
 Exit status 0 when the run ended by --samples, a signal or a full store and
@@ -61,8 +74,13 @@ struct MonitorOptions {
     std::string journalFile;
     bool noJournal = false;
     int wetChannel = 9;
+    bool wetGiven = false;
     float coefficient = 0.7f;
     float pressure = 1000.0f;
+    cli::OutputFormat format = cli::OutputFormat::Text;
+    std::string name;
+    bool reconnect = false;
+    bool rotate = false;
     bool help = false;
 };
 
@@ -95,6 +113,7 @@ MonitorOptions ParseMonitorArguments(int argc, char** argv) {
             o.wetChannel = static_cast<int>(
                                cli::ParseInteger(option, cli::OptionValue(argc, argv, i), 1, 10)) -
                            1;
+            o.wetGiven = true;
         } else if (option == "--coef") {
             o.coefficient =
                 static_cast<float>(cli::ParseNumber(option, cli::OptionValue(argc, argv, i)));
@@ -102,54 +121,23 @@ MonitorOptions ParseMonitorArguments(int argc, char** argv) {
             o.pressure =
                 static_cast<float>(cli::ParseNumber(option, cli::OptionValue(argc, argv, i)));
             if (!(o.pressure > 0)) throw cli::UsageError{"--pressure must be above 0"};
+        } else if (option == "--format") {
+            o.format = cli::ParseOutputFormat(cli::OptionValue(argc, argv, i));
+        } else if (option == "--name") {
+            o.name = cli::OptionValue(argc, argv, i);
+        } else if (option == "--reconnect") {
+            o.reconnect = true;
+        } else if (option == "--rotate") {
+            o.rotate = true;
         } else {
             throw cli::UsageError{"unknown argument '" + option + "'"};
         }
     }
     if (o.port.empty()) throw cli::UsageError{"--port is required"};
+    o.name = cli::DeviceTag(o.name, o.port);
+    if (o.rotate && o.krFile.empty() && o.csvFile.empty())
+        throw cli::UsageError{"--rotate needs --kr or --csv"};
     return o;
-}
-
-// "2026-12-15 09:05:03" in local time; the stamp's 32 bits read as unsigned.
-std::string LocalDateTime(std::int32_t stamp) {
-    std::time_t t = static_cast<std::time_t>(static_cast<std::uint32_t>(stamp));
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
-// False once standard output is closed (a pipe's reader gone).
-bool PrintSample(const CTarvikDoc& doc, const Readings& readings, int slot) {
-    std::string line = LocalDateTime(doc.TimeStamps()[slot]);
-    for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
-        char value[64] = "-";
-        if (readings.presentMask & (1u << k))
-            std::snprintf(value, sizeof value, "%.4f", doc.Temperatures(k)[slot]);
-        line += '\t';
-        line += value;
-    }
-    return std::printf("%s\n", line.c_str()) >= 0 && std::fflush(stdout) == 0;
-}
-
-// Writes the files asked for; false when one of them failed.
-bool WriteFiles(const MonitorOptions& o, const CTarvikDoc& doc) {
-    bool ok = true;
-    auto report = [&](const char* what, const std::string& path, const FileResult& result) {
-        if (result.ok) {
-            std::cerr << what << ' ' << path << ": " << doc.SampleCount() << " samples\n";
-        } else {
-            std::cerr << what << ' ' << path << ": " << result.message << '\n';
-            ok = false;
-        }
-    };
-    if (!o.krFile.empty())
-        report("Measurement file", o.krFile,
-               measurement_file::Save(o.krFile, doc, kAllChannelsMask));
-    if (!o.csvFile.empty())
-        report("Spreadsheet file", o.csvFile, spreadsheet_export::Export(o.csvFile, doc));
-    return ok;
 }
 
 }  // namespace
@@ -168,12 +156,19 @@ int RunMonitorCommand(int argc, char** argv) {
     settings.coefficient = o.coefficient;
     settings.pressure = o.pressure;
     Readings readings;
+    ConsoleLog log;
+    log.UseTelegrafMarks(o.format == cli::OutputFormat::Influx);
+    bool quiet = false;
     ProgramState program;
-    program.onPost = [](const std::string& line, ProgramState::Severity) {
-        std::cerr << line << '\n';
+    program.onPost = [&](const std::string& line, ProgramState::Severity severity) {
+        if (quiet) return;
+        log.Write(severity == ProgramState::Severity::Error     ? ConsoleLog::Level::Error
+                  : severity == ProgramState::Severity::Warning ? ConsoleLog::Level::Warning
+                                                                : ConsoleLog::Level::Info,
+                  line);
     };
-    StderrNotice notice;
-    CComPort port(notice, PrintToStderr);
+    ConsoleNotice notice(log);
+    CComPort port(notice, log.ErrorSink());
     CIniFile iniFile;
     AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
                        SystemClock::Instance());
@@ -184,30 +179,53 @@ int RunMonitorCommand(int argc, char** argv) {
     if (!journalPath.empty() && !monitor_journal::Start(journal, journalPath))
         return cli::kExitFailure;
 
+    const SampleOutput output{o.format, o.name, o.wetGiven};
+    StoreRotation rotation(o.krFile, o.csvFile, log);
     long stored = 0;
     bool outputClosed = false;
     run.onSampleStored = [&](int slot) {
+        if (o.rotate) {
+            const int before = slot;
+            slot = rotation.OnSampleStored(doc, slot);
+            // The day's files now hold what the journal held.
+            if (slot != before && !rotation.Failed()) journal.MarkSaved();
+        }
         journal.AppendSample(doc, slot, readings.presentMask);
-        if (!outputClosed) outputClosed = !PrintSample(doc, readings, slot);
+        if (!outputClosed) {
+            const std::string lines = output.Lines(doc, readings.presentMask, slot);
+            outputClosed = std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() ||
+                           std::fflush(stdout) != 0;
+        }
         ++stored;
     };
 
-    if (!run.Start(o.port, SpeedText(o.speedIndex))) return cli::kExitFailure;
+    const std::string speedText = SpeedText(o.speedIndex);
+    LinkKeeper keeper(run, o.port, speedText, std::chrono::seconds(3), log);
+    keeper.setQuiet = [&](bool on) { quiet = notice.quiet = on; };
+    if (!run.Start(o.port, speedText)) {
+        if (!o.reconnect) return cli::kExitFailure;
+        keeper.LinkLost(LinkKeeper::SteadyClock::now());
+    }
     TickPacer pacer{std::chrono::milliseconds(AcquisitionRun::kTickMs)};
     TickPacer::CatchStopSignals();
-    while (run.Running() && pacer.Wait()) {
+    while ((run.Running() || keeper.Reconnecting()) && pacer.Wait()) {
         run.Tick();
         journal.PushIfDue();
-        if (o.samples > 0 && stored >= o.samples && run.Running()) run.Stop();
-        if (outputClosed && run.Running()) run.Stop();
+        if ((o.samples > 0 && stored >= o.samples) || outputClosed) {
+            if (run.Running()) run.Stop();
+            break;
+        }
+        if (o.reconnect) keeper.Check(LinkKeeper::SteadyClock::now());
     }
     if (run.Running()) run.Stop();  // a stop signal
     journal.Flush();
 
-    bool linkLost = run.FailureCount() >= AcquisitionRun::kFailureLimit;
-    bool filesWritten = WriteFiles(o, doc);
+    bool linkLost = !o.reconnect && run.FailureCount() >= AcquisitionRun::kFailureLimit;
+    bool filesWritten = o.rotate ? rotation.SaveStore(doc) && !rotation.Failed()
+                                 : WriteMonitorFiles(o.krFile, o.csvFile, doc, log);
     monitor_journal::Finish(journal, filesWritten);
     if (outputClosed)
-        std::cerr << "Standard output was closed: the run stopped after " << stored << " samples\n";
+        log.Error("Standard output was closed: the run stopped after " + std::to_string(stored) +
+                  " samples");
     return (linkLost || !filesWritten || outputClosed) ? cli::kExitFailure : 0;
 }

@@ -89,9 +89,7 @@ int RunRecoverCommand(int argc, char** argv) {
 
     bool ok = true;
     if (!o.krFile.empty())
-        ok = Report(o.krFile,
-                    measurement_file::Save(o.krFile, doc, kAllChannelsMask)) &&
-             ok;
+        ok = Report(o.krFile, measurement_file::Save(o.krFile, doc, kAllChannelsMask)) && ok;
     if (!o.csvFile.empty())
         ok = Report(o.csvFile, spreadsheet_export::Export(o.csvFile, doc)) && ok;
     return ok ? 0 : cli::kExitFailure;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "commontexts.h"
+#include "portaccess.h"
 #include "portsfolder.h"
 #include "speedlist.h"
 #include "ttyline.h"
@@ -98,7 +99,14 @@ PortHandle CComPort::OpenPort(const std::string& portName, const std::string& sp
     // Non-blocking open, so a modem line without carrier cannot hang us.
     const int fd =
         device.empty() ? -1 : ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(INVALID_PORT_HANDLE);
+    if (fd < 0) {
+        // Every program says the same about a missing group membership; the
+        // window programs' message box stays as it is.
+        if (!device.empty() && (errno == EACCES || errno == EPERM))
+            std::fprintf(stderr, "%s\n",
+                         PortPermissionText(device, CheckPortAccess(device)).c_str());
+        return fail(INVALID_PORT_HANDLE);
+    }
     // No sharing: TIOCEXCL keeps out other users, flock also keeps out root
     // and a second open from this process.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -8,9 +8,15 @@
 
 namespace {
 
+// "COM" in any case: users of the original platform type "com1".
+bool StartsWithCom(const std::string& name) {
+    return name.size() >= 3 && (name[0] == 'C' || name[0] == 'c') &&
+           (name[1] == 'O' || name[1] == 'o') && (name[2] == 'M' || name[2] == 'm');
+}
+
 // The n of "COMn" (n >= 1, digits only), or 0 when the name is not one.
 long ComNumber(const std::string& name) {
-    if (name.size() < 4 || name.compare(0, 3, "COM") != 0) return 0;
+    if (name.size() < 4 || !StartsWithCom(name)) return 0;
     if (name[3] == '0') return 0;
     long n = 0;
     for (std::size_t i = 3; i < name.size(); ++i) {
@@ -40,10 +46,10 @@ std::string ResolvePortDevice(const std::string& portName) {
     if (n == 0) {
         // "COM" followed by anything else (from a damaged settings file, say)
         // names no port; it must not turn into a file of the working folder.
-        if (portName.compare(0, 3, "COM") == 0) return std::string();
+        if (StartsWithCom(portName)) return std::string();
         return portName;
     }
-    const std::string link = PortsFolder() + "/" + portName;
+    const std::string link = PortsFolder() + "/COM" + std::to_string(n);
     struct stat st {};
     if (lstat(link.c_str(), &st) == 0) return link;
     return "/dev/ttyS" + std::to_string(n - 1);

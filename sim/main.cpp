@@ -78,6 +78,8 @@ std::string Parse(int argc, char** argv, CommandLine* line) {
             line->help = true;
         } else if (name == "--silent" && flag) {
             o.silent = true;
+        } else if (name == "--pace-line" && flag) {
+            o.paceLine = true;
         } else if (name == "--verbose" && flag) {
             line->verbose = true;
         } else if (name == "--link" || name == "--values" || name == "--archive") {

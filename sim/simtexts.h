@@ -25,6 +25,8 @@ inline constexpr const char* kUsage =
     "  --delay MS               wait MS ms before each reply\n"
     "  --garbage-every K        junk bytes before every K-th reply\n"
     "  --hangup-after K         close the line after K replies\n"
+    "  --pace-line              hold each reply back by the wire time of the request\n"
+    "                           and the reply at the port's rate (10 bits a byte)\n"
     "  --verbose                log each request and reply on standard error\n"
     "  --help                   show this help\n";
 

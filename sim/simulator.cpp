@@ -14,6 +14,7 @@
 
 #include "framescanner.h"
 #include "instrument.h"
+#include "ttyline.h"
 
 namespace sim {
 
@@ -22,6 +23,7 @@ namespace {
 constexpr int kIdleMs = 20;      // how often a wait without a client looks again
 constexpr int kStalledMs = 200;  // a frame that stops arriving this long is junk
 constexpr std::uint16_t kReplyAddress = 0xFFFF;
+constexpr std::size_t kFrameOverheadBytes = 9;  // header, its sum, payload sum
 // Junk put in front of a reply. Two bytes keep a ten-channel reply within
 // the 60 bytes a client reads, and no header can start in them: the length
 // byte of a reply would then have to be below 5.
@@ -210,6 +212,9 @@ bool Simulator::Answer(const Frame& request) {
     if (IsEvery(options_.badChecksumEvery, number)) bytes[bytes.size() - 2] ^= 0xFF;
     if (IsEvery(options_.garbageEvery, number))
         bytes.insert(bytes.begin(), std::begin(kGarbage), std::end(kGarbage));
+    if (options_.paceLine &&
+        !WaitFor(WireTime(request.payload.size() + kFrameOverheadBytes + bytes.size())))
+        return false;
     bool sent = false;
     if (options_.splitGapMs > 0) {
         const auto middle = bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2);
@@ -255,6 +260,28 @@ bool Simulator::WriteAll(const std::vector<std::uint8_t>& bytes) {
         }
     }
     return true;
+}
+
+std::chrono::microseconds Simulator::WireTime(std::size_t bytes) const {
+    ttyline::LineFormat format;
+    // The master reads the line settings its client gave the terminal.
+    const unsigned rate = ttyline::QueryLineFormat(master_, &format) && format.outputRate > 0
+                              ? format.outputRate
+                              : 9600;
+    return std::chrono::microseconds(static_cast<long long>(bytes) * 10 * 1'000'000 / rate);
+}
+
+bool Simulator::WaitFor(std::chrono::microseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    for (auto now = std::chrono::steady_clock::now(); now < end && !stopping_;
+         now = std::chrono::steady_clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - now);
+        const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
+                               static_cast<long>(left.count() % 1'000'000'000)};
+        pollfd wake{wakeRead_, POLLIN, 0};
+        if (ppoll(&wake, 1, &timeout, nullptr) > 0) break;
+    }
+    return !stopping_;
 }
 
 bool Simulator::Wait(int ms) {

@@ -41,6 +41,10 @@ struct Options {
     int delayMs = 0;           // wait before answering
     int garbageEvery = 0;      // every k-th reply is preceded by junk bytes
     int hangupAfter = 0;       // drop the line after this many replies
+    // Pace the line like a real one: each reply is held back by the wire
+    // time of the request and the reply at the rate the port is set to
+    // (10 bits a byte); a pseudo-terminal alone carries bytes at no speed.
+    bool paceLine = false;
     // (at the next request or 0.5 s later, so the last reply can be read)
     // Told one short line per request and reply, on the serving thread.
     std::function<void(const std::string&)> log;
@@ -79,6 +83,9 @@ private:
     void HangUp();
     bool WriteAll(const std::vector<std::uint8_t>& bytes);
     bool Wait(int ms);  // false when Stop came meanwhile
+    bool WaitFor(std::chrono::microseconds time);
+    // The time the given number of bytes take on the line at the port's rate.
+    std::chrono::microseconds WireTime(std::size_t bytes) const;
     bool MakeLink(std::string* error);
     void Log(const std::string& line) const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archivefile.h"
+#include "framereader.h"
 #include "speedlist.h"
 
 // The archive reader addresses the instrument with both link bytes 1.
@@ -65,6 +66,7 @@ bool ArchiveRun::Start(const ArchiveSettings& settings) {
     decoder_.BeginRun();
     nextRecord_ = settings_.firstRecord;
     failures_ = 0;
+    requestOut_ = false;
     progress_ = 0;
     replies_ = 0;
     lines_ = 0;
@@ -92,6 +94,7 @@ void ArchiveRun::Tick() {
         return;
     }
     if (!Exchange()) return;
+    if (onRecord) onRecord(replyPayload_, replyLength_);
 
     const auto line = decoder_.Decode(settings_.device, replyPayload_, replyLength_, nextRecord_);
     UpdateProgress();
@@ -102,7 +105,12 @@ void ArchiveRun::Tick() {
 // (the same one again after a failure). True on a valid reply.
 bool ArchiveRun::Exchange() {
     ++failures_;
-    const std::uint32_t received = line_.ReadBlock(handle_, receive_.data(), kReceiveSize);
+    // At the fast pace the first exchange, with no request out yet, does not
+    // wait a read time-out for nothing; it still counts as a failure.
+    const std::uint32_t received =
+        !settings_.wholeFrameReads ? line_.ReadBlock(handle_, receive_.data(), kReceiveSize)
+        : requestOut_              ? ReadWholeFrame(line_, handle_, receive_.data(), kReceiveSize)
+                                   : 0;
     // A valid reply is a whole, correctly summed frame whose payload echoes
     // the archive command and is long enough for the model's record.
     const bool valid = received > 0 && kro_.CheckReply(receive_.data(), received) &&
@@ -128,6 +136,7 @@ void ArchiveRun::SendRequest() {
             ? kro_.RequestArchiveRecords8(transmit_.data(), kAddress, record, 1)
             : kro_.RequestArchiveRecords(transmit_.data(), kAddress, record, 1);
     line_.WriteBytes(handle_, transmit_.data(), length);
+    requestOut_ = true;
 }
 
 void ArchiveRun::UpdateProgress() {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "archivedecoder.h"
@@ -22,6 +23,9 @@ struct ArchiveSettings {
     int firstRecord = 0;
     int lastRecord = 150;
     std::string fileName = pelmara_text::kDefaultFileName;
+    // Take each reply as soon as its whole frame is in, so the owner can send
+    // the next request at once instead of on the next 100 ms tick.
+    bool wholeFrameReads = false;
 };
 
 // How the last run ended (or why Start refused); the status text says the
@@ -88,6 +92,10 @@ public:
     int RepliesAccepted() const { return replies_; }  // valid replies this run
     int LinesWritten() const { return lines_; }       // lines appended this run
 
+    // Told the payload of each valid reply (the command-line tool's line
+    // protocol output reads the record from it).
+    std::function<void(const std::uint8_t* payload, std::size_t length)> onRecord;
+
 private:
     bool Exchange();
     void SendRequest();
@@ -109,6 +117,7 @@ private:
     bool busy_ = false;
     std::int64_t nextRecord_ = 0;  // 64 bits: lastRecord + 1 must not wrap
     int failures_ = 0;
+    bool requestOut_ = false;  // a request has been sent this run
     int progress_ = 0;
     int replies_ = 0;
     int lines_ = 0;

@@ -20,44 +20,11 @@
 #include "simulator.h"
 #include "spreadsheetexport.h"
 #include "testsupport.h"
+#include "toolrunner.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ToolResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-    auto bytes = ReadFileBytes(path);
-    return {bytes.begin(), bytes.end()};
-}
-
-// Runs klv7306 with args in the current directory; stdin is /dev/null.
-ToolResult RunTool(const std::vector<std::string>& args) {
-    const fs::path out = fs::current_path() / ".tool.out";
-    const fs::path err = fs::current_path() / ".tool.err";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(KLV7306_TOOL)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(KLV7306_TOOL, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
-}
 
 sim::ArchiveRecord Record(std::int8_t second, std::int8_t channel, float value) {
     sim::ArchiveRecord r;

@@ -253,3 +253,25 @@ TEST(SimulatorLine, LinkIsMadeReplacedAndRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// A paced line holds the reply back by the wire time of request and reply at
+// the rate the client set (9600 bit/s, 10 bits a byte); the reply still
+// comes whole and right.
+TEST(SimulatorPacedLine, ReplyWaitsForTheWireTimeAtThePortsRate) {
+    sim::Options options;
+    options.paceLine = true;
+    SimSession session(options);
+    ASSERT_TRUE(session.started);
+    const auto start = std::chrono::steady_clock::now();
+    session.client.Send(kCurrentValuesRequest);
+    const Bytes reply = session.client.Receive();
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(reply.size(), 58u);
+    EXPECT_FALSE(CheckedPayload(reply).empty());
+    // (11 + 58) bytes x 10 bits / 9600 bit/s = 71.9 ms
+    EXPECT_GE(took, std::chrono::microseconds(71875));
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "archivelines.h"
+
+#include <algorithm>
+#include <bit>
+#include <ctime>
+
+#include "lineprotocol.h"
+
+namespace {
+
+float SingleAt(const std::uint8_t* bytes) {
+    const std::uint32_t bits = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+                               std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
+    return std::bit_cast<float>(bits);
+}
+
+// mktime with a fixed daylight-saving guess; the result only if the local
+// time of that instant gives the same fields back.
+std::optional<std::int64_t> TryLocal(const std::tm& fields, int isDst) {
+    std::tm t = fields;
+    t.tm_isdst = isDst;
+    const std::time_t epoch = std::mktime(&t);
+    std::tm back{};
+    if (epoch == static_cast<std::time_t>(-1) || localtime_r(&epoch, &back) == nullptr)
+        return std::nullopt;
+    if (back.tm_year != fields.tm_year || back.tm_mon != fields.tm_mon ||
+        back.tm_mday != fields.tm_mday || back.tm_hour != fields.tm_hour ||
+        back.tm_min != fields.tm_min || back.tm_sec != fields.tm_sec)
+        return std::nullopt;
+    return static_cast<std::int64_t>(epoch);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> LocalTimeToEpoch(int year, int month, int day, int hour, int minute,
+                                             int second) {
+    static constexpr int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month < 1 || month > 12 || day < 1 || day > kDaysIn[month - 1] ||
+        (month == 2 && day == 29 && !leap) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59)
+        return std::nullopt;
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    const auto summer = TryLocal(fields, 1);
+    const auto winter = TryLocal(fields, 0);
+    if (summer && winter) return std::min(*summer, *winter);
+    if (summer) return summer;
+    if (winter) return winter;
+    // The hour the clock skips in spring: read in standard time, the time
+    // before the change.
+    std::tm t = fields;
+    t.tm_isdst = 0;
+    const std::time_t epoch = std::mktime(&t);
+    if (epoch == static_cast<std::time_t>(-1)) return std::nullopt;
+    return static_cast<std::int64_t>(epoch);
+}
+
+std::string ArchiveLines::Lines(const std::uint8_t* payload, std::size_t length,
+                                bool* badTime) const {
+    if (length < ArchiveDecoder::RecordLength(device)) return {};
+    // Time stamp bytes 3..8: second, minute, hour, day, year (two digits), month.
+    const auto byte = [&](std::size_t i) {
+        return static_cast<int>(static_cast<std::int8_t>(payload[i]));
+    };
+    const auto epoch =
+        LocalTimeToEpoch(2000 + byte(7), byte(8), byte(6), byte(5), byte(4), byte(3));
+    if (!epoch) {
+        if (badTime != nullptr) *badTime = true;
+        return {};
+    }
+
+    auto line = [&](int channel, float value) {
+        line_protocol::Point point;
+        point.measurement = "klv7306";
+        point.tags = {{"channel", std::to_string(channel)}, {"device", deviceName}};
+        point.fields = {{"temperature", static_cast<double>(value)}};
+        point.timeNs = *epoch * 1'000'000'000;
+        const auto text = line_protocol::Format(point);
+        return text ? *text + '\n' : std::string();
+    };
+    if (device == ArchiveDevice::Klv7306) {
+        const int channel = byte(13);
+        if (channel < 1 || channel > ArchiveDecoder::kChannels) return {};
+        return line(channel, SingleAt(payload + 14));
+    }
+    std::string out;
+    for (int k = 0; k < ArchiveDecoder::kChannels8; ++k)
+        out += line(k + 1, SingleAt(payload + 9 + 4 * k));
+    return out;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The tool's log lines on standard error. With Telegraf's marks on, each
+// line starts with "E! ", "W! " or "I! ", the way Telegraf reads the
+// standard error of the programs its inputs.execd runs.
+class ConsoleLog {
+public:
+    enum class Level { Error, Warning, Info };
+
+    void UseTelegrafMarks(bool on) { marks_ = on; }
+    void Write(Level level, const std::string& text) const;
+    void Error(const std::string& text) const { Write(Level::Error, text); }
+    void Warning(const std::string& text) const { Write(Level::Warning, text); }
+    void Info(const std::string& text) const { Write(Level::Info, text); }
+    // For the port's own error texts ("WF error 5\n"): error lines of this log.
+    std::function<void(const std::string&)> ErrorSink() const;
+
+private:
+    bool marks_ = false;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "commandline.h"
+#include "tarvikdoc.h"
+
+// How `klv7306 monitor` writes each stored sample on standard output.
+//   text:   local date and time, the ten temperatures ("-" where none) and,
+//           with humidity, the ten humidities, separated by tabs;
+//   influx: one line-protocol line per channel with a reading: measurement
+//           klv7306, tags channel and device, fields temperature and, with
+//           humidity, humidity; the sample's time in epoch nanoseconds.
+struct SampleOutput {
+    cli::OutputFormat format = cli::OutputFormat::Text;
+    std::string deviceName;     // the device tag
+    bool withHumidity = false;  // --wet given
+
+    // The lines for the sample in slot, each ending in a line feed.
+    std::string Lines(const CTarvikDoc& doc, std::uint16_t presentMask, int slot) const;
+};
+
+// "2026-12-15 09:05:03" in local time; the stamp's 32 bits read as unsigned.
+std::string LocalDateTime(std::int32_t stamp);
+// Seconds since 1970 (32 bits read as unsigned) as nanoseconds.
+std::int64_t StampNanoseconds(std::int32_t stamp);

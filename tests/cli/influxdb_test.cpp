@@ -1,0 +1,268 @@
+// The line protocol of the tool against a real InfluxDB 1.x (Debian's
+// influxd): a server on a temporary folder and a free loopback port takes
+// the monitor's and the archive's output on /write, and a query gives back
+// the values that were sent.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <tuple>
+
+#include "lineparser.h"
+#include "simulator.h"
+#include "testsupport.h"
+#include "toolrunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HttpReply {
+    int status = 0;
+    std::string body;
+};
+
+// One HTTP/1.0 exchange on 127.0.0.1:port; status 0 when nothing answered.
+HttpReply Http(int port, const std::string& method, const std::string& target,
+               const std::string& body = {}) {
+    HttpReply reply;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return reply;
+    timeval timeout{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return reply;
+    }
+    const std::string request =
+        method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" +
+        "Content-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+        body;
+    std::size_t sent = 0;
+    while (sent < request.size()) {
+        const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    std::string response;
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        response.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    if (response.compare(0, 5, "HTTP/") != 0) return reply;
+    reply.status = std::atoi(response.c_str() + response.find(' ') + 1);
+    const auto end = response.find("\r\n\r\n");
+    if (end != std::string::npos) reply.body = response.substr(end + 4);
+    return reply;
+}
+
+std::string UrlEncode(const std::string& text) {
+    std::string out;
+    char hex[4];
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::string FindInflux() {
+    for (const char* path : {"/usr/bin/influxd", "/usr/sbin/influxd", "/usr/local/bin/influxd"})
+        if (fs::exists(path)) return path;
+    return {};
+}
+
+// influxd on a temporary folder and loopback ports, stopped at the end.
+class InfluxServer {
+public:
+    bool Start(const fs::path& folder, std::string* why) {
+        const std::string program = FindInflux();
+        if (program.empty()) {
+            *why =
+                "influxd is not installed (Debian package influxdb; scripts/deps.sh installs it)";
+            return false;
+        }
+        httpPort_ = FreePort();
+        const int rpcPort = FreePort();
+        const fs::path config = folder / "influxd.conf";
+        std::ofstream(config) << "reporting-enabled = false\n"
+                              << "bind-address = \"127.0.0.1:" << rpcPort << "\"\n"
+                              << "[meta]\n  dir = \"" << (folder / "meta").string() << "\"\n"
+                              << "[data]\n  dir = \"" << (folder / "data").string() << "\"\n"
+                              << "  wal-dir = \"" << (folder / "wal").string() << "\"\n"
+                              << "  query-log-enabled = false\n"
+                              << "[monitor]\n  store-enabled = false\n"
+                              << "[http]\n  bind-address = \"127.0.0.1:" << httpPort_ << "\"\n"
+                              << "  log-enabled = false\n"
+                              << "[logging]\n  level = \"error\"\n";
+        const std::string log = (folder / "influxd.log").string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            FILE* out = std::freopen(log.c_str(), "w", stdout);
+            if (out != nullptr) dup2(fileno(out), 2);
+            execl(program.c_str(), program.c_str(), "-config", config.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Http(httpPort_, "GET", "/ping").status == 204) return true;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::ifstream in(log);
+        *why = "influxd did not answer: " + std::string(std::istreambuf_iterator<char>(in), {});
+        return false;
+    }
+    ~InfluxServer() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    int Port() const { return httpPort_; }
+
+private:
+    pid_t pid_ = -1;
+    int httpPort_ = 0;
+};
+
+// (device, channel, time) -> field -> value
+using Points =
+    std::map<std::tuple<std::string, std::string, std::int64_t>, std::map<std::string, double>>;
+
+void AddLines(const std::string& text, Points* points) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const auto parsed = ParseLine(line);
+        ASSERT_TRUE(parsed) << line;
+        auto& fields =
+            (*points)[{parsed->tags.at("device"), parsed->tags.at("channel"), parsed->timeNs}];
+        for (const auto& [key, value] : parsed->fields) fields[key] = value;
+    }
+}
+
+// The rows of a query answer {"results":[{"series":[{"columns":[...],
+// "values":[[...],...]}]}]}, each value as its JSON text (strings unquoted).
+std::vector<std::vector<std::string>> Rows(const std::string& json) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t i = json.find("\"values\":[");
+    if (i == std::string::npos) return rows;
+    i += 10;
+    while (i < json.size() && json[i] == '[') {
+        ++i;
+        std::vector<std::string> row;
+        while (i < json.size() && json[i] != ']') {
+            std::string value;
+            if (json[i] == '"') {
+                for (++i; i < json.size() && json[i] != '"'; ++i) {
+                    if (json[i] == '\\') ++i;
+                    value += json[i];
+                }
+                ++i;
+            } else {
+                while (i < json.size() && json[i] != ',' && json[i] != ']') value += json[i++];
+            }
+            row.push_back(value);
+            if (json[i] == ',') ++i;
+        }
+        rows.push_back(row);
+        i += 1;
+        if (i < json.size() && json[i] == ',') ++i;
+    }
+    return rows;
+}
+
+TEST(InfluxDb, WhatTheToolWritesReadsBackEqual) {
+    TempWorkDir dir;
+    ScopedTimeZone tz("Europe/Moscow");
+    InfluxServer server;
+    std::string why;
+    ASSERT_TRUE(server.Start(dir.Path(), &why)) << why;
+    ASSERT_EQ(Http(server.Port(), "POST", "/query?q=" + UrlEncode("CREATE DATABASE klv")).status,
+              200);
+
+    // Live samples of the simulator, humidity included.
+    sim::Options live;
+    sim::Readings readings;
+    readings[0] = 21.3f;
+    readings[4] = -7.125f;
+    readings[9] = 17.0f;
+    live.readings = {readings};
+    sim::Simulator liveSim(live);
+    ASSERT_TRUE(liveSim.Start(&why)) << why;
+    ToolResult monitor = RunTool({"monitor", "--port", liveSim.DevicePath(), "--samples", "2",
+                                  "--format", "influx", "--wet", "10", "--name", "Lab 1,west"});
+    ASSERT_EQ(monitor.exitCode, 0) << monitor.err;
+
+    // Archive records of its generated archive.
+    sim::Simulator archiveSim(sim::Options{});
+    ASSERT_TRUE(archiveSim.Start(&why)) << why;
+    ToolResult archive = RunTool({"archive", "--port", archiveSim.DevicePath(), "--first", "0",
+                                  "--last", "20", "--format", "influx", "--name", "archive=A"});
+    ASSERT_EQ(archive.exitCode, 0) << archive.err;
+
+    Points sent;
+    AddLines(monitor.out, &sent);
+    AddLines(archive.out, &sent);
+    ASSERT_EQ(sent.size(), 6u + 21u);
+    for (const std::string* body : {&monitor.out, &archive.out}) {
+        const HttpReply written = Http(server.Port(), "POST", "/write?db=klv&precision=ns", *body);
+        ASSERT_EQ(written.status, 204) << written.body;
+    }
+
+    const HttpReply answer =
+        Http(server.Port(), "GET",
+             "/query?db=klv&epoch=ns&q=" +
+                 UrlEncode("SELECT \"temperature\",\"humidity\",\"channel\",\"device\" FROM "
+                           "\"klv7306\""));
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    Points stored;
+    for (const auto& row : Rows(answer.body)) {
+        ASSERT_EQ(row.size(), 5u);
+        auto& fields = stored[{row[4], row[3], std::stoll(row[0])}];
+        if (row[1] != "null") fields["temperature"] = std::stod(row[1]);
+        if (row[2] != "null") fields["humidity"] = std::stod(row[2]);
+    }
+    EXPECT_EQ(stored, sent) << answer.body;
+}
+
+}  // namespace

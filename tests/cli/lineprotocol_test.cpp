@@ -1,0 +1,183 @@
+// Line protocol as the monitor and the archive backfill write it: exact
+// lines for a table of samples, read back by an independent parser, and the
+// local-time reading of archive stamps around daylight-saving changes.
+#include "lineprotocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "archivelines.h"
+#include "lineparser.h"
+#include "sampleoutput.h"
+#include "testsupport.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct SampleCase {
+    int channel;  // 1..10
+    bool present;
+    double temperature;
+    double humidity;
+    const char* expected;  // "" for no line
+};
+
+// 15 December 2025 12:00:00 UTC.
+constexpr std::int32_t kStamp = 1765800000;
+
+const SampleCase kCases[] = {
+    {1, true, 20.5, 55.25,
+     R"(klv7306,channel=1,device=lab\ 1\,a\=b temperature=20.5,humidity=55.25 1765800000000000000)"},
+    {2, false, 30.0, 50.0, ""},  // not in the reply
+    {3, true, -1.25, kNaN,       // humidity of an empty wet slot
+     R"(klv7306,channel=3,device=lab\ 1\,a\=b temperature=-1.25 1765800000000000000)"},
+    {4, true, 12345.6789, 40.0,
+     R"(klv7306,channel=4,device=lab\ 1\,a\=b temperature=12345.6789,humidity=40 1765800000000000000)"},
+    {5, true, CTarvikDoc::kNoValue, kNaN, ""},  // reported, but nothing to write
+    {6, true, kInf, 10.5,
+     R"(klv7306,channel=6,device=lab\ 1\,a\=b humidity=10.5 1765800000000000000)"},
+    {7, true, static_cast<double>(21.3f), -0.0625,
+     R"(klv7306,channel=7,device=lab\ 1\,a\=b temperature=21.3,humidity=-0.0625 1765800000000000000)"},
+    {10, true, -0.000123, 100.0,
+     R"(klv7306,channel=10,device=lab\ 1\,a\=b temperature=-0.000123,humidity=100 1765800000000000000)"},
+};
+
+class SampleLines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc.SetTimeStamp(0, kStamp);
+        for (const auto& c : kCases) {
+            doc.Temperatures(c.channel - 1)[0] = c.temperature;
+            doc.Humidities(c.channel - 1)[0] = c.humidity;
+            if (c.present) mask = static_cast<std::uint16_t>(mask | 1u << (c.channel - 1));
+        }
+    }
+    CTarvikDoc doc;
+    std::uint16_t mask = 0;
+    ScopedTimeZone tz{"UTC"};
+};
+
+TEST_F(SampleLines, InfluxLinesAreExactAndReadBack) {
+    const SampleOutput output{cli::OutputFormat::Influx, "lab 1,a=b", true};
+    std::string expected;
+    for (const auto& c : kCases)
+        if (*c.expected) expected += std::string(c.expected) + '\n';
+    const std::string lines = output.Lines(doc, mask, 0);
+    EXPECT_EQ(lines, expected);
+
+    // Every line read back gives the device name, the channel, the values
+    // and the time in nanoseconds.
+    std::size_t start = 0;
+    int count = 0;
+    while (start < lines.size()) {
+        const std::size_t end = lines.find('\n', start);
+        const auto parsed = ParseLine(lines.substr(start, end - start));
+        start = end + 1;
+        ASSERT_TRUE(parsed) << lines.substr(start);
+        ++count;
+        EXPECT_EQ(parsed->measurement, "klv7306");
+        EXPECT_EQ(parsed->tagOrder, "channel,device");
+        EXPECT_EQ(parsed->tags.at("device"), "lab 1,a=b");
+        EXPECT_EQ(parsed->timeNs, std::int64_t{kStamp} * 1'000'000'000);
+        const int k = std::stoi(parsed->tags.at("channel")) - 1;
+        for (const auto& [key, value] : parsed->fields) {
+            const double sent =
+                key == "temperature" ? doc.Temperatures(k)[0] : doc.Humidities(k)[0];
+            if (static_cast<double>(static_cast<float>(sent)) == sent)
+                EXPECT_EQ(static_cast<float>(value), static_cast<float>(sent)) << key << k;
+            else
+                EXPECT_EQ(value, sent) << key << k;
+        }
+    }
+    EXPECT_EQ(count, 6);
+
+    // Without --wet no humidity field at all.
+    const SampleOutput dry{cli::OutputFormat::Influx, "d", false};
+    EXPECT_EQ(dry.Lines(doc, mask, 0).find("humidity"), std::string::npos);
+}
+
+TEST_F(SampleLines, TextLineCarriesHumiditiesAfterTemperaturesWithWet) {
+    const SampleOutput withWet{cli::OutputFormat::Text, "d", true};
+    EXPECT_EQ(withWet.Lines(doc, mask, 0),
+              "2025-12-15 12:00:00\t20.5000\t-\t-1.2500\t12345.6789\t-\t-\t21.3000\t-\t-\t-0.0001"
+              "\t55.2500\t-\t-\t40.0000\t-\t10.5000\t-0.0625\t-\t-\t100.0000\n");
+    const SampleOutput plain{cli::OutputFormat::Text, "d", false};
+    EXPECT_EQ(
+        plain.Lines(doc, mask, 0),
+        "2025-12-15 12:00:00\t20.5000\t-\t-1.2500\t12345.6789\t-\t-\t21.3000\t-\t-\t-0.0001\n");
+}
+
+TEST(LineProtocol, EscapingAndRefusedNames) {
+    EXPECT_EQ(line_protocol::EscapeMeasurement("a b,c=d"), R"(a\ b\,c=d)");
+    EXPECT_EQ(line_protocol::EscapeKeyOrTagValue("a b,c=d"), R"(a\ b\,c\=d)");
+    EXPECT_EQ(line_protocol::EscapeKeyOrTagValue("/dev/serial/by-id/usb-FTDI_A-if00"),
+              "/dev/serial/by-id/usb-FTDI_A-if00");
+    for (const char* bad : {"", "a\nb", "tab\there", "back\\slash"})
+        EXPECT_FALSE(line_protocol::TagValueProblem(bad).empty()) << bad;
+    EXPECT_TRUE(line_protocol::TagValueProblem("Лаборатория 3").empty());
+
+    // Plain notation, a decimal point whatever the locale, shortest digits.
+    EXPECT_EQ(line_protocol::FloatText(1e-7), "0.0000001");
+    EXPECT_EQ(line_protocol::FloatText(1e20), "100000000000000000000");
+    EXPECT_EQ(line_protocol::FloatText(0.1), "0.1");
+    EXPECT_EQ(line_protocol::FloatText(1e300).substr(0, 2), "10");
+
+    line_protocol::Point point{"m", {}, {{"a", kNaN}, {"b", -kInf}}, 1};
+    EXPECT_FALSE(line_protocol::Format(point));
+}
+
+struct LocalCase {
+    int year, month, day, hour, minute, second;
+    std::optional<std::int64_t> epoch;
+};
+
+TEST(ArchiveTime, LocalTimeAcrossDaylightSavingChanges) {
+    ScopedTimeZone tz("Europe/Berlin");
+    const LocalCase cases[] = {
+        {2026, 3, 29, 1, 59, 59, 1774745999},  // last second of winter time
+        {2026, 3, 29, 2, 30, 0, 1774747800},   // skipped: read as 02:30 winter time
+        {2026, 3, 29, 3, 0, 0, 1774746000},    // first second of summer time
+        {2026, 10, 25, 2, 30, 0, 1792888200},  // twice: the first, in summer time
+        {2026, 10, 25, 3, 0, 0, 1792893600},   {2024, 2, 29, 12, 0, 0, 1709204400},
+        {2026, 2, 29, 12, 0, 0, std::nullopt}, {2026, 4, 31, 12, 0, 0, std::nullopt},
+        {2026, 13, 1, 0, 0, 0, std::nullopt},  {2026, 1, 1, 24, 0, 0, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LocalTimeToEpoch(c.year, c.month, c.day, c.hour, c.minute, c.second), c.epoch)
+            << c.year << '-' << c.month << '-' << c.day << ' ' << c.hour << ':' << c.minute;
+}
+
+TEST(ArchiveTime, RecordsOfBothModelsBecomeLines) {
+    ScopedTimeZone tz("UTC");
+    // Ten-channel record: t0..t5 = 5 s, 4 min, 3 h, day 2, year 26, month 1;
+    // channel 12, value -2.5 (0xC0200000).
+    std::uint8_t ten[18] = {0, 6, 0, 5, 4, 3, 2, 26, 1, 0, 0, 0, 0, 12, 0xC0, 0x20, 0, 0};
+    const ArchiveLines tenLines{ArchiveDevice::Klv7306, "k"};
+    EXPECT_EQ(tenLines.Lines(ten, sizeof ten),
+              "klv7306,channel=12,device=k temperature=-2.5 1767323045000000000\n");
+    EXPECT_EQ(tenLines.Lines(ten, 17), "");  // too short for the record
+    ten[13] = 13;
+    EXPECT_EQ(tenLines.Lines(ten, sizeof ten), "");  // no channel
+    ten[13] = 1;
+    ten[8] = 14;  // month 14
+    bool badTime = false;
+    EXPECT_EQ(tenLines.Lines(ten, sizeof ten, &badTime), "");
+    EXPECT_TRUE(badTime);
+
+    std::uint8_t eight[41] = {0, 6, 0, 5, 4, 3, 2, 26, 1};
+    eight[9] = 0x41;  // channel 1: 10.0 = 0x41200000
+    eight[10] = 0x20;
+    eight[13] = 0x7F;  // channel 2: NaN
+    eight[14] = 0xC0;
+    const std::string lines = ArchiveLines{ArchiveDevice::Klv7306_8, "k"}.Lines(eight, 41);
+    EXPECT_EQ(lines.substr(0, lines.find('\n')),
+              "klv7306,channel=1,device=k temperature=10 1767323045000000000");
+    EXPECT_EQ(lines.find("channel=2,"), std::string::npos);
+    EXPECT_NE(lines.find("channel=8,device=k temperature=0 "), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "toolrunner.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "testsupport.h"
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+    auto bytes = ReadFileBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+RunningTool::RunningTool(const std::vector<std::string>& args, const uid_t* asUser, gid_t asGroup) {
+    static std::atomic<int> serial{0};
+    const std::string name = ".tool" + std::to_string(serial++);
+    out_ = fs::current_path() / (name + ".out");
+    err_ = fs::current_path() / (name + ".err");
+    pid_ = fork();
+    if (pid_ == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        if (asUser != nullptr &&
+            (setgroups(0, nullptr) != 0 || setgid(asGroup) != 0 || setuid(*asUser) != 0))
+            _exit(126);
+        std::vector<char*> argv{const_cast<char*>(KLV7306_TOOL)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KLV7306_TOOL, argv.data());
+        _exit(127);
+    }
+}
+
+ToolResult RunningTool::Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out_), ReadText(err_)};
+}
+
+std::string RunningTool::OutputSoFar() const {
+    return fs::exists(out_) ? ReadText(out_) : std::string();
+}
+
+ToolResult RunTool(const std::vector<std::string>& args) {
+    return RunningTool(args).Wait();
+}
+
+ToolResult RunToolAs(uid_t user, gid_t group, const std::vector<std::string>& args) {
+    return RunningTool(args, &user, group).Wait();
+}
