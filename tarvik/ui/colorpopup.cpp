@@ -98,6 +98,7 @@ void CColorEdit::SetColor(const QColor& color) {
     color_ = color;
     PaintSwatch(swatch_, color);
     text_->setText(color.name().toUpper());
+    text_->setCursorPosition(0);  // a narrow pane shows the value from its "#"
 }
 
 void CColorEdit::ShowPopup() {
