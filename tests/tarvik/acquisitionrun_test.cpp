@@ -10,6 +10,7 @@
 #include "fakeserialline.h"
 #include "instrumentresponder.h"
 #include "runfixture.h"
+#include "runoneitherline.h"
 #include "tarviktexts.h"
 
 namespace {
@@ -20,79 +21,10 @@ protected:
     void StartInstrument(const sim::Options& options) {
         line.responder = InstrumentResponder(options);
     }
+    int RequestsSent() const { return static_cast<int>(line.writes.size()); }
 };
 
-TEST_F(AcquisitionRunTest, AnsweringInstrumentGivesOneSamplePerPeriod) {
-    sim::Options options;
-    options.readings = {Channels({{1, 21.5f}, {10, 18.25f}}), Channels({{1, 22.5f}, {10, 19.0f}})};
-    StartInstrument(options);
-    std::vector<int> stored;
-    run.onSampleStored = [&](int slot) {
-        EXPECT_EQ(doc.SampleCount(), slot);  // told before the count moves on
-        stored.push_back(slot);
-    };
-
-    run.StartStop();
-    ASSERT_TRUE(run.Running());
-    EXPECT_EQ(program.pendingMessage, "09:05:30  Запущен мониторинг");
-    EXPECT_TRUE(program.infoMark);
-
-    for (int period = 0; period < 3; ++period) {
-        Tick(4);
-        EXPECT_EQ(doc.SampleCount(), period + 1);
-        EXPECT_EQ(run.FailureCount(), 0);
-        EXPECT_FALSE(run.AwaitingReply());
-    }
-    EXPECT_EQ(stored, (std::vector<int>{0, 1, 2}));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(doc.TimeStamps()[i], kStart + i);
-    EXPECT_EQ(Temperature(1, 0), 21.5);
-    EXPECT_EQ(Temperature(10, 1), 19.0);
-    EXPECT_EQ(Temperature(1, 2), 21.5);
-    EXPECT_EQ(readings.presentMask, 0x201);
-
-    // Stop and start again: the samples follow the stored ones.
-    run.StartStop();
-    EXPECT_FALSE(run.Running());
-    EXPECT_EQ(program.pendingMessage, "09:05:32  Мониторинг остановлен");
-    settings.pollingPeriod = 2;
-    run.StartStop();
-    ASSERT_TRUE(run.Running());
-    Tick(8 * 2);
-    EXPECT_EQ(doc.SampleCount(), 5);
-    EXPECT_EQ(doc.TimeStamps()[4] - doc.TimeStamps()[3], 2);
-    EXPECT_TRUE(notice.texts.empty());
-    EXPECT_FALSE(program.errorMark);
-}
-
-TEST_F(AcquisitionRunTest, SilentInstrumentEndsRunOnTenthFailedRead) {
-    sim::Options options;
-    options.silent = true;
-    StartInstrument(options);
-    std::size_t noticesAtStopPost = 0;
-    run.onSampleStored = [](int) { ADD_FAILURE() << "no sample without a reply"; };
-    ASSERT_TRUE(run.Start());
-    program.onPost = [&](const std::string&, ProgramState::Severity) {
-        noticesAtStopPost = notice.texts.size();
-    };
-
-    int ticks = 0;
-    while (run.Running() && ticks < 20) {
-        Tick();
-        ++ticks;
-    }
-    EXPECT_FALSE(run.Running());
-    // Four ticks per period, one of them a period start that reads nothing:
-    // the tenth read comes on tick 14.
-    EXPECT_EQ(ticks, 14);
-    EXPECT_EQ(run.FailureCount(), 10);
-    EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка связи с устройством"});
-    EXPECT_EQ(noticesAtStopPost, 1u);  // the message box comes first
-    EXPECT_EQ(program.pendingMessage.substr(9), " Мониторинг остановлен");
-    // Every empty read but the last sent the request again at once, besides
-    // the four period starts.
-    EXPECT_EQ(line.writes.size(), 4u + 9u);
-    EXPECT_EQ(doc.SampleCount(), 0);
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(ScriptedLine, RunOnEitherLine, AcquisitionRunTest);
 
 TEST_F(AcquisitionRunTest, DamagedReplyCountsOneFailureAndTheNextTickReadsWithoutANewRequest) {
     sim::Options options;
