@@ -2,20 +2,27 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 // Console output as usual, plus the real time per iteration of each
-// benchmark, so a program can print its figures as ratios of one run.
+// benchmark (the fastest repetition, when repeated), so a program can print
+// its figures as ratios of one run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds_[Name(run)] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            // Of repeated runs the fastest: the one least disturbed by the
+            // rest of the machine.
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const auto [it, first] = seconds_.emplace(Name(run), seconds);
+            if (!first) it->second = std::min(it->second, seconds);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 

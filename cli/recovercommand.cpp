@@ -82,7 +82,12 @@ int RunRecoverCommand(int argc, char** argv) {
         return cli::kExitFailure;
     }
     CTarvikDoc doc;
-    const journal_format::Summary summary = journal->RestoreInto(doc);
+    const std::optional<journal_format::Summary> restored = journal->RestoreInto(doc, &error);
+    if (!restored) {
+        std::cerr << error << '\n';
+        return cli::kExitFailure;
+    }
+    const journal_format::Summary& summary = *restored;
     std::cerr << o.journal << ": " << summary.samples << " samples";
     if (summary.dropped > 0) std::cerr << ", " << summary.dropped << " damaged records dropped";
     std::cerr << '\n';

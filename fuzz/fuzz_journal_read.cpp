@@ -5,7 +5,10 @@
 //
 // The first input byte chooses: bit 0 puts a valid header before the rest,
 // bit 1 gives every whole record a matching sum, so the fuzzer reaches what
-// records say (kinds, slots, counts) and not only their sums.
+// records say (kinds, slots, counts) and not only their sums; the other six
+// bits, when not 0, are the size of the pieces the bytes arrive in, as a
+// file read a piece at a time delivers them.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -35,6 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size = exact.size();
 
     const journal_format::Summary summary = journal_format::Summarize(exact.data(), size);
+    if (const std::size_t piece = mode >> 2) {
+        journal_format::Replayer pieced;
+        for (std::size_t at = 0; at < size; at += piece)
+            pieced.Add(exact.data() + at, std::min(piece, size - at));
+        const journal_format::Summary same = pieced.Finish();
+        if (same.samples != summary.samples || same.records != summary.records ||
+            same.dropped != summary.dropped || same.damagedRecords != summary.damagedRecords ||
+            same.lastStamp != summary.lastStamp)
+            std::abort();
+    }
     if (summary.samples < 0 || summary.samples > CTarvikDoc::kLastSlot) std::abort();
     if (summary.header) {
         const std::size_t body = size - journal_format::kHeaderSize;

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 #include "journalformat.h"
 
@@ -107,17 +107,14 @@ LockResult TakeLock(const std::string& path, int* fd, std::string* error) {
     return failure == EWOULDBLOCK ? LockResult::Busy : LockResult::Failed;
 }
 
-bool ReadAll(int fd, std::vector<std::uint8_t>* bytes, std::string* error) {
-    struct stat status {};
-    if (fstat(fd, &status) != 0) {
-        *error = SystemText(errno);
-        return false;
-    }
-    bytes->resize(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)));
+bool ReadPieces(int fd, const PieceArrived& arrived, std::size_t* total, std::string* error) {
+    // Pieces small enough to stay in the cache for whoever looks at them,
+    // read into the same memory each time.
+    constexpr std::size_t kPiece = 256 * 1024;
+    std::vector<std::uint8_t> piece(kPiece);
     std::size_t received = 0;
-    while (received < bytes->size()) {
-        const ssize_t got = pread(fd, bytes->data() + received, bytes->size() - received,
-                                  static_cast<off_t>(received));
+    for (;;) {
+        const ssize_t got = pread(fd, piece.data(), piece.size(), static_cast<off_t>(received));
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -125,8 +122,9 @@ bool ReadAll(int fd, std::vector<std::uint8_t>* bytes, std::string* error) {
             return false;
         }
         received += static_cast<std::size_t>(got);
+        arrived(piece.data(), static_cast<std::size_t>(got));
     }
-    bytes->resize(received);
+    if (total) *total = received;
     return true;
 }
 

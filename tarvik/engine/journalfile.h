@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
 // File-level steps of the capture journal, shared by the writer and by the
 // restore: where journals live, creating one under its lock, taking the
-// lock of an existing one, reading it whole.
+// lock of an existing one, reading it.
 //
 // The lock is flock() on the open journal: it lives exactly as long as the
 // program that holds the file open, so a journal whose lock can be taken
@@ -28,7 +28,10 @@ enum class LockResult { Taken, Busy, Missing, Failed };
 // Opens path for reading and takes its lock without waiting.
 LockResult TakeLock(const std::string& path, int* fd, std::string* error);
 
-bool ReadAll(int fd, std::vector<std::uint8_t>* bytes, std::string* error);
+// Reads the file from its start to its end, handing each piece read to
+// arrived; the bytes read in all in *total (if given).
+using PieceArrived = std::function<void(const std::uint8_t* piece, std::size_t size)>;
+bool ReadPieces(int fd, const PieceArrived& arrived, std::size_t* total, std::string* error);
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
 
 std::string SystemText(int error);

@@ -4,10 +4,12 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
 #if defined(__x86_64__)
+#include <emmintrin.h>
 #include <nmmintrin.h>
 #endif
 
@@ -86,17 +88,25 @@ __attribute__((target("sse4.2"))) std::size_t CheckFourAtATime(const std::uint8_
                                                                std::size_t count,
                                                                std::vector<std::size_t>& failed) {
     constexpr std::size_t kWords = kRecordSumAt / 8;  // 11, then 4 bytes
+    const auto word = [](const std::uint8_t* at) { return GetLittle<std::uint64_t>(at); };
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const std::uint8_t* r = records + i * kRecordSize;
-        std::uint64_t crc[4] = {~0u, ~0u, ~0u, ~0u};
-        for (std::size_t w = 0; w < kWords; ++w)
-            for (std::size_t j = 0; j < 4; ++j)
-                crc[j] =
-                    _mm_crc32_u64(crc[j], GetLittle<std::uint64_t>(r + j * kRecordSize + 8 * w));
+        const std::uint8_t* r0 = records + i * kRecordSize;
+        const std::uint8_t* r1 = r0 + kRecordSize;
+        const std::uint8_t* r2 = r1 + kRecordSize;
+        const std::uint8_t* r3 = r2 + kRecordSize;
+        // Four named chains, so that they stay in registers.
+        std::uint64_t c0 = ~0u, c1 = ~0u, c2 = ~0u, c3 = ~0u;
+        for (std::size_t at = 0; at < 8 * kWords; at += 8) {
+            c0 = _mm_crc32_u64(c0, word(r0 + at));
+            c1 = _mm_crc32_u64(c1, word(r1 + at));
+            c2 = _mm_crc32_u64(c2, word(r2 + at));
+            c3 = _mm_crc32_u64(c3, word(r3 + at));
+        }
+        const std::uint64_t chains[4] = {c0, c1, c2, c3};
         for (std::size_t j = 0; j < 4; ++j) {
-            const std::uint8_t* record = r + j * kRecordSize;
-            const std::uint32_t sum = ~_mm_crc32_u32(static_cast<std::uint32_t>(crc[j]),
+            const std::uint8_t* record = r0 + j * kRecordSize;
+            const std::uint32_t sum = ~_mm_crc32_u32(static_cast<std::uint32_t>(chains[j]),
                                                      GetLittle<std::uint32_t>(record + 8 * kWords));
             if (sum != GetLittle<std::uint32_t>(record + kRecordSumAt)) failed.push_back(i + j);
         }
@@ -112,9 +122,11 @@ std::uint32_t Crc(const std::uint8_t* bytes, std::size_t size) {
     return ChecksumByTable(bytes, size);
 }
 
-// The numbers of the records among count whose stored sum is wrong.
-std::vector<std::size_t> FailedSums(const std::uint8_t* records, std::size_t count) {
-    std::vector<std::size_t> failed;
+// Adds to failed the numbers (from first on) of the records among count
+// whose stored sum is wrong.
+void AddFailedSums(const std::uint8_t* records, std::size_t count, std::size_t first,
+                   std::vector<std::size_t>& failed) {
+    const std::size_t from = failed.size();
     std::size_t i = 0;
 #if defined(__x86_64__)
     if (kHasInstruction) i = CheckFourAtATime(records, count, failed);
@@ -124,7 +136,7 @@ std::vector<std::size_t> FailedSums(const std::uint8_t* records, std::size_t cou
         if (GetLittle<std::uint32_t>(record + kRecordSumAt) != Crc(record, kRecordSumAt))
             failed.push_back(i);
     }
-    return failed;
+    for (std::size_t k = from; k < failed.size(); ++k) failed[k] += first;
 }
 
 bool HeaderValid(const std::uint8_t* bytes, std::size_t size) {
@@ -136,6 +148,18 @@ bool HeaderValid(const std::uint8_t* bytes, std::size_t size) {
 
 bool InStore(std::int32_t slot) {
     return slot >= 0 && slot <= CTarvikDoc::kLastSlot;
+}
+
+// The ten temperatures of the record at in.
+void ReadTemperatures(const std::uint8_t* in, CTarvikDoc::ChannelValues& out) {
+    constexpr std::size_t kAt = 12;
+    if constexpr (std::endian::native == std::endian::little &&
+                  std::is_same_v<CTarvikDoc::ChannelValues::value_type, double>) {
+        std::memcpy(out.data(), in + kAt, sizeof out);
+    } else {
+        for (std::size_t k = 0; k < out.size(); ++k)
+            out[k] = std::bit_cast<double>(GetLittle<std::uint64_t>(in + kAt + 8 * k));
+    }
 }
 
 // The record in kRecordSize bytes, its temperatures only when values is
@@ -150,10 +174,7 @@ bool DecodeInto(const std::uint8_t* in, bool values, bool checkSum, Record& reco
     record.presentMask = GetLittle<std::uint16_t>(in + 2);
     record.slot = static_cast<std::int32_t>(GetLittle<std::uint32_t>(in + 4));
     record.stamp = static_cast<std::int32_t>(GetLittle<std::uint32_t>(in + 8));
-    if (values)
-        for (std::size_t k = 0; k < record.temperatures.size(); ++k)
-            record.temperatures[k] =
-                std::bit_cast<double>(GetLittle<std::uint64_t>(in + 12 + 8 * k));
+    if (values) ReadTemperatures(in, record.temperatures);
     return true;
 }
 
@@ -162,11 +183,12 @@ class StampStore {
 public:
     StampStore() : stamps_(CTarvikDoc::kSlots, 0) {}
     void Clear() { count_ = 0; }
-    void StoreTemperatures(int, std::uint16_t, const CTarvikDoc::ChannelValues&) {}
+    void StoreTemperatures(int, std::uint16_t, const std::uint8_t*) {}  // not needed
     void SetTimeStamp(int slot, std::int32_t stamp) {
         stamps_[static_cast<std::size_t>(slot)] = stamp;
     }
     void SetSampleCount(int count) { count_ = std::clamp(count, 0, CTarvikDoc::kLastSlot); }
+    void Finish() {}
     int SampleCount() const { return count_; }
     const std::int32_t* TimeStamps() const { return stamps_.data(); }
 
@@ -175,14 +197,116 @@ private:
     int count_ = 0;
 };
 
+// The store being rebuilt. A clear (at the start, at a reset) is not done on
+// the 14 MB at once: what each slot got since the last clear is noted, and
+// Finish() puts "no value" where nothing came. A day's journal writes nearly
+// every value anyway, so this saves writing the store twice. Values of
+// consecutive slots are gathered and written a channel at a time: ten
+// series written side by side a value each are twice as slow to fill.
+class DocStore {
+public:
+    explicit DocStore(CTarvikDoc& doc)
+        : doc_(doc), stamps_(doc.TimeStamps()), written_(CTarvikDoc::kSlots, 0) {
+        for (int k = 0; k < CTarvikDoc::kChannels; ++k)
+            series_[static_cast<std::size_t>(k)] = doc.Temperatures(k);
+    }
+    void Clear() {
+        gathered_ = 0;  // cleared as well
+        std::fill(written_.begin(), written_.end(), std::uint16_t{0});
+        count_ = 0;
+    }
+    // The temperatures of the record at record.
+    void StoreTemperatures(int slot, std::uint16_t mask, const std::uint8_t* record) {
+        const auto i = static_cast<std::size_t>(slot);
+        if (gathered_ == kGather || (gathered_ > 0 && i != firstGathered_ + gathered_)) Flush();
+        if (gathered_ == 0) {
+            firstGathered_ = i;
+            gatheredInAll_ = kAllChannels;
+        }
+        ReadTemperatures(record, gather_[gathered_]);
+        gatheredInAll_ &= mask;
+        gatheredMask_[gathered_++] = mask;
+        written_[i] = static_cast<std::uint16_t>(written_[i] | (mask & kAllChannels));
+    }
+    void SetTimeStamp(int slot, std::int32_t stamp) { stamps_[slot] = stamp; }
+    void SetSampleCount(int count) { count_ = count; }
+    void Finish() {
+        Flush();
+#if defined(__x86_64__)
+        _mm_sfence();  // the streamed values are seen before the store is used
+#endif
+        for (std::size_t i = 0; i < written_.size(); ++i) {
+            const unsigned missing = ~written_[i] & kAllChannels;
+            if (missing == 0) continue;
+            for (std::size_t k = 0; k < series_.size(); ++k)
+                if (missing & (1u << k)) series_[k][i] = CTarvikDoc::kNoValue;
+        }
+        doc_.ClearHumidities();  // not part of the journal
+        doc_.SetSampleCount(count_);
+    }
+    int SampleCount() const {
+        return doc_.SampleCount();
+    }
+    const std::int32_t* TimeStamps() const {
+        return stamps_;
+    }
+
+private:
+    static constexpr std::size_t kGather = 512;
+
+    void Flush() {
+        const std::size_t n = gathered_;
+        for (std::size_t k = 0; k < series_.size(); ++k) {
+            double* to = series_[k] + firstGathered_;
+            const unsigned bit = 1u << k;
+            if (gatheredInAll_ & bit) {
+                StreamOut(to, k, n);
+                continue;
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                if (gatheredMask_[i] & bit) to[i] = gather_[i][k];
+        }
+        gathered_ = 0;
+    }
+
+    // Channel k's values of the first n gathered slots, written past the
+    // cache: the store is far larger than the cache, and a write that first
+    // reads the line it fills moves twice the bytes.
+    void StreamOut(double* to, std::size_t k, std::size_t n) const {
+#if defined(__x86_64__)
+        for (std::size_t i = 0; i < n; ++i)
+            _mm_stream_si64(reinterpret_cast<long long*>(to + i),
+                            std::bit_cast<long long>(gather_[i][k]));
+#else
+        for (std::size_t i = 0; i < n; ++i) to[i] = gather_[i][k];
+#endif
+    }
+
+    CTarvikDoc& doc_;
+    std::int32_t* stamps_;
+    int count_ = 0;  // the store's, given to it at the end
+    std::array<double*, CTarvikDoc::kChannels> series_{};
+    std::vector<std::uint16_t> written_;  // per slot, the channels set since the last clear
+    // Values of the slots from firstGathered_ on, not yet in the store; kept
+    // as they came, a slot's ten together (ten rows of 4 KB would all fall in
+    // the same cache set).
+    std::array<CTarvikDoc::ChannelValues, kGather> gather_{};
+    std::array<std::uint16_t, kGather> gatheredMask_{};
+    unsigned gatheredInAll_ = 0;  // the channels present in every gathered slot
+    std::size_t firstGathered_ = 0;
+    std::size_t gathered_ = 0;
+};
+
 // Applies one record as the store took it; false for a record that makes no
 // sense (a slot outside the store), which is then counted as dropped.
+// The record's temperatures are read from its bytes by the store, if it
+// needs them.
 template <typename Store>
-bool Apply(const Record& r, Store& store) {
+bool Apply(const Record& r, const std::uint8_t* bytes, Store& store) {
     switch (r.kind) {
         case RecordKind::Sample:
             if (!InStore(r.slot)) return false;
-            store.StoreTemperatures(r.slot, r.presentMask, r.temperatures);
+            store.StoreTemperatures(r.slot, r.presentMask, bytes);
             store.SetTimeStamp(r.slot, r.stamp);
             store.SetSampleCount(r.slot + 1);  // a full store keeps its count at the last slot
             return true;
@@ -196,58 +320,125 @@ bool Apply(const Record& r, Store& store) {
             return true;
         case RecordKind::ContentSlot:
             if (!InStore(r.slot)) return false;
-            store.StoreTemperatures(r.slot, kAllChannels, r.temperatures);
+            store.StoreTemperatures(r.slot, kAllChannels, bytes);
             store.SetTimeStamp(r.slot, r.stamp);
             return true;
     }
     return false;
 }
 
-// checked: the summary of the same bytes, whose sums need no second look.
+// Replays a journal's bytes into a store as they arrive, in pieces of any
+// size: each piece is checked and applied while it is still in the cache.
 template <typename Store>
-Summary ReplayInto(const std::uint8_t* bytes, std::size_t size, Store& store,
-                   const Summary* checked) {
-    Summary summary;
-    store.Clear();
-    if (!HeaderValid(bytes, size)) {
-        // A header cut short is one torn write; a foreign file has nothing.
-        summary.dropped = size > 0 && size < kHeaderSize ? 1 : 0;
-        return summary;
+class ReplayerOf {
+public:
+    // checked: the summary of the same bytes, whose sums need no second look.
+    ReplayerOf(Store& store, const Summary* checked) : store_(store), checked_(checked) {
+        store_.Clear();
+        if (checked_) nextDamaged_ = checked_->damagedRecords.begin();
     }
-    summary.header = true;
-    std::size_t at = kHeaderSize;
-    Record record;
-    const std::vector<std::size_t> failedSums =
-        checked ? std::vector<std::size_t>() : FailedSums(bytes + at, (size - at) / kRecordSize);
-    const std::vector<std::size_t>& damaged = checked ? checked->damagedRecords : failedSums;
-    auto nextDamaged = damaged.begin();
-    for (std::size_t index = 0; at + kRecordSize <= size; at += kRecordSize, ++index) {
-        if (nextDamaged != damaged.end() && *nextDamaged == index) {
-            ++nextDamaged;
-            summary.damagedRecords.push_back(index);
-            ++summary.dropped;
-            continue;
-        }
-        // A summary needs no temperatures: only the kind, slot and stamp are
-        // read then. The sums are checked above, four records at a time.
-        constexpr bool kValues = std::is_same_v<Store, CTarvikDoc>;
-        if (!DecodeInto(bytes + at, kValues, false, record)) {
-            summary.damagedRecords.push_back(index);
-            ++summary.dropped;
-        } else if (Apply(record, store)) {
-            ++summary.records;
-        } else {
-            ++summary.dropped;
+
+    // The next size bytes of the journal.
+    void Add(const std::uint8_t* piece, std::size_t size) {
+        while (size > 0 && !foreign_) {
+            const std::size_t unit = summary_.header ? kRecordSize : kHeaderSize;
+            if (!carry_.empty() || size < unit) {
+                // A header or record cut by the end of a piece.
+                const std::size_t take = std::min(unit - carry_.size(), size);
+                carry_.insert(carry_.end(), piece, piece + take);
+                piece += take;
+                size -= take;
+                if (carry_.size() == unit) {
+                    Whole(carry_.data(), unit);
+                    carry_.clear();
+                }
+                continue;
+            }
+            const std::size_t whole = summary_.header ? size - size % kRecordSize : kHeaderSize;
+            Whole(piece, whole);
+            piece += whole;
+            size -= whole;
         }
     }
-    if (at < size) ++summary.dropped;  // the torn last record
-    summary.samples = store.SampleCount();
-    if (summary.samples > 0) {
-        summary.firstStamp = store.TimeStamps()[0];
-        summary.lastStamp = store.TimeStamps()[summary.samples - 1];
+
+    Summary Finish() {
+        if (!summary_.header) {
+            // A header cut short is one torn write; a foreign file has nothing.
+            summary_.dropped = !foreign_ && !carry_.empty() ? 1 : 0;
+        } else if (!carry_.empty()) {
+            ++summary_.dropped;  // the torn last record
+        }
+        store_.Finish();
+        summary_.samples = summary_.header ? store_.SampleCount() : 0;
+        if (summary_.samples > 0) {
+            summary_.firstStamp = store_.TimeStamps()[0];
+            summary_.lastStamp = store_.TimeStamps()[summary_.samples - 1];
+        }
+        return summary_;
     }
-    return summary;
-}
+
+private:
+    // Records checked at a time: 192 KB, well inside the cache.
+    static constexpr std::size_t kBlock = 2048;
+
+    bool Damaged(std::size_t index) {
+        if (checked_) {
+            const auto& damaged = checked_->damagedRecords;
+            if (nextDamaged_ == damaged.end() || *nextDamaged_ != index) return false;
+            ++nextDamaged_;
+            return true;
+        }
+        if (nextFailed_ == failed_.size() || failed_[nextFailed_] != index) return false;
+        ++nextFailed_;
+        return true;
+    }
+
+    // The header (while none was read), or whole records.
+    void Whole(const std::uint8_t* bytes, std::size_t size) {
+        if (!summary_.header) {
+            summary_.header = HeaderValid(bytes, size);
+            foreign_ = !summary_.header;
+            return;
+        }
+        for (std::size_t done = 0; done < size;) {
+            const std::size_t count = std::min(kBlock, (size - done) / kRecordSize);
+            ApplyBlock(bytes + done, count);
+            done += count * kRecordSize;
+        }
+    }
+
+    void ApplyBlock(const std::uint8_t* records, std::size_t count) {
+        if (!checked_) {
+            failed_.clear();
+            nextFailed_ = 0;
+            AddFailedSums(records, count, index_, failed_);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t index = index_ + i;
+            const std::uint8_t* bytes = records + i * kRecordSize;
+            if (Damaged(index) || !DecodeInto(bytes, false, false, record_)) {
+                summary_.damagedRecords.push_back(index);
+                ++summary_.dropped;
+            } else if (Apply(record_, bytes, store_)) {
+                ++summary_.records;
+            } else {
+                ++summary_.dropped;
+            }
+        }
+        index_ += count;
+    }
+
+    Store& store_;
+    const Summary* checked_;
+    std::vector<std::size_t>::const_iterator nextDamaged_;
+    std::vector<std::size_t> failed_;  // of the block being applied
+    std::size_t nextFailed_ = 0;
+    Summary summary_;
+    Record record_;
+    std::vector<std::uint8_t> carry_;  // the start of a header or record cut by a piece's end
+    std::size_t index_ = 0;            // the next record's number
+    bool foreign_ = false;             // not a journal of this format
+};
 
 }  // namespace
 
@@ -281,14 +472,55 @@ std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t size) {
     return Crc(bytes, size);
 }
 
+// What a Replayer works with: a store and the replay into it.
+struct Replayer::State {
+    virtual ~State() = default;
+    virtual void Add(const std::uint8_t* piece, std::size_t size) = 0;
+    virtual Summary Finish() = 0;
+};
+
+namespace {
+
+template <typename Store>
+struct StateOf : Replayer::State {
+    template <typename... StoreArguments>
+    StateOf(const Summary* checked, StoreArguments&... arguments)
+        : store(arguments...), replayer(store, checked) {}
+    void Add(const std::uint8_t* piece, std::size_t size) override { replayer.Add(piece, size); }
+    Summary Finish() override { return replayer.Finish(); }
+
+    Store store;
+    ReplayerOf<Store> replayer;
+};
+
+}  // namespace
+
+Replayer::Replayer() : state_(std::make_unique<StateOf<StampStore>>(nullptr)) {}
+
+Replayer::Replayer(CTarvikDoc& doc, const Summary* checked)
+    : state_(std::make_unique<StateOf<DocStore>>(checked, doc)) {}
+
+Replayer::~Replayer() = default;
+
+void Replayer::Add(const std::uint8_t* piece, std::size_t size) {
+    state_->Add(piece, size);
+}
+
+Summary Replayer::Finish() {
+    return state_->Finish();
+}
+
 Summary Replay(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc,
                const Summary* checked) {
-    return ReplayInto(bytes, size, doc, checked);
+    Replayer replayer(doc, checked);
+    replayer.Add(bytes, size);
+    return replayer.Finish();
 }
 
 Summary Summarize(const std::uint8_t* bytes, std::size_t size) {
-    StampStore store;
-    return ReplayInto(bytes, size, store, nullptr);
+    Replayer summarizer;
+    summarizer.Add(bytes, size);
+    return summarizer.Finish();
 }
 
 }  // namespace journal_format

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -77,5 +78,25 @@ Summary Replay(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc,
                const Summary* checked = nullptr);
 // The same summary without a store to fill (for the question asked first).
 Summary Summarize(const std::uint8_t* bytes, std::size_t size);
+
+// Replay() or Summarize() of bytes that arrive in pieces of any size (a
+// file read a piece at a time): each piece is checked and applied while it
+// is still in the processor's cache.
+class Replayer {
+public:
+    Replayer();  // the summary only
+    explicit Replayer(CTarvikDoc& doc, const Summary* checked = nullptr);
+    ~Replayer();
+    Replayer(const Replayer&) = delete;
+    Replayer& operator=(const Replayer&) = delete;
+
+    void Add(const std::uint8_t* piece, std::size_t size);  // the journal's next bytes
+    Summary Finish();                                       // after its last piece
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace journal_format

@@ -49,26 +49,49 @@ std::optional<UnfinishedJournal> UnfinishedJournal::Take(const std::string& path
             return std::nullopt;
     }
     journal.path_ = path;
-    if (!journal_file::ReadAll(journal.fd_, &journal.bytes_, error)) {
+    // Summed up as it is read, a piece at a time: the 8 MB of a day's journal
+    // need not be held while the question is asked.
+    journal_format::Replayer summarizer;
+    const auto add = [&summarizer](const std::uint8_t* piece, std::size_t size) {
+        summarizer.Add(piece, size);
+    };
+    if (!journal_file::ReadPieces(journal.fd_, add, &journal.size_, error)) {
         *error = path + ": " + *error;
         return std::nullopt;
     }
-    journal.summary_ = journal_format::Summarize(journal.bytes_.data(), journal.bytes_.size());
+    journal.summary_ = summarizer.Finish();
     return journal;
 }
 
 UnfinishedJournal::UnfinishedJournal(UnfinishedJournal&& other) noexcept
     : path_(std::move(other.path_)),
       fd_(std::exchange(other.fd_, -1)),
-      bytes_(std::move(other.bytes_)),
-      summary_(other.summary_) {}
+      size_(other.size_),
+      summary_(std::move(other.summary_)) {}
 
 UnfinishedJournal::~UnfinishedJournal() {
     if (fd_ >= 0) close(fd_);
 }
 
-journal_format::Summary UnfinishedJournal::RestoreInto(CTarvikDoc& doc) const {
-    return journal_format::Replay(bytes_.data(), bytes_.size(), doc, &summary_);
+std::optional<journal_format::Summary> UnfinishedJournal::RestoreInto(CTarvikDoc& doc,
+                                                                      std::string* error) const {
+    // Read a second time rather than kept from Take(): the file is in the
+    // page cache by now. It is under our lock, so the sums found then still
+    // hold unless its size has changed.
+    struct stat status {};
+    const bool same = fstat(fd_, &status) == 0 && static_cast<std::size_t>(status.st_size) == size_;
+    journal_format::Replayer replayer(doc, same ? &summary_ : nullptr);
+    const auto add = [&replayer](const std::uint8_t* piece, std::size_t size) {
+        replayer.Add(piece, size);
+    };
+    const bool read = journal_file::ReadPieces(fd_, add, nullptr, error);
+    const journal_format::Summary restored = replayer.Finish();
+    if (!read) {
+        doc.Clear();  // nothing half restored
+        *error = path_ + ": " + *error;
+        return std::nullopt;
+    }
+    return restored;
 }
 
 void UnfinishedJournal::Delete() {

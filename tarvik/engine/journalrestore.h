@@ -15,9 +15,10 @@
 //
 //   for (UnfinishedJournal& found : FindUnfinishedJournals(journal_file::DefaultFolder())) {
 //       if (ask(RestoreQuestion(found.Summary())) == yes) {
-//           const auto restored = found.RestoreInto(doc);
+//           const auto restored = found.RestoreInto(doc, &error);
+//           if (!restored) { post the error; keep the file for another try; continue; }
 //           journal.RecordContent(doc);          // the own journal holds it now
-//           program.Post(RestoredLine(restored), Info);
+//           program.Post(RestoredLine(*restored), Info);
 //           ... draw as after opening a file ...
 //       }
 //       found.Delete();                          // restored, or declined
@@ -35,8 +36,9 @@ public:
     const std::string& Path() const { return path_; }
     // Samples, their first and last time stamps, records dropped as damaged.
     const journal_format::Summary& Summary() const { return summary_; }
-    // Replaces the store's content with what the journal holds.
-    journal_format::Summary RestoreInto(CTarvikDoc& doc) const;
+    // Replaces the store's content with what the journal holds. When the
+    // file cannot be read again the store is left empty and the reason given.
+    std::optional<journal_format::Summary> RestoreInto(CTarvikDoc& doc, std::string* error) const;
     // Removes the file (restored, declined or empty).
     void Delete();
 
@@ -45,7 +47,7 @@ private:
 
     std::string path_;
     int fd_ = -1;
-    std::vector<std::uint8_t> bytes_;
+    std::size_t size_ = 0;  // bytes read by Take()
     journal_format::Summary summary_;
 };
 

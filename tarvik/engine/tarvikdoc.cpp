@@ -26,8 +26,14 @@ CTarvikDoc::~CTarvikDoc() = default;
 
 void CTarvikDoc::Clear() {
     sampleCount_ = 0;
-    FillNoValue(store_->humidity);
+    ClearHumidities();
     FillNoValue(store_->temperature);
+}
+
+void CTarvikDoc::ClearHumidities() {
+    if (humiditiesClear_) return;
+    FillNoValue(store_->humidity);
+    humiditiesClear_ = true;
 }
 
 double* CTarvikDoc::Temperatures(int channel) {
@@ -37,6 +43,7 @@ const double* CTarvikDoc::Temperatures(int channel) const {
     return store_->temperature[channel];
 }
 double* CTarvikDoc::Humidities(int channel) {
+    humiditiesClear_ = false;
     return store_->humidity[channel];
 }
 const double* CTarvikDoc::Humidities(int channel) const {

@@ -32,9 +32,14 @@ public:
     // are kept.
     void Clear();
 
+    // Every humidity kNoValue, count and temperatures as they are. Costs
+    // nothing when no humidity was handed out for writing since the last
+    // fill (a restore into a store that has held nothing yet).
+    void ClearHumidities();
+
     double* Temperatures(int channel);
     const double* Temperatures(int channel) const;
-    double* Humidities(int channel);
+    double* Humidities(int channel);  // counts as written
     const double* Humidities(int channel) const;
     std::int32_t* TimeStamps();
     const std::int32_t* TimeStamps() const;
@@ -55,4 +60,5 @@ private:
     struct Store;
     std::unique_ptr<Store> store_;
     int sampleCount_ = 0;
+    bool humiditiesClear_ = true;  // every humidity is kNoValue
 };

@@ -21,9 +21,14 @@ void CMainFrame::OfferUnfinishedJournals() {
             continue;
         }
         CTarvikDoc& doc = session_->Doc();
-        const journal_format::Summary restored = found.RestoreInto(doc);
+        std::string error;
+        const std::optional<journal_format::Summary> restored = found.RestoreInto(doc, &error);
+        if (!restored) {
+            program_.Post(error, ProgramState::Severity::Error);
+            return;  // the journal stays for another try
+        }
         session_->Journal().RecordContent(doc);  // unsaved, and in this program's journal now
-        program_.Post(RestoredLine(restored), ProgramState::Severity::Info);
+        program_.Post(RestoredLine(*restored), ProgramState::Severity::Info);
         view_->OnFileOpened();
         found.Delete();
         return;  // the rest stay for the next start

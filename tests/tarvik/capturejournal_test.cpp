@@ -116,6 +116,65 @@ TEST_F(JournalTest, ACutAtAnyByteKeepsEveryWholeRecordBeforeIt) {
     }
 }
 
+// A journal read from a file arrives in pieces whose ends fall anywhere:
+// inside the header, inside a record, on a record's end.
+TEST_F(JournalTest, PiecesOfAnySizeRestoreWhatTheWholeBytesDo) {
+    std::string error;
+    ASSERT_TRUE(journal->CreateAt("pieces.journal", &error)) << error;
+    // More samples than the restore gathers before writing them out, then a
+    // reset: the slots beyond the new count must come back empty.
+    for (int i = 0; i < 600; ++i) StoreSample(doc, *journal, 0x3FF, i, kStart + i);
+    doc.Clear();
+    journal->RecordReset();
+    for (int i = 0; i < 5; ++i) StoreSample(doc, *journal, 0x3FF, 1000 + i, kStart + 700 + i);
+    doc.Clear();
+    journal->RecordReset();
+    StoreSample(doc, *journal, 0x3FF, 2000, kStart + 800);
+    StoreSample(doc, *journal, 0x006, 2001, kStart + 801);
+    StoreSample(doc, *journal, 0x3FF, 2002, kStart + 802);
+    auto bytes = Leave(journal);
+    const std::size_t lastRecord = bytes.size() - journal_format::kRecordSize;
+    bytes[lastRecord - journal_format::kRecordSize + 30] ^= 1;  // the sample of 2001 damaged
+    bytes.resize(bytes.size() - 10);                            // and the last one torn
+
+    CTarvikDoc whole;
+    const journal_format::Summary expected =
+        journal_format::Replay(bytes.data(), bytes.size(), whole);
+    ASSERT_EQ(expected.samples, 1);
+    ASSERT_EQ(expected.dropped, 2);
+    ASSERT_EQ(whole.Temperatures(0)[0], 2000.0);
+    ASSERT_EQ(whole.Temperatures(0)[1], CTarvikDoc::kNoValue);  // held 1001 before the reset
+    ASSERT_EQ(whole.Temperatures(0)[599], CTarvikDoc::kNoValue);
+
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{16}, std::size_t{95}, std::size_t{96},
+          std::size_t{97}, std::size_t{4096}}) {
+        journal_format::Replayer summarizer;
+        CTarvikDoc restored;
+        restored.Humidities(3)[2] = 55;  // a store that held something: all of it goes
+        restored.Temperatures(5)[900] = 1;
+        journal_format::Replayer replayer(restored);
+        for (std::size_t at = 0; at < bytes.size(); at += piece) {
+            const std::size_t size = std::min(piece, bytes.size() - at);
+            summarizer.Add(bytes.data() + at, size);
+            replayer.Add(bytes.data() + at, size);
+        }
+        for (const journal_format::Summary& got : {summarizer.Finish(), replayer.Finish()}) {
+            EXPECT_EQ(got.samples, expected.samples) << "pieces of " << piece;
+            EXPECT_EQ(got.records, expected.records) << "pieces of " << piece;
+            EXPECT_EQ(got.dropped, expected.dropped) << "pieces of " << piece;
+            EXPECT_EQ(got.damagedRecords, expected.damagedRecords) << "pieces of " << piece;
+            EXPECT_EQ(got.lastStamp, expected.lastStamp) << "pieces of " << piece;
+        }
+        for (int i = 0; i < 700; ++i)
+            for (int k = 0; k < CTarvikDoc::kChannels; ++k)
+                ASSERT_EQ(restored.Temperatures(k)[i], whole.Temperatures(k)[i])
+                    << "pieces of " << piece << ", slot " << i << ", channel " << k + 1;
+        EXPECT_EQ(restored.Temperatures(5)[900], CTarvikDoc::kNoValue);
+        EXPECT_EQ(restored.Humidities(3)[2], CTarvikDoc::kNoValue);
+    }
+}
+
 TEST_F(JournalTest, ADamagedRecordIsDroppedAndTheOthersKept) {
     std::string error;
     ASSERT_TRUE(journal->CreateAt("damaged.journal", &error)) << error;
@@ -131,7 +190,7 @@ TEST_F(JournalTest, ADamagedRecordIsDroppedAndTheOthersKept) {
     EXPECT_EQ(found->Summary().dropped, 1);
     for (bool atStart : {false, true}) {
         CTarvikDoc restored;
-        const auto summary = atStart ? found->RestoreInto(restored)
+        const auto summary = atStart ? found->RestoreInto(restored, &error).value()
                                      : journal_format::Replay(bytes.data(), bytes.size(), restored);
         EXPECT_EQ(summary.dropped, 1);
         EXPECT_EQ(summary.records, 2);

@@ -80,7 +80,9 @@ TEST(JournalCrashTest, AKilledRunLeavesEverySampleItStored) {
     std::optional<UnfinishedJournal> found = UnfinishedJournal::Take(journalPath, &error);
     ASSERT_TRUE(found) << error;  // the lock went with the process
     CTarvikDoc doc;
-    const journal_format::Summary summary = found->RestoreInto(doc);
+    const std::optional<journal_format::Summary> restored = found->RestoreInto(doc, &error);
+    ASSERT_TRUE(restored) << error;
+    const journal_format::Summary& summary = *restored;
     EXPECT_GE(summary.samples, reported);
     EXPECT_EQ(summary.dropped, 0);
     for (int i = 0; i < summary.samples; ++i) {
