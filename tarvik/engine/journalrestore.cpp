@@ -28,6 +28,14 @@ std::string LocalDateTime(std::int32_t stamp) {
     return text;
 }
 
+// The whole file, a piece at a time, into replayer.
+bool ReadInto(int fd, journal_format::Replayer& replayer, std::size_t* total, std::string* error) {
+    const auto add = [&replayer](const std::uint8_t* piece, std::size_t size) {
+        replayer.Add(piece, size);
+    };
+    return journal_file::ReadPieces(fd, add, total, error);
+}
+
 std::string Format(const char* pattern, int number) {
     char text[256];
     std::snprintf(text, sizeof text, pattern, number);
@@ -52,10 +60,7 @@ std::optional<UnfinishedJournal> UnfinishedJournal::Take(const std::string& path
     // Summed up as it is read, a piece at a time: the 8 MB of a day's journal
     // need not be held while the question is asked.
     journal_format::Replayer summarizer;
-    const auto add = [&summarizer](const std::uint8_t* piece, std::size_t size) {
-        summarizer.Add(piece, size);
-    };
-    if (!journal_file::ReadPieces(journal.fd_, add, &journal.size_, error)) {
+    if (!ReadInto(journal.fd_, summarizer, &journal.size_, error)) {
         *error = path + ": " + *error;
         return std::nullopt;
     }
@@ -81,10 +86,7 @@ std::optional<journal_format::Summary> UnfinishedJournal::RestoreInto(CTarvikDoc
     struct stat status {};
     const bool same = fstat(fd_, &status) == 0 && static_cast<std::size_t>(status.st_size) == size_;
     journal_format::Replayer replayer(doc, same ? &summary_ : nullptr);
-    const auto add = [&replayer](const std::uint8_t* piece, std::size_t size) {
-        replayer.Add(piece, size);
-    };
-    const bool read = journal_file::ReadPieces(fd_, add, nullptr, error);
+    const bool read = ReadInto(fd_, replayer, nullptr, error);
     const journal_format::Summary restored = replayer.Finish();
     if (!read) {
         doc.Clear();  // nothing half restored
