@@ -85,6 +85,15 @@ CPelmaraDlg::CPelmaraDlg(Notice* notice, QWidget* parent)
 
 CPelmaraDlg::~CPelmaraDlg() = default;
 
+void CPelmaraDlg::done(int result) {
+    if (run_.Busy()) {
+        run_.Interrupt();
+        timer_->StopIfIdle();
+        ShowRunState();
+    }
+    QDialog::done(result);
+}
+
 void CPelmaraDlg::BuildControls() {
     using namespace pelmara_control;
     // Created in the order the keyboard should visit them.

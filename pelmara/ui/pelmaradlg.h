@@ -75,6 +75,9 @@ public slots:
 protected:
     // The save-file dialog; an empty result means cancelled.
     virtual QString AskSaveFileName(const QString& pattern);
+    // "Выход", the close box and Esc: a run still going ends as an
+    // interrupted one, so the records read so far are all in the file.
+    void done(int result) override;
 
 private:
     void BuildControls();

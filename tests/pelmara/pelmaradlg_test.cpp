@@ -11,9 +11,9 @@
 #include <cstdlib>
 
 #include "aboutdlg.h"
+#include "archivehelpers.h"
 #include "maker.h"
 #include "qtestsupport.h"
-#include "archivehelpers.h"
 
 namespace {
 
@@ -127,6 +127,27 @@ TEST(PelmaraDlg, StartReadsTheArchiveAndShowsTheEnd) {
     EXPECT_EQ(dialog.Run().LinesWritten(), 6);
     EXPECT_TRUE(notice.texts.empty());
     EXPECT_TRUE(fs::exists("Arhive.csv"));
+}
+
+TEST(PelmaraDlg, ClosingDuringARunKeepsEveryRecordRead) {
+    sim::Options options;
+    options.archive = OneRecordPerStamp(8);
+    SimulatedPort port(options);
+    ASSERT_TRUE(port.Started()) << port.Error();
+    RecordingNotice notice;
+    CPelmaraDlg dialog(&notice);
+    Control<QLineEdit>(dialog, pelmara_control::kLastRecord)->setText("7");
+    Control<QPushButton>(dialog, pelmara_control::kStart)->click();
+    while (dialog.Run().Busy() && dialog.Run().RepliesAccepted() < 3) dialog.OnTick();
+    ASSERT_EQ(dialog.Run().LinesWritten(), 2);  // record 2's group is still open
+
+    dialog.reject();  // where "Выход", the close box and Esc all end
+    EXPECT_FALSE(dialog.Run().Busy());
+    EXPECT_EQ(dialog.Run().Outcome(), ArchiveOutcome::Interrupted);
+    EXPECT_FALSE(dialog.findChild<QTimer*>("100")->isActive());
+    EXPECT_EQ(FileText("Arhive.csv"),
+              Header() + RecordLine(0, 2) + RecordLine(1, 3) + RecordLine(2, 3));
+    EXPECT_TRUE(notice.texts.empty());
 }
 
 // Notes what the status box said, and whether timer 100 still ran, when
