@@ -178,6 +178,13 @@ bool DecodeInto(const std::uint8_t* in, bool values, bool checkSum, Record& reco
     return true;
 }
 
+// Values written past the cache (below) are in the store once this returns.
+void EndStreaming() {
+#if defined(__x86_64__)
+    _mm_sfence();
+#endif
+}
+
 // Only what a summary needs of the store: the stamps and the count.
 class StampStore {
 public:
@@ -232,9 +239,7 @@ public:
     void SetSampleCount(int count) { count_ = count; }
     void Finish() {
         Flush();
-#if defined(__x86_64__)
-        _mm_sfence();  // the streamed values are seen before the store is used
-#endif
+        EndStreaming();  // the streamed values are seen before the store is used
         for (std::size_t i = 0; i < written_.size(); ++i) {
             const unsigned missing = ~written_[i] & kAllChannels;
             if (missing == 0) continue;
@@ -244,12 +249,8 @@ public:
         doc_.ClearHumidities();  // not part of the journal
         doc_.SetSampleCount(count_);
     }
-    int SampleCount() const {
-        return doc_.SampleCount();
-    }
-    const std::int32_t* TimeStamps() const {
-        return stamps_;
-    }
+    int SampleCount() const { return doc_.SampleCount(); }
+    const std::int32_t* TimeStamps() const { return stamps_; }
 
 private:
     static constexpr std::size_t kGather = 512;
