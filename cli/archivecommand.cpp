@@ -245,23 +245,27 @@ int RunArchiveCommand(int argc, char** argv) {
                   std::to_string(output.LostFrom()));
     }
     // What the run kept: the lines that went out, and the file when it is
-    // the user's.
+    // the user's (the scratch file of the line protocol goes at exit).
+    const bool usersFile = !influx || lineOptions.outGiven;
     std::string kept;
     if (influx) kept = std::to_string(output.LinesSent()) + " lines written to standard output";
-    if (!influx || lineOptions.outGiven) {
+    if (usersFile) {
         if (!kept.empty()) kept += ", ";
         kept += std::to_string(run.LinesWritten()) + " lines kept in " + settings.fileName;
     }
-    const std::int64_t resume = !influx || lineOptions.outGiven
-                                    ? std::min(run.FileResumeRecord(), run.NextRecord())
-                                    : run.NextRecord();
+    const std::int64_t resume =
+        usersFile ? std::min(run.FileResumeRecord(), run.NextRecord()) : run.NextRecord();
     if (interrupted) {
         log.Warning("Interrupted; " + kept + readOn + std::to_string(resume));
     } else if (run.Outcome() == ArchiveOutcome::WriteError) {
         // The notice named the file and the reason; the status adds the verdict.
         log.Error(run.Status());
-        log.Error(settings.fileName + " holds whole lines up to the record before " +
-                  std::to_string(resume) + readOn + std::to_string(resume));
+        if (usersFile) {
+            log.Error(settings.fileName + " holds whole lines up to the record before " +
+                      std::to_string(resume) + readOn + std::to_string(resume));
+        } else {
+            log.Info(kept + readOn + std::to_string(resume));
+        }
     } else if (!output.Failed()) {
         // A lost link has been told by the notice in the same words.
         if (run.Outcome() != ArchiveOutcome::LinkError) log.Error(run.Status());
