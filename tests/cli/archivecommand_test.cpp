@@ -62,6 +62,12 @@ std::vector<std::string> Lines(const std::string& text) {
 class SpawnedTool {
 public:
     SpawnedTool(const std::vector<std::string>& args, int out, rlim_t fileLimit = RLIM_INFINITY) {
+        // Everything the child needs is made before the fork: the simulator's
+        // thread may hold the allocator's lock at that moment.
+        std::vector<char*> argv{const_cast<char*>(KLV7306_TOOL)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const rlimit limit{fileLimit, RLIM_INFINITY};
         pid_ = fork();
         if (pid_ != 0) return;
         const int in = open("/dev/null", O_RDONLY);
@@ -69,12 +75,8 @@ public:
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        const rlimit limit{fileLimit, RLIM_INFINITY};
         signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-        std::vector<char*> argv{const_cast<char*>(KLV7306_TOOL)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
         execv(KLV7306_TOOL, argv.data());
         _exit(127);
     }
