@@ -240,10 +240,12 @@ TEST_F(ArchiveCommandTest, FailedWritesEndTheRunWithTheRecordToReadOnFrom) {
         const char* name;
         enum { ClosedPipe, FullDevice, FileLimit } target;
         std::string told;  // in standard error
+        bool influxWithFile = false;
     };
     const Case cases[] = {
         {"influx | head -1", Case::ClosedPipe, "E! standard output: Broken pipe; "},
         {"influx > /dev/full", Case::FullDevice, "E! standard output: No space left on device; 0"},
+        {"influx --out > /dev/full", Case::FullDevice, "E! standard output: No space left", true},
         {"file past ulimit -f", Case::FileLimit, "Ошибка записи в файл out.csv: File too large"},
     };
     const std::string header = ArchiveFile::Header(ArchiveDevice::Klv7306);
@@ -261,6 +263,7 @@ TEST_F(ArchiveCommandTest, FailedWritesEndTheRunWithTheRecordToReadOnFrom) {
         } else {
             args.insert(args.end(), {"--format", "influx"});
         }
+        if (c.influxWithFile) args.insert(args.end(), {"--out", "kept.csv"});
         int ends[2] = {-1, -1};
         int out = -1;
         if (c.target == Case::ClosedPipe) {
@@ -290,6 +293,9 @@ TEST_F(ArchiveCommandTest, FailedWritesEndTheRunWithTheRecordToReadOnFrom) {
         const int from = std::stoi(resume[1]);
         if (c.target == Case::FullDevice) {
             EXPECT_EQ(from, 0);
+        }
+        if (c.influxWithFile) {  // the record read is in the file all the same
+            EXPECT_EQ(ReadText("kept.csv"), header + "\n1;10:0:0;1.1.26;0,0000;;;;;;;;;;;;");
         }
         if (c.target == Case::FileLimit) {
             // Whole lines of records 0..from-1, each line written as the next record came.
