@@ -1,18 +1,21 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 
 #include "archivelines.h"
+#include "archiveoutput.h"
 #include "archiverun.h"
+#include "archivezone.h"
 #include "commandline.h"
 #include "commands.h"
 #include "comport.h"
 #include "consolenotice.h"
+#include "fileresult.h"
 #include "speedlist.h"
 #include "tickpacer.h"
 
@@ -42,19 +45,24 @@ run, same checks and same file bytes).
   --fast          send the next request as soon as a reply is in (or its
                   read time-out has passed) instead of on the next 100 ms
                   tick: the archive at the speed of the line
-  --tz ZONE       the zone of the instrument's clock, e.g. Europe/Moscow
-                  (default: the machine's local time)
+  --tz ZONE       the zone of the instrument's clock: a zone name such as
+                  Europe/Moscow, or a fixed offset UTC+hh[:mm] / UTC-hh[:mm]
+                  for a clock that keeps one time all year (default: the
+                  machine's local time)
   --help          this text
 
 Exit status 0 when the archive was read to the end; 1 with the run's
-message on standard error otherwise; 2 for wrong arguments.
+message on standard error otherwise (a run cut short, by Ctrl+C, a lost
+line or a failed write to the file or to standard output, names the record
+to read on from with --first); 2 for wrong arguments.
 )";
 
 struct LineOptions {
     cli::OutputFormat format = cli::OutputFormat::Text;
     std::string name;
     std::string port;
-    std::string zone;
+    std::string zone;    // as given
+    std::string zoneTz;  // its TZ value
     bool outGiven = false;
 };
 
@@ -84,11 +92,23 @@ private:
     std::string path_;
 };
 
-// A zone the C library knows: a name of the zone database or a POSIX rule.
-bool KnownZone(const std::string& zone) {
-    if (zone.empty() || zone.find("..") != std::string::npos) return false;
-    const bool rule = zone.find_first_of("0123456789") != std::string::npos && zone[0] != '/';
-    return rule || std::filesystem::exists("/usr/share/zoneinfo/" + zone);
+// Told once a run: a record's time that the zone's clock skips in spring.
+// An instrument that keeps standard time all year writes such times; its
+// clock is read right with the zone's standard offset.
+std::string SkippedHourText(std::int64_t record, const std::uint8_t* payload,
+                            const std::string& zone) {
+    const auto field = [&](std::size_t i) {
+        return static_cast<int>(static_cast<std::int8_t>(payload[i]));
+    };
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", 2000 + field(7), field(8),
+                  field(6), field(5), field(4), field(3));
+    // After tzset, timezone holds the standard offset, seconds west.
+    return "record " + std::to_string(record) + ": " + stamp + " is a time the clock skips in " +
+           (zone.empty() ? std::string("local time") : zone) +
+           " and is read as the hour before the change; an instrument clock that keeps standard "
+           "time all year is read right with --tz " +
+           FixedZoneName(-timezone);
 }
 
 ArchiveSettings ParseArchiveArguments(int argc, char** argv, bool* help, LineOptions* lines) {
@@ -134,13 +154,19 @@ ArchiveSettings ParseArchiveArguments(int argc, char** argv, bool* help, LineOpt
             settings.wholeFrameReads = true;
         } else if (option == "--tz") {
             lines->zone = cli::OptionValue(argc, argv, i);
-            if (!KnownZone(lines->zone))
-                throw cli::UsageError{"--tz: unknown zone '" + lines->zone + "'"};
+            const auto tz = ArchiveZoneTz(lines->zone);
+            if (!tz)
+                throw cli::UsageError{"--tz: '" + lines->zone +
+                                      "' is no zone name of the zone database nor UTC+hh[:mm]"};
+            lines->zoneTz = *tz;
         } else {
             throw cli::UsageError{"unknown argument '" + option + "'"};
         }
     }
     if (!havePort) throw cli::UsageError{"--port is required"};
+    if (settings.firstRecord > settings.lastRecord)
+        throw cli::UsageError{"--first " + std::to_string(settings.firstRecord) +
+                              " is above --last " + std::to_string(settings.lastRecord)};
     lines->name = cli::DeviceTag(lines->name, lines->port);
     return settings;
 }
@@ -163,21 +189,27 @@ int RunArchiveCommand(int argc, char** argv) {
     ConsoleNotice notice(log);
     CComPort port(notice, log.ErrorSink());
     ArchiveRun run(port, notice);
+    ArchiveOutput output(STDOUT_FILENO);
+    ArchiveLines maker(settings.device, lineOptions.name);
+    bool gapTold = false;
     if (influx) {
-        if (!lineOptions.zone.empty()) {
-            setenv("TZ", lineOptions.zone.c_str(), 1);
+        if (!lineOptions.zoneTz.empty()) {
+            setenv("TZ", lineOptions.zoneTz.c_str(), 1);
             tzset();
         }
         // The records go to standard output; the spreadsheet file only when
         // asked for, else the run writes a scratch file that goes at the end.
         if (!lineOptions.outGiven) settings.fileName = scratch.Make();
-        run.onRecord = [&log, maker = ArchiveLines{settings.device, lineOptions.name}](
-                           const std::uint8_t* payload, std::size_t length) {
-            bool badTime = false;
-            const std::string lines = maker.Lines(payload, length, &badTime);
-            if (badTime) log.Warning("a record's time stamp is no date; record left out");
-            std::fwrite(lines.data(), 1, lines.size(), stdout);
-            std::fflush(stdout);
+        run.onRecord = [&](const std::uint8_t* payload, std::size_t length) {
+            const std::int64_t record = run.NextRecord() - 1;
+            ArchiveLines::Notes notes;
+            const std::string lines = maker.Lines(payload, length, &notes);
+            if (notes.badTime) log.Warning("a record's time stamp is no date; record left out");
+            if (notes.inGap && !gapTold) {
+                gapTold = true;
+                log.Warning(SkippedHourText(record, payload, lineOptions.zone));
+            }
+            return output.Put(lines, record);
         };
     }
     if (!run.Start(settings)) {
@@ -198,17 +230,46 @@ int RunArchiveCommand(int argc, char** argv) {
             std::fprintf(stderr, "\r%3d %%  %s", run.Progress(), run.Status().c_str());
     }
     if (showProgress) std::fputc('\n', stderr);
-    if (run.Busy()) {
-        run.Interrupt();  // writes the time group still pending
-        log.Warning("Interrupted; " + std::to_string(run.LinesWritten()) + " lines kept in " +
-                    settings.fileName);
-        return cli::kExitFailure;
-    }
+    const bool interrupted = run.Busy();
+    if (interrupted) run.Interrupt();  // writes the time group still pending
     if (run.Outcome() == ArchiveOutcome::Finished) {
         if (!showProgress) log.Info(run.Status());
         return 0;
     }
-    // A lost link has been told by the notice in the same words.
-    if (run.Outcome() != ArchiveOutcome::LinkError) log.Error(run.Status());
+    const std::string readOn = "; read on with --first ";
+    if (output.Failed()) {
+        log.Error("standard output: " + FileResult::SystemFailure(output.Error()).message + "; " +
+                  std::to_string(output.LinesSent()) +
+                  " lines went out, the lines of the records from " +
+                  std::to_string(output.LostFrom()) + " on were lost" + readOn +
+                  std::to_string(output.LostFrom()));
+    }
+    // What the run kept: the lines that went out, and the file when it is
+    // the user's (the scratch file of the line protocol goes at exit).
+    const bool usersFile = !influx || lineOptions.outGiven;
+    std::string kept;
+    if (influx) kept = std::to_string(output.LinesSent()) + " lines written to standard output";
+    if (usersFile) {
+        if (!kept.empty()) kept += ", ";
+        kept += std::to_string(run.LinesWritten()) + " lines kept in " + settings.fileName;
+    }
+    const std::int64_t resume =
+        usersFile ? std::min(run.FileResumeRecord(), run.NextRecord()) : run.NextRecord();
+    if (interrupted) {
+        log.Warning("Interrupted; " + kept + readOn + std::to_string(resume));
+    } else if (run.Outcome() == ArchiveOutcome::WriteError) {
+        // The notice named the file and the reason; the status adds the verdict.
+        log.Error(run.Status());
+        if (usersFile) {
+            log.Error(settings.fileName + " holds whole lines up to the record before " +
+                      std::to_string(resume) + readOn + std::to_string(resume));
+        } else {
+            log.Info(kept + readOn + std::to_string(resume));
+        }
+    } else if (!output.Failed()) {
+        // A lost link has been told by the notice in the same words.
+        if (run.Outcome() != ArchiveOutcome::LinkError) log.Error(run.Status());
+        log.Info(kept + readOn + std::to_string(resume));
+    }
     return cli::kExitFailure;
 }

@@ -1,18 +1,16 @@
 #include "archivelines.h"
 
 #include <algorithm>
-#include <bit>
 #include <ctime>
+#include <utility>
 
+#include "channels.h"
 #include "lineprotocol.h"
 
 namespace {
 
-float SingleAt(const std::uint8_t* bytes) {
-    const std::uint32_t bits = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-                               std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
-    return std::bit_cast<float>(bits);
-}
+// The value the instrument and the sample store use for "no value".
+constexpr float kNoValue = -1000.0f;
 
 // mktime with a fixed daylight-saving guess; the result only if the local
 // time of that instant gives the same fields back.
@@ -32,8 +30,8 @@ std::optional<std::int64_t> TryLocal(const std::tm& fields, int isDst) {
 
 }  // namespace
 
-std::optional<std::int64_t> LocalTimeToEpoch(int year, int month, int day, int hour, int minute,
-                                             int second) {
+std::optional<LocalInstants> LocalTimeInstants(int year, int month, int day, int hour, int minute,
+                                               int second) {
     static constexpr int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (month < 1 || month > 12 || day < 1 || day > kDaysIn[month - 1] ||
@@ -49,48 +47,68 @@ std::optional<std::int64_t> LocalTimeToEpoch(int year, int month, int day, int h
     fields.tm_sec = second;
     const auto summer = TryLocal(fields, 1);
     const auto winter = TryLocal(fields, 0);
-    if (summer && winter) return std::min(*summer, *winter);
-    if (summer) return summer;
-    if (winter) return winter;
+    if (summer && winter && *summer != *winter)
+        return LocalInstants{std::min(*summer, *winter), std::max(*summer, *winter), false};
+    if (summer) return LocalInstants{*summer, std::nullopt, false};
+    if (winter) return LocalInstants{*winter, std::nullopt, false};
     // The hour the clock skips in spring: read in standard time, the time
     // before the change.
     std::tm t = fields;
     t.tm_isdst = 0;
     const std::time_t epoch = std::mktime(&t);
     if (epoch == static_cast<std::time_t>(-1)) return std::nullopt;
-    return static_cast<std::int64_t>(epoch);
+    return LocalInstants{static_cast<std::int64_t>(epoch), std::nullopt, true};
 }
 
-std::string ArchiveLines::Lines(const std::uint8_t* payload, std::size_t length,
-                                bool* badTime) const {
-    if (length < ArchiveDecoder::RecordLength(device)) return {};
+std::optional<std::int64_t> LocalTimeToEpoch(int year, int month, int day, int hour, int minute,
+                                             int second) {
+    const auto instants = LocalTimeInstants(year, month, day, hour, minute, second);
+    if (!instants) return std::nullopt;
+    return instants->first;
+}
+
+ArchiveLines::ArchiveLines(ArchiveDevice device, std::string deviceName)
+    : device_(device), deviceName_(std::move(deviceName)) {}
+
+std::string ArchiveLines::Lines(const std::uint8_t* payload, std::size_t length, Notes* notes) {
+    Notes ignored;
+    if (notes == nullptr) notes = &ignored;
+    if (length < ArchiveDecoder::RecordLength(device_)) return {};
     // Time stamp bytes 3..8: second, minute, hour, day, year (two digits), month.
     const auto byte = [&](std::size_t i) {
         return static_cast<int>(static_cast<std::int8_t>(payload[i]));
     };
-    const auto epoch =
-        LocalTimeToEpoch(2000 + byte(7), byte(8), byte(6), byte(5), byte(4), byte(3));
-    if (!epoch) {
-        if (badTime != nullptr) *badTime = true;
+    const auto instants =
+        LocalTimeInstants(2000 + byte(7), byte(8), byte(6), byte(5), byte(4), byte(3));
+    if (!instants) {
+        notes->badTime = true;
         return {};
     }
+    notes->inGap = instants->skipped;
+    // Stepping back into an hour passed twice: the clock has been put back,
+    // so this is its second pass.
+    std::int64_t epoch = instants->first;
+    if (instants->second && lastEpoch_ && *lastEpoch_ > epoch) epoch = *instants->second;
+    lastEpoch_ = epoch;
 
-    auto line = [&](int channel, float value) {
+    auto line = [&](int channel, float value) -> std::string {
+        if (!(value > kNoValue)) return {};  // also NaN
         line_protocol::Point point;
         point.measurement = "klv7306";
-        point.tags = {{"channel", std::to_string(channel)}, {"device", deviceName}};
+        point.tags = {{"channel", std::to_string(channel)}, {"device", deviceName_}};
         point.fields = {{"temperature", static_cast<double>(value)}};
-        point.timeNs = *epoch * 1'000'000'000;
+        point.timeNs = epoch * 1'000'000'000;
         const auto text = line_protocol::Format(point);
         return text ? *text + '\n' : std::string();
     };
-    if (device == ArchiveDevice::Klv7306) {
+    if (device_ == ArchiveDevice::Klv7306) {
         const int channel = byte(13);
-        if (channel < 1 || channel > ArchiveDecoder::kChannels) return {};
-        return line(channel, SingleAt(payload + 14));
+        // Channels 11 and 12 of the record layout are no channels of the instrument.
+        if (channel < 1 || channel > kChannelCount) return {};
+        return line(channel, BigEndianFloat(payload + 14));
     }
     std::string out;
     for (int k = 0; k < ArchiveDecoder::kChannels8; ++k)
-        out += line(k + 1, SingleAt(payload + 9 + 4 * k));
+        out += line(k + 1, BigEndianFloat(payload + 9 + 4 * k));
     return out;
 }

@@ -107,6 +107,14 @@ PortHandle CComPort::OpenPort(const std::string& portName, const std::string& sp
                          PortPermissionText(device, CheckPortAccess(device)).c_str());
         return fail(INVALID_PORT_HANDLE);
     }
+    // /dev/null, a plain file or a pipe opens as well as a port would, then
+    // takes every request and never answers: no run could tell it apart
+    // from a silent instrument, so it is refused here.
+    if (!::isatty(fd)) {
+        ::close(fd);
+        if (lineErrors_) lineErrors_(device + " is not a serial port (no terminal device)\n");
+        return fail(INVALID_PORT_HANDLE);
+    }
     // No sharing: TIOCEXCL keeps out other users, flock also keeps out root
     // and a second open from this process.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -129,6 +137,10 @@ PortHandle CComPort::OpenPort(const std::string& portName, const std::string& sp
         countsAtOpen_ = {counts.frame, counts.parity, counts.overrun, counts.brk, true};
     }
     return fd;
+}
+
+void CComPort::DiscardInput(PortHandle handle) {
+    if (handle >= 0) ttyline::DiscardInput(handle);
 }
 
 bool CComPort::LineErrorSeen(PortHandle handle) {

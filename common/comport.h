@@ -10,8 +10,9 @@
 // Closes a port handle returned by CComPort; the invalid handle is ignored.
 void ClosePortHandle(PortHandle handle);
 
-// Where the port writes its line-error texts ("WF error 5\n"): standard
-// output in the window programs, standard error in the command-line tool.
+// Where the port writes its line-error texts ("WF error 5\n") and why a
+// device is no serial port: standard output in the window programs,
+// standard error in the command-line tool.
 using LineErrorSink = std::function<void(const std::string& text)>;
 void PrintToStdout(const std::string& text);
 void PrintToStderr(const std::string& text);
@@ -34,6 +35,7 @@ public:
     // Up to the low 16 bits of count bytes: returns when they have all come,
     // after a 50 ms gap following a byte, or after 50 + 10 * count ms.
     std::uint32_t ReadBlock(PortHandle handle, std::uint8_t* buffer, std::uint32_t count) override;
+    void DiscardInput(PortHandle handle) override;
     void ClosePort(PortHandle handle) override { ClosePortHandle(handle); }
 
     PortHandle Handle() const { return handle_; }

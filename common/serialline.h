@@ -26,6 +26,9 @@ public:
     // Up to count bytes within the port's read time-outs; the count read.
     virtual std::uint32_t ReadBlock(PortHandle handle, std::uint8_t* buffer,
                                     std::uint32_t count) = 0;
+    // Drops what has arrived and not been read, so the next read starts
+    // with what comes after this moment. The invalid handle is ignored.
+    virtual void DiscardInput(PortHandle handle) = 0;
     // The invalid handle is ignored.
     virtual void ClosePort(PortHandle handle) = 0;
 };

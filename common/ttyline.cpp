@@ -40,6 +40,10 @@ int DiscardQueues(int fd) {
     return ioctl(fd, TCFLSH, TCIOFLUSH) == 0 ? 0 : errno;
 }
 
+int DiscardInput(int fd) {
+    return ioctl(fd, TCFLSH, TCIFLUSH) == 0 ? 0 : errno;
+}
+
 bool QueryLineFormat(int fd, LineFormat* format) {
     struct termios2 tio {};
     if (ioctl(fd, TCGETS2, &tio) != 0) return false;

@@ -23,6 +23,9 @@ int SetRaw8N1(int fd, unsigned rate);
 // freshly opened port starts clean. Returns 0 or the errno.
 int DiscardQueues(int fd);
 
+// Throws away what waits in the input queue alone. Returns 0 or the errno.
+int DiscardInput(int fd);
+
 // Reads the line format back (for checks and diagnostics).
 bool QueryLineFormat(int fd, LineFormat* format);
 

@@ -45,7 +45,21 @@ FileResult ArchiveFile::Create(const std::string& path, ArchiveDevice device) {
 FileResult ArchiveFile::AppendLine(const std::string& path, const std::string& line) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) return Fail();
-    return WriteAndClose(fd, line);
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        const FileResult failed = Fail();
+        ::close(fd);
+        return failed;
+    }
+    if (const int failed = WriteAll(fd, line.data(), line.size()); failed != 0) {
+        // A full disk or a size limit takes part of a line: cut the file back
+        // to its last whole line, so a spreadsheet never reads a torn one.
+        [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
+        ::close(fd);
+        return FileResult::SystemFailure(failed);
+    }
+    if (::close(fd) != 0) return Fail();
+    return FileResult::Success();
 }
 
 FileResult ArchiveFile::CanWrite(const std::string& path) {

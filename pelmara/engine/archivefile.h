@@ -17,7 +17,8 @@ public:
     // Creates path, or empties it, and writes the header.
     static FileResult Create(const std::string& path, ArchiveDevice device);
 
-    // Appends one line to the file; never creates it.
+    // Appends one line to the file; never creates it. A write that fails
+    // part-way is taken back: the file holds the whole line or none of it.
     static FileResult AppendLine(const std::string& path, const std::string& line);
 
     // Whether Create could write path later, without changing anything now:

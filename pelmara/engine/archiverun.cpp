@@ -70,6 +70,8 @@ bool ArchiveRun::Start(const ArchiveSettings& settings) {
     progress_ = 0;
     replies_ = 0;
     lines_ = 0;
+    groupStart_ = settings_.firstRecord;
+    fileResume_ = settings_.firstRecord;
     busy_ = true;
     outcome_ = ArchiveOutcome::None;
     status_ = pelmara_text::kReading;
@@ -94,23 +96,38 @@ void ArchiveRun::Tick() {
         return;
     }
     if (!Exchange()) return;
-    if (onRecord) onRecord(replyPayload_, replyLength_);
+    const bool passedOn = !onRecord || onRecord(replyPayload_, replyLength_);
 
+    const std::int64_t record = nextRecord_ - 1;
+    const bool groupOpen = decoder_.HasPending();
     const auto line = decoder_.Decode(settings_.device, replyPayload_, replyLength_, nextRecord_);
     UpdateProgress();
-    if (line) Append(*line);
+    if (settings_.device == ArchiveDevice::Klv7306_8) {
+        if (line && !Append(*line, record)) return;  // a line of its own
+    } else {
+        // A line holds the group this record closed; the record opens the next.
+        if (line && !Append(*line, groupStart_)) return;
+        if (line || !groupOpen) groupStart_ = record;
+    }
+    if (!passedOn && WritePending()) End(ArchiveOutcome::OutputLost, pelmara_text::kInterrupted);
 }
 
 // Reads the answer to the previous request, then asks for the next record
 // (the same one again after a failure). True on a valid reply.
 bool ArchiveRun::Exchange() {
     ++failures_;
-    // At the fast pace the first exchange, with no request out yet, does not
-    // wait a read time-out for nothing; it still counts as a failure.
-    const std::uint32_t received =
-        !settings_.wholeFrameReads ? line_.ReadBlock(handle_, receive_.data(), kReceiveSize)
-        : requestOut_              ? ReadWholeFrame(line_, handle_, receive_.data(), kReceiveSize)
-                                   : 0;
+    std::uint32_t received = 0;
+    if (!requestOut_) {
+        // No request of this run is out: what comes now is the answer to an
+        // earlier session's request, still on its way. It is let in for one
+        // read time-out and dropped; the exchange counts as a failure.
+        line_.ReadBlock(handle_, receive_.data(), kReceiveSize);
+        line_.DiscardInput(handle_);
+    } else if (settings_.wholeFrameReads) {
+        received = ReadWholeFrame(line_, handle_, receive_.data(), kReceiveSize);
+    } else {
+        received = line_.ReadBlock(handle_, receive_.data(), kReceiveSize);
+    }
     // A valid reply is a whole, correctly summed frame whose payload echoes
     // the archive command and is long enough for the model's record.
     const bool valid = received > 0 && kro_.CheckReply(receive_.data(), received) &&
@@ -125,7 +142,13 @@ bool ArchiveRun::Exchange() {
         ++nextRecord_;
         ++replies_;
     }
-    if (failures_ <= kMaxFailures) SendRequest();
+    if (failures_ <= kMaxFailures) {
+        // At the fast pace a reply is taken as soon as its frame is in; what
+        // follows it (junk, the rest of a damaged frame) must not run into
+        // the next reply.
+        if (settings_.wholeFrameReads && requestOut_) line_.DiscardInput(handle_);
+        SendRequest();
+    }
     return valid;
 }
 
@@ -150,12 +173,13 @@ void ArchiveRun::UpdateProgress() {
     progress_ = static_cast<int>(std::clamp(percent, 0.0, 100.0));
 }
 
-bool ArchiveRun::Append(const std::string& line) {
+bool ArchiveRun::Append(const std::string& line, std::int64_t groupStart) {
     const FileResult appended = ArchiveFile::AppendLine(settings_.fileName, line);
     if (appended.ok) {
         ++lines_;
         return true;
     }
+    fileResume_ = groupStart;
     End(ArchiveOutcome::WriteError, pelmara_text::kWriteStopped);
     notice_.Show(std::string(pelmara_text::kCannotWriteFile) + settings_.fileName + ": " +
                  appended.message);
@@ -171,7 +195,9 @@ void ArchiveRun::Interrupt() {
 // in this run.
 bool ArchiveRun::WritePending() {
     const auto pending = decoder_.TakePending(nextRecord_);
-    return !pending || Append(*pending);
+    if (pending && !Append(*pending, groupStart_)) return false;
+    fileResume_ = nextRecord_;
+    return true;
 }
 
 void ArchiveRun::Finish() {

@@ -36,6 +36,7 @@ enum class ArchiveOutcome {
     PortError,    // the port did not open, or its handle was gone mid-run
     LinkError,    // eleven exchanges in a row without a valid reply
     WriteError,   // a line could not be appended to the output file
+    OutputLost,   // onRecord could not pass a record on; the file keeps what was read
     Interrupted,  // the owner ended it early (Interrupt)
     Finished,     // every record asked for is in the file
 };
@@ -52,6 +53,14 @@ enum class ArchiveOutcome {
 // Every end but a failed write first writes the time group still pending,
 // with the record counter the normal end would give it, so the file holds
 // every record read; one who reads on from where a run stopped finds no gap.
+// A failed write leaves the file with whole lines only, and
+// FileResumeRecord() names the first record not in it.
+//
+// Nothing that waits on the line when a run begins answers its requests: the
+// first exchange, which has no request of the run to answer, drops what it
+// reads and what is left. At the fast pace, which takes a reply the moment
+// its frame is in, whatever follows a reply is dropped before the next
+// request, so junk or the rest of a damaged frame cannot run into it.
 // Every end of a run clears Busy() before any notice is shown, so a tick
 // that arrives while a message box is open does nothing. After Start and
 // after each Tick the owner shows Status() and Progress().
@@ -91,16 +100,22 @@ public:
     int FailureCount() const { return failures_; }
     int RepliesAccepted() const { return replies_; }  // valid replies this run
     int LinesWritten() const { return lines_; }       // lines appended this run
+    // The first record whose line is not in the output file: where a later
+    // run reads on after this one ended.
+    std::int64_t FileResumeRecord() const { return fileResume_; }
 
     // Told the payload of each valid reply (the command-line tool's line
-    // protocol output reads the record from it).
-    std::function<void(const std::uint8_t* payload, std::size_t length)> onRecord;
+    // protocol output reads the record from it). False when the record could
+    // not be passed on: the run then ends with OutputLost, after the record
+    // and the group still pending have gone to the file.
+    std::function<bool(const std::uint8_t* payload, std::size_t length)> onRecord;
 
 private:
     bool Exchange();
     void SendRequest();
-    bool Append(const std::string& line);  // ends the run when it cannot
-    bool WritePending();                   // false when the run ended on its write
+    // Ends the run when it cannot; groupStart is the first record of the line.
+    bool Append(const std::string& line, std::int64_t groupStart);
+    bool WritePending();  // false when the run ended on its write
     void Finish();
     void End(ArchiveOutcome outcome, const char* status);
     void ClosePort();
@@ -121,6 +136,8 @@ private:
     int progress_ = 0;
     int replies_ = 0;
     int lines_ = 0;
+    std::int64_t groupStart_ = 0;  // first record of the pending group
+    std::int64_t fileResume_ = 0;
     std::string status_;
     ArchiveOutcome outcome_ = ArchiveOutcome::None;
     std::array<std::uint8_t, 16> transmit_{};

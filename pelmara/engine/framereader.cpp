@@ -1,12 +1,21 @@
 #include "framereader.h"
 
 #include <chrono>
+#include <cstring>
 
 #include "kro.h"
 
 namespace {
-constexpr std::uint32_t kHeaderBytes = 7;  // address, link bytes, length, header sum
+
+constexpr std::uint32_t kHeaderBytes = Kro::kHeaderSize;  // address, link bytes, length, sum
+
+// The header's own sum, bytes 5-6 low first over bytes 0-4: what tells a
+// frame start from junk.
+bool HeaderSumHolds(const std::uint8_t* header) {
+    return Kro::FrameChecksum(header, 5) == (header[5] | header[6] << 8);
 }
+
+}  // namespace
 
 std::uint32_t ReadWholeFrame(SerialLine& port, PortHandle handle, std::uint8_t* buffer,
                              std::size_t size) {
@@ -22,6 +31,15 @@ std::uint32_t ReadWholeFrame(SerialLine& port, PortHandle handle, std::uint8_t* 
         if (got == 0 && Clock::now() - start < std::chrono::milliseconds(50)) return 0;
     }
     if (got < kHeaderBytes) return got;  // a gap inside the header
+
+    // Junk in front of a frame (a stray byte, the tail of a damaged frame):
+    // slide a byte at a time to where a header's sum holds, so the length
+    // byte read next is a frame's own. A quiet line ends the search.
+    for (std::size_t skipped = 0; !HeaderSumHolds(buffer); ++skipped) {
+        if (skipped == size) return got;  // no frame in a reply's worth of bytes
+        std::memmove(buffer, buffer + 1, kHeaderBytes - 1);
+        if (port.ReadBlock(handle, buffer + kHeaderBytes - 1, 1) != 1) return kHeaderBytes - 1;
+    }
 
     const auto frame = static_cast<std::uint32_t>(buffer[4] + Kro::kFrameOverhead);
     if (frame > size) return got;  // no frame of ours; the check rejects it

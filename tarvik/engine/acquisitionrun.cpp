@@ -91,8 +91,11 @@ void AcquisitionRun::Tick() {
 
 bool AcquisitionRun::Poll() {
     if (phase_ == 0) {
-        // Every period start asks again, answered or not.
+        // Every period start asks again, answered or not. What still waits on
+        // the line (a late reply, replies queued while the line was down)
+        // carries older readings than this period's.
         awaitingReply_ = true;
+        line_.DiscardInput(handle_);
         SendRequest();
         return false;
     }

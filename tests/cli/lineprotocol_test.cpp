@@ -154,19 +154,19 @@ TEST(ArchiveTime, LocalTimeAcrossDaylightSavingChanges) {
 TEST(ArchiveTime, RecordsOfBothModelsBecomeLines) {
     ScopedTimeZone tz("UTC");
     // Ten-channel record: t0..t5 = 5 s, 4 min, 3 h, day 2, year 26, month 1;
-    // channel 12, value -2.5 (0xC0200000).
-    std::uint8_t ten[18] = {0, 6, 0, 5, 4, 3, 2, 26, 1, 0, 0, 0, 0, 12, 0xC0, 0x20, 0, 0};
-    const ArchiveLines tenLines{ArchiveDevice::Klv7306, "k"};
+    // channel 10, value -2.5 (0xC0200000).
+    std::uint8_t ten[18] = {0, 6, 0, 5, 4, 3, 2, 26, 1, 0, 0, 0, 0, 10, 0xC0, 0x20, 0, 0};
+    ArchiveLines tenLines{ArchiveDevice::Klv7306, "k"};
     EXPECT_EQ(tenLines.Lines(ten, sizeof ten),
-              "klv7306,channel=12,device=k temperature=-2.5 1767323045000000000\n");
+              "klv7306,channel=10,device=k temperature=-2.5 1767323045000000000\n");
     EXPECT_EQ(tenLines.Lines(ten, 17), "");  // too short for the record
     ten[13] = 13;
     EXPECT_EQ(tenLines.Lines(ten, sizeof ten), "");  // no channel
     ten[13] = 1;
     ten[8] = 14;  // month 14
-    bool badTime = false;
-    EXPECT_EQ(tenLines.Lines(ten, sizeof ten, &badTime), "");
-    EXPECT_TRUE(badTime);
+    ArchiveLines::Notes notes;
+    EXPECT_EQ(tenLines.Lines(ten, sizeof ten, &notes), "");
+    EXPECT_TRUE(notes.badTime);
 
     std::uint8_t eight[41] = {0, 6, 0, 5, 4, 3, 2, 26, 1};
     eight[9] = 0x41;  // channel 1: 10.0 = 0x41200000

@@ -1,7 +1,9 @@
 #include "comport.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -15,9 +17,9 @@
 #include <vector>
 
 #include "serialfixtures.h"
-#include "ttyline.h"
 #include "speedlist.h"
 #include "testsupport.h"
+#include "ttyline.h"
 
 namespace {
 
@@ -272,6 +274,53 @@ TEST_F(ComPortTest, FailedWriteReportsErrorOnStandardOutput) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "WF error 9\n");  // EBADF
     std::uint8_t rx[4];
     EXPECT_EQ(port.ReadBlock(INVALID_PORT_HANDLE, rx, 4), 0u);
+}
+
+// Anything that opens but is no terminal device (/dev/null, a file, a pipe)
+// would take every request and never answer: refused at the open, with the
+// reason beside the usual notice.
+TEST_F(ComPortTest, DevicesThatAreNoTerminalAreRefused) {
+    TempWorkDir work;
+    WriteFileBytes("plain", {1, 2, 3});
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    for (const std::string& device : {std::string("/dev/null"), (work.Path() / "plain").string(),
+                                      (work.Path() / "pipe").string()}) {
+        SCOPED_TRACE(device);
+        notice.texts.clear();
+        std::vector<std::string> told;
+        CComPort refusing(notice, [&](const std::string& text) { told.push_back(text); });
+        EXPECT_EQ(refusing.OpenPort(device, "9600"), INVALID_PORT_HANDLE);
+        EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка при обращении к " + device});
+        EXPECT_EQ(told, std::vector<std::string>{device +
+                                                 " is not a serial port (no terminal device)\n"});
+    }
+    EXPECT_EQ(ReadFileBytes("plain"), (Bytes{1, 2, 3}));
+}
+
+// Replies the instrument sent while the port was closed (a pause, a
+// reconnect) and bytes dropped on purpose never reach a later read.
+TEST_F(ComPortTest, QueuedOldRepliesAreGoneAfterReopenAndDiscard) {
+    PortHandle h = Open();
+    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    const std::uint8_t request[] = {0xFF, 0xFF, 0x00, 0x00, 0x02};
+    ASSERT_EQ(port.WriteBytes(h, request, sizeof request), sizeof request);
+    ClosePortHandle(h);
+    opened.clear();
+    pty.Send({0xAA, 0xAA, 0xAA});  // the answers, once the instrument went on
+    h = Open();
+    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    pty.Send({0x01});
+    std::uint8_t rx[8] = {};
+    ASSERT_EQ(port.ReadBlock(h, rx, sizeof rx), 1u);
+    EXPECT_EQ(rx[0], 0x01);
+
+    pty.Send({0xBB, 0xBB});
+    pollfd arrived{h, POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, 1000), 1);  // they have reached the port
+    port.DiscardInput(h);
+    pty.Send({0x02});
+    ASSERT_EQ(port.ReadBlock(h, rx, sizeof rx), 1u);
+    EXPECT_EQ(rx[0], 0x02);
 }
 
 // COMn through a link in the ports folder, as the programs open it.

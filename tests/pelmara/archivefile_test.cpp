@@ -1,6 +1,11 @@
 #include "archivefile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "archivehelpers.h"
 
@@ -50,6 +55,31 @@ TEST(ArchiveFile, CanWriteChecksWithoutTouchingTheFile) {
     EXPECT_FALSE(fs::exists("new.csv"));
     EXPECT_EQ(ArchiveFile::CanWrite("folder").message, "Is a directory");
     EXPECT_FALSE(ArchiveFile::CanWrite("missing/new.csv").ok);
+}
+
+// A full disk or a size limit that cuts a line short: the file keeps whole
+// lines only, and the append says it failed.
+TEST(ArchiveFile, AppendCutShortLeavesWholeLinesOnly) {
+    TempWorkDir work;
+    ASSERT_TRUE(ArchiveFile::Create("out.csv", ArchiveDevice::Klv7306).ok);
+    const std::string line = "\n1;10:0:0;1.1.1;1,0000;;;;;;;;;;;;";  // 34 bytes
+    const auto header = static_cast<rlim_t>(ArchiveFile::Header(ArchiveDevice::Klv7306).size());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The third line crosses the limit part-way.
+        const rlimit limit{header + 2 * line.size() + 10, RLIM_INFINITY};
+        signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+        int appended = 0;
+        while (appended < 5 && ArchiveFile::AppendLine("out.csv", line).ok) ++appended;
+        _exit(appended);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(FileText("out.csv"), ArchiveFile::Header(ArchiveDevice::Klv7306) + line + line);
 }
 
 }  // namespace

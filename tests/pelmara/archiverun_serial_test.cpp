@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "archivefile.h"
+#include "archivehelpers.h"
 #include "archiverun.h"
 #include "comport.h"
-#include "archivehelpers.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ std::vector<int> RequestedRecords(const SimulatedPort& port) {
 class ArchiveRunTest : public ::testing::Test {
 protected:
     void Attach(sim::Options options) {
+        port_.reset();  // its working folder goes before the next one comes
         port_ = std::make_unique<SimulatedPort>(std::move(options));
         ASSERT_TRUE(port_->Started()) << port_->Error();
     }
@@ -144,6 +147,59 @@ TEST_F(ArchiveRunTest, ReplySplitByAGapShorterThanTheByteTimeOutIsTakenWhole) {
     EXPECT_EQ(requested, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(FileText("out.csv"),
               Header() + RecordLine(0, 2) + RecordLine(1, 3) + RecordLine(2, 3));
+}
+
+// Two runs in a row on an instrument that answers late: the answer to the
+// request the first run sent after its last record arrives in the second
+// run, which must not take it for its first record.
+TEST_F(ArchiveRunTest, ASecondRunAtOnceReadsItsOwnRecords) {
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast pace" : "tick pace");
+        sim::Options options;
+        options.archive = OneRecordPerStamp(8);
+        options.delayMs = 150;
+        ASSERT_NO_FATAL_FAILURE(Attach(options));
+        ArchiveSettings settings = Range(0, 2);
+        settings.wholeFrameReads = fast;
+        const std::string expected =
+            Header() + RecordLine(0, 2) + RecordLine(1, 3) + RecordLine(2, 3);
+        for (int runs = 1; runs <= 2; ++runs) {
+            ASSERT_TRUE(run.Start(settings));
+            TickToEnd(run, 40);
+            EXPECT_EQ(run.Outcome(), ArchiveOutcome::Finished) << "run " << runs;
+            EXPECT_EQ(FileText("out.csv"), expected) << "run " << runs;
+        }
+    }
+}
+
+// One junk byte pair in front of a reply must not cost the fast pace its
+// frame sync: it reads the same file as the tick pace, damaged replies
+// asked for again under the same rules.
+TEST_F(ArchiveRunTest, FastPaceKeepsFrameSyncAfterJunkAndDamagedReplies) {
+    struct Case {
+        const char* name;
+        int garbageEvery;
+        int badChecksumEvery;
+    };
+    for (const Case& c : {Case{"junk", 3, 0}, Case{"bad sums", 0, 4}, Case{"both", 3, 4}}) {
+        SCOPED_TRACE(c.name);
+        std::string files[2];
+        for (const bool fast : {false, true}) {
+            sim::Options options;
+            options.archive = OneRecordPerStamp(12);
+            options.garbageEvery = c.garbageEvery;
+            options.badChecksumEvery = c.badChecksumEvery;
+            ASSERT_NO_FATAL_FAILURE(Attach(options));
+            ArchiveSettings settings = Range(0, 11);
+            settings.wholeFrameReads = fast;
+            ASSERT_TRUE(run.Start(settings));
+            TickToEnd(run, 60);
+            EXPECT_EQ(run.Outcome(), ArchiveOutcome::Finished) << (fast ? "fast" : "tick");
+            files[fast ? 1 : 0] = FileText("out.csv");
+        }
+        EXPECT_EQ(files[1], files[0]);
+        EXPECT_EQ(std::count(files[1].begin(), files[1].end(), '\n'), 12);
+    }
 }
 
 }  // namespace

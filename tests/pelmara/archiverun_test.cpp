@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "archivefile.h"
+#include "archivehelpers.h"
 #include "fakeserialline.h"
 #include "framescanner.h"
 #include "instrumentresponder.h"
-#include "archivehelpers.h"
+#include "kro7306.h"
 
 namespace {
 
@@ -23,6 +24,15 @@ std::vector<int> RequestedRecords(const FakeSerialLine& line) {
         if (frame->payload.size() >= 4)
             numbers.push_back(frame->payload[2] << 8 | frame->payload[3]);
     return numbers;
+}
+
+// The archive request of the reader for one record.
+FakeSerialLine::Bytes ArchiveRequest(std::uint16_t record) {
+    Kro7306 kro;
+    kro.SetLinkBytes(1, 1);
+    std::uint8_t frame[16];
+    const std::uint8_t length = kro.RequestArchiveRecords(frame, ArchiveRun::kAddress, record, 1);
+    return {frame, frame + length};
 }
 
 // What the scripted instrument does wrong, counted over its replies.
@@ -385,6 +395,35 @@ TEST_F(ArchiveRunTest, LineThatCannotBeAppendedEndsTheRunWithOneNotice) {
                                                       "out.csv: No such file or directory"}));
     EXPECT_FALSE(fs::exists("out.csv"));  // not made again by the append
     EXPECT_FALSE(line.Open());
+    // Record 0's line made it; record 1's group is where a later run reads on.
+    EXPECT_EQ(run.FileResumeRecord(), 1);
+}
+
+// What waits on the line when a run begins answers an earlier session's
+// request (the one a run before sent after its last record): at either pace
+// it must not stand for the first record.
+TEST_F(ArchiveRunTest, AnEarlierSessionsReplyIsNoAnswerToTheFirstRequest) {
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast pace" : "tick pace");
+        TempWorkDir caseWork;
+        RecordingNotice caseNotice;
+        FakeSerialLine caseLine{caseNotice};
+        ArchiveRun caseRun(caseLine, caseNotice);
+        sim::Options options;
+        options.archive = OneRecordPerStamp(8);
+        const auto answer = InstrumentResponder(options);
+        caseLine.responder = answer;
+        ArchiveSettings settings = Range(0, 2);
+        settings.wholeFrameReads = fast;
+        ASSERT_TRUE(caseRun.Start(settings));
+        caseLine.QueueStale(answer(ArchiveRequest(7)));  // arriving just after the open
+        TickToEnd(caseRun, 30);
+
+        EXPECT_EQ(caseRun.Outcome(), ArchiveOutcome::Finished);
+        EXPECT_EQ(RequestedRecords(caseLine), (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_EQ(FileText("out.csv"),
+                  Header() + RecordLine(0, 2) + RecordLine(1, 3) + RecordLine(2, 3));
+    }
 }
 
 }  // namespace

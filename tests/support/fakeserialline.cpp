@@ -32,6 +32,7 @@ PortHandle FakeSerialLine::OpenPort(const std::string& portName, const std::stri
     }
     open_ = true;
     lineFailed_ = false;
+    waiting_.clear();  // the real port discards what waits at open, too
     return kHandle;
 }
 
@@ -48,7 +49,9 @@ std::uint32_t FakeSerialLine::ReadBlock(PortHandle handle, std::uint8_t* buffer,
     ++readCalls;
     if (!Usable(handle)) return 0;
     Bytes bytes;
-    if (!reads_.empty()) {
+    if (!waiting_.empty()) {  // what has arrived comes first
+        bytes.swap(waiting_);
+    } else if (!reads_.empty()) {
         bytes = std::move(reads_.front());
         reads_.pop_front();
     } else if (responder) {
@@ -57,11 +60,17 @@ std::uint32_t FakeSerialLine::ReadBlock(PortHandle handle, std::uint8_t* buffer,
     unanswered_.clear();
     const std::size_t wanted = count & 0xFFFF;
     if (bytes.size() > wanted) {  // the rest waits for the next read
-        reads_.emplace_front(bytes.begin() + static_cast<std::ptrdiff_t>(wanted), bytes.end());
+        waiting_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(wanted), bytes.end());
         bytes.resize(wanted);
     }
     if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
     return static_cast<std::uint32_t>(bytes.size());
+}
+
+void FakeSerialLine::DiscardInput(PortHandle handle) {
+    if (!Usable(handle)) return;
+    ++discards;
+    waiting_.clear();
 }
 
 void FakeSerialLine::ClosePort(PortHandle handle) {

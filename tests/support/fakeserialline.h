@@ -26,6 +26,9 @@ public:
     // The next read call returns these bytes (more than it asks for stay
     // waiting for the call after).
     void QueueRead(Bytes bytes) { reads_.push_back(std::move(bytes)); }
+    // Bytes already waiting on the line, read by the next read unless the
+    // input is discarded first.
+    void QueueStale(Bytes bytes) { waiting_.insert(waiting_.end(), bytes.begin(), bytes.end()); }
     // The next `count` read calls return nothing.
     void QueueSilence(int count = 1);
     // One reply arriving over two read calls: the first `at` bytes, then the rest.
@@ -45,6 +48,7 @@ public:
     int opens = 0;
     int closes = 0;
     int readCalls = 0;
+    int discards = 0;
     std::vector<Bytes> writes;
     bool Open() const { return open_; }
 
@@ -53,6 +57,9 @@ public:
     std::uint32_t WriteBytes(PortHandle handle, const std::uint8_t* buffer,
                              std::uint32_t count) override;
     std::uint32_t ReadBlock(PortHandle handle, std::uint8_t* buffer, std::uint32_t count) override;
+    // Drops the bytes of a read that did not take them all, and the reads
+    // queued with QueueStale; counted in discards.
+    void DiscardInput(PortHandle handle) override;
     void ClosePort(PortHandle handle) override;
 
 private:
@@ -60,6 +67,7 @@ private:
 
     Notice* notice_ = nullptr;
     std::deque<Bytes> reads_;
+    Bytes waiting_;     // arrived and not read: left by a short read, or stale
     Bytes unanswered_;  // written since the last read
     bool open_ = false;
     bool lineFailed_ = false;

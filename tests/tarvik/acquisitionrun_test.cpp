@@ -9,6 +9,7 @@
 
 #include "fakeserialline.h"
 #include "instrumentresponder.h"
+#include "kro7306.h"
 #include "runfixture.h"
 #include "runoneitherline.h"
 #include "tarviktexts.h"
@@ -67,6 +68,27 @@ TEST_F(AcquisitionRunTest, DamagedReplyCountsOneFailureAndTheNextTickReadsWithou
     // of them has been answered and read, so none is still on its way.
     EXPECT_EQ(line.writes.size(), 5u);
     EXPECT_TRUE(notice.texts.empty());
+}
+
+// A reply still on its way from a period before, or one an instrument that
+// was paused sends once the line is back, carries old readings: a period
+// start drops what waits on the line before it asks.
+TEST_F(AcquisitionRunTest, APeriodStartDropsAnOldReplyWaitingOnTheLine) {
+    sim::Options now;
+    now.readings = {Channels({{4, 2.0f}})};
+    StartInstrument(now);
+    ASSERT_TRUE(run.Start());
+    sim::Options before;
+    before.readings = {Channels({{4, 1.0f}})};
+    Kro7306 protocol;
+    std::uint8_t request[16];
+    const std::uint8_t length =
+        protocol.RequestCurrentValues(request, AcquisitionRun::kRequestAddress);
+    line.QueueStale(InstrumentResponder(before)({request, request + length}));
+    TickToNextSample();
+    ASSERT_EQ(doc.SampleCount(), 1);
+    EXPECT_EQ(Temperature(4, 0), 2.0);
+    EXPECT_EQ(line.discards, 1);
 }
 
 TEST_F(AcquisitionRunTest, LineErrorMidRunEndsByTheFailureLimitAndKeepsTheSamples) {
