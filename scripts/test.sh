@@ -10,6 +10,10 @@ export QT_QPA_PLATFORM=offscreen
 bash scripts/build.sh -DKLV_WERROR=ON
 ctest --test-dir "${KLV_BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
 
+echo "== The Debian package, checked without installing it"
+deb=$(bash scripts/package.sh | tail -n 1)
+bash scripts/check-package.sh "$deb"
+
 if [ "${KLV_SKIP_SANITIZE:-0}" != 1 ]; then
     echo "== The same tests with AddressSanitizer and UndefinedBehaviorSanitizer"
     KLV_BUILD_DIR=build-asan bash scripts/build.sh -DKLV_SANITIZE=ON -DKLV_BUILD_BENCH=OFF
