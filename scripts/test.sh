@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: install what is needed, build, run every test; then the
+# The test command: install what is needed, build, run every test; build the
+# Debian package and check it unpacked; then the
 # same suite again in an AddressSanitizer + UndefinedBehaviorSanitizer build
 # (KLV_SKIP_SANITIZE=1 leaves that pass out).
 set -euo pipefail
