@@ -32,7 +32,7 @@ StartOptions ParseStartOptions(int argc, char** argv, bool canOpen) {
         } else if (argument == "--workdir") {
             options.workFolder = argv[++i];
             options.perUserFolder = true;
-        } else if (argument == "--open") {
+        } else if (canOpen && argument == "--open") {
             options.openFile = argv[++i];
         } else if (argument.starts_with("--") && argument != "--") {
             return refuse("unknown option " + argument);

@@ -11,13 +11,13 @@
 struct StartOptions {
     enum class Action { Run, Help, Version, Refuse };
     Action action = Action::Run;
-    std::string complaint;     // with Refuse: what was wrong
-    std::string workFolder;    // empty: stay in the current folder
+    std::string complaint;       // with Refuse: what was wrong
+    std::string workFolder;      // empty: stay in the current folder
     bool perUserFolder = false;  // the working folder is the per-user one
-    std::string openFile;      // --open FILE
-    std::vector<char*> rest;   // argv[0] and what was not ours, then a null
-    int restCount = 0;         // the argc that goes with rest
-    std::string folderProblem;  // after Prepare: why the working folder cannot be used
+    std::string openFile;        // --open FILE
+    std::vector<char*> rest;     // argv[0] and what was not ours, then a null
+    int restCount = 0;           // the argc that goes with rest
+    std::string folderProblem;   // after Prepare: why the working folder cannot be used
 };
 
 // canOpen: the program takes --open FILE.

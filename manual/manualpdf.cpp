@@ -36,8 +36,8 @@ void FitPictures(QTextDocument& document, const QString& baseFolder, qreal textW
 
 }  // namespace
 
-bool WriteManualPdf(const QString& markdownPath, const QString& baseFolder,
-                    const QString& pdfPath, QString* error) {
+bool WriteManualPdf(const QString& markdownPath, const QString& baseFolder, const QString& pdfPath,
+                    QString* error) {
     QFile source(markdownPath);
     if (!source.open(QIODevice::ReadOnly)) {
         *error = markdownPath + ": " + source.errorString();

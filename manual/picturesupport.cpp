@@ -1,5 +1,7 @@
 #include "picturesupport.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -7,7 +9,6 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 bool EnterPictureSandbox(const QTemporaryDir& home) {
     if (!home.isValid()) return false;
