@@ -3,6 +3,7 @@
 
 #include "commandline.h"
 #include "commands.h"
+#include "maker.h"
 
 namespace {
 constexpr const char* kToolHelp =
@@ -19,7 +20,8 @@ Commands:
 
 Ports are COM1..COM10, in any case (symlinks in $KLV7306_PORTS_DIR, default
 ~/.config/klv7306/ports, else /dev/ttyS0..9) or device paths.
-"klv7306 COMMAND --help" tells more about each command.
+"klv7306 COMMAND --help" tells more about each command; "klv7306 --version"
+shows the version.
 )";
 }  // namespace
 
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
     std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kToolHelp;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "klv7306 " KLV_TOOLS_VERSION "\n";
         return 0;
     }
     try {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: install what is needed, build, run every test; then the
+# The test command: install what is needed, build, run every test; build the
+# Debian package and check it unpacked; then the
 # same suite again in an AddressSanitizer + UndefinedBehaviorSanitizer build
 # (KLV_SKIP_SANITIZE=1 leaves that pass out).
 set -euo pipefail
@@ -9,6 +10,10 @@ export QT_QPA_PLATFORM=offscreen
 
 bash scripts/build.sh -DKLV_WERROR=ON
 ctest --test-dir "${KLV_BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
+
+echo "== The Debian package, checked without installing it"
+deb=$(bash scripts/package.sh | tail -n 1)
+bash scripts/check-package.sh "$deb"
 
 if [ "${KLV_SKIP_SANITIZE:-0}" != 1 ]; then
     echo "== The same tests with AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "maker.h"
 #include "simtexts.h"
 #include "simulator.h"
 
@@ -23,6 +24,7 @@ struct CommandLine {
     std::string archiveFile;
     bool verbose = false;
     bool help = false;
+    bool version = false;
 };
 
 int Refuse(const std::string& message) {
@@ -76,6 +78,8 @@ std::string Parse(int argc, char** argv, CommandLine* line) {
         const bool flag = !hasValue;
         if (name == "--help" && flag) {
             line->help = true;
+        } else if (name == "--version" && flag) {
+            line->version = true;
         } else if (name == "--silent" && flag) {
             o.silent = true;
         } else if (name == "--pace-line" && flag) {
@@ -148,6 +152,10 @@ int main(int argc, char** argv) {
         return Refuse(complaint);
     if (line.help) {
         std::fputs(sim::texts::kUsage, stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("%s %s\n", sim::texts::kProgram, KLV_TOOLS_VERSION);
         return 0;
     }
     std::string error;

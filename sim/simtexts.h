@@ -28,7 +28,8 @@ inline constexpr const char* kUsage =
     "  --pace-line              hold each reply back by the wire time of the request\n"
     "                           and the reply at the port's rate (10 bits a byte)\n"
     "  --verbose                log each request and reply on standard error\n"
-    "  --help                   show this help\n";
+    "  --help                   show this help\n"
+    "  --version                show the version\n";
 
 inline constexpr const char* kTryHelp = "Try 'klv7306-sim --help'.";
 inline constexpr const char* kUnknownOption = "unknown option";

@@ -1,0 +1,23 @@
+// Draws Pelmara's dialog for the manual, as it first opens.
+#include "notice.h"
+#include "pelmaradlg.h"
+#include "picturesupport.h"
+
+namespace {
+
+class SilentNotice : public Notice {
+public:
+    void Show(const std::string&) override {}
+};
+
+bool DrawPelmara(const QString& folder, QString* error) {
+    SilentNotice notice;
+    CPelmaraDlg dialog(&notice);
+    return SaveWindowPicture(dialog, folder, "pelmara.png", error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunPictureProgram(argc, argv, DrawPelmara);
+}

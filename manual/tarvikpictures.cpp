@@ -1,0 +1,79 @@
+// Draws Tarvik's windows for the manual: the main window over a fixed
+// morning of samples, and the port, channel and humidity dialogs.
+#include <QApplication>
+#include <cmath>
+
+#include "dlgsetchannel.h"
+#include "dlgsetcomport.h"
+#include "dlgsetparametrrh.h"
+#include "graphstate.h"
+#include "mainfrm.h"
+#include "measurementsession.h"
+#include "notice.h"
+#include "outputwnd.h"
+#include "picturesupport.h"
+#include "programstate.h"
+#include "tarvikdoc.h"
+#include "tarvikview.h"
+#include "tools.h"
+
+namespace {
+
+constexpr int kSamples = 95;
+constexpr std::int32_t kFirstStamp = 1797498000;  // 16 December 2026, morning
+constexpr int kPeriodSeconds = 10;
+
+// The pictures show no message boxes: nothing here should raise one.
+class SilentNotice : public Notice {
+public:
+    void Show(const std::string&) override {}
+};
+
+// A morning in a climate room: nine probes near 21 °C drifting apart slowly,
+// channel 10 the wet bulb a few degrees lower, the humidities from them.
+void FillMorning(CTarvikDoc& doc, const AcquisitionSettings& settings) {
+    CTools tools;
+    for (int i = 0; i < kSamples; ++i) {
+        CTarvikDoc::ChannelValues values{};
+        for (int channel = 0; channel < 9; ++channel) {
+            const double drift = 0.6 * std::sin(i / 14.0 + channel * 0.7);
+            values[static_cast<std::size_t>(channel)] = 19.5 + 0.45 * channel + drift + i * 0.012;
+        }
+        values[9] = values[0] - 3.6 + 0.3 * std::sin(i / 9.0);
+        doc.StoreTemperatures(i, 0x3FF, values);
+        doc.SetTimeStamp(i, kFirstStamp + i * kPeriodSeconds);
+        for (int channel = 0; channel < 9; ++channel)
+            doc.Humidities(channel)[i] =
+                tools.RelativeHumidity(values[static_cast<std::size_t>(channel)], values[9],
+                                       settings.coefficient, settings.pressure);
+        doc.AdvanceSampleCount();
+    }
+}
+
+bool DrawTarvik(const QString& folder, QString* error) {
+    ProgramState program;
+    SilentNotice notice;
+    CMainFrame frame(program, &notice);
+    frame.resize(1100, 720);
+    MeasurementSession& session = frame.Session();
+    FillMorning(session.Doc(), session.Settings());
+    session.Graph().yMax = 30.0;  // as a user sets «Парметры координат» for a room
+    session.Graph().yMin = 10.0;
+    program.Post(" Запущен мониторинг", ProgramState::Severity::Info);
+    frame.MessagePane()->OnDeliveryTick();
+    frame.View()->Relayout();
+    if (!SaveWindowPicture(frame, folder, "tarvik-main.png", error)) return false;
+
+    CDlgSetComPort port(session.IniFile(), notice, &frame);
+    if (!SaveWindowPicture(port, folder, "port-dialog.png", error)) return false;
+    CDlgSetChannel channels(program, &frame);
+    if (!SaveWindowPicture(channels, folder, "channels-dialog.png", error)) return false;
+    CDlgSetParametrRh humidity(session.Settings(), notice, &frame);
+    return SaveWindowPicture(humidity, folder, "humidity-dialog.png", error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunPictureProgram(argc, argv, DrawTarvik);
+}
