@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "comport.h"
 #include "consolenotice.h"
+#include "devicetag.h"
 #include "speedlist.h"
 #include "tickpacer.h"
 
@@ -141,7 +142,7 @@ ArchiveSettings ParseArchiveArguments(int argc, char** argv, bool* help, LineOpt
         }
     }
     if (!havePort) throw cli::UsageError{"--port is required"};
-    lines->name = cli::DeviceTag(lines->name, lines->port);
+    lines->name = cli::DeviceTag(lines->name, cli::CanonicalPortName(lines->port));
     return settings;
 }
 

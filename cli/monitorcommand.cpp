@@ -1,18 +1,8 @@
 #include <chrono>
-#include <cstdio>
 #include <iostream>
 
-#include "acquisitionrun.h"
-#include "commandline.h"
 #include "commands.h"
-#include "comport.h"
-#include "consolenotice.h"
-#include "linkkeeper.h"
-#include "monitorfiles.h"
-#include "monitorjournal.h"
-#include "sampleoutput.h"
-#include "speedlist.h"
-#include "storerotation.h"
+#include "monitorsession.h"
 #include "tickpacer.h"
 
 namespace {
@@ -64,168 +54,21 @@ stopped answering, standard output was closed, a file could not be written or
 the journal could not be created; 2 for wrong arguments.
 )";
 
-struct MonitorOptions {
-    std::string port;
-    int speedIndex = kDefaultSpeedIndex;
-    int period = 1;
-    long samples = 0;  // 0: no limit
-    std::string krFile;
-    std::string csvFile;
-    std::string journalFile;
-    bool noJournal = false;
-    int wetChannel = 9;
-    bool wetGiven = false;
-    float coefficient = 0.7f;
-    float pressure = 1000.0f;
-    cli::OutputFormat format = cli::OutputFormat::Text;
-    std::string name;
-    bool reconnect = false;
-    bool rotate = false;
-    bool help = false;
-};
-
-MonitorOptions ParseMonitorArguments(int argc, char** argv) {
-    MonitorOptions o;
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
-            o.help = true;
-            return o;
-        } else if (option == "--port") {
-            o.port = cli::OptionValue(argc, argv, i);
-        } else if (option == "--speed") {
-            o.speedIndex = cli::SpeedIndexOf(cli::OptionValue(argc, argv, i));
-        } else if (option == "--period") {
-            o.period = static_cast<int>(
-                cli::ParseInteger(option, cli::OptionValue(argc, argv, i), 1, 86400));
-        } else if (option == "--samples") {
-            o.samples =
-                cli::ParseInteger(option, cli::OptionValue(argc, argv, i), 1, CTarvikDoc::kSlots);
-        } else if (option == "--kr") {
-            o.krFile = cli::OptionValue(argc, argv, i);
-        } else if (option == "--csv") {
-            o.csvFile = cli::OptionValue(argc, argv, i);
-        } else if (option == "--journal") {
-            o.journalFile = cli::OptionValue(argc, argv, i);
-        } else if (option == "--no-journal") {
-            o.noJournal = true;
-        } else if (option == "--wet") {
-            o.wetChannel = static_cast<int>(
-                               cli::ParseInteger(option, cli::OptionValue(argc, argv, i), 1, 10)) -
-                           1;
-            o.wetGiven = true;
-        } else if (option == "--coef") {
-            o.coefficient =
-                static_cast<float>(cli::ParseNumber(option, cli::OptionValue(argc, argv, i)));
-        } else if (option == "--pressure") {
-            o.pressure =
-                static_cast<float>(cli::ParseNumber(option, cli::OptionValue(argc, argv, i)));
-            if (!(o.pressure > 0)) throw cli::UsageError{"--pressure must be above 0"};
-        } else if (option == "--format") {
-            o.format = cli::ParseOutputFormat(cli::OptionValue(argc, argv, i));
-        } else if (option == "--name") {
-            o.name = cli::OptionValue(argc, argv, i);
-        } else if (option == "--reconnect") {
-            o.reconnect = true;
-        } else if (option == "--rotate") {
-            o.rotate = true;
-        } else {
-            throw cli::UsageError{"unknown argument '" + option + "'"};
-        }
-    }
-    if (o.port.empty()) throw cli::UsageError{"--port is required"};
-    o.name = cli::DeviceTag(o.name, o.port);
-    if (o.rotate && o.krFile.empty() && o.csvFile.empty())
-        throw cli::UsageError{"--rotate needs --kr or --csv"};
-    return o;
-}
-
 }  // namespace
 
 int RunMonitorCommand(int argc, char** argv) {
-    MonitorOptions o = ParseMonitorArguments(argc, argv);
+    const MonitorOptions o = ParseMonitorArguments(argc, argv);
     if (o.help) {
         std::cout << kMonitorHelp;
         return 0;
     }
-
-    CTarvikDoc doc;
-    AcquisitionSettings settings;
-    settings.pollingPeriod = o.period;
-    settings.wetChannel = o.wetChannel;
-    settings.coefficient = o.coefficient;
-    settings.pressure = o.pressure;
-    Readings readings;
     ConsoleLog log;
     log.UseTelegrafMarks(o.format == cli::OutputFormat::Influx);
-    bool quiet = false;
-    ProgramState program;
-    program.onPost = [&](const std::string& line, ProgramState::Severity severity) {
-        if (quiet) return;
-        log.Write(severity == ProgramState::Severity::Error     ? ConsoleLog::Level::Error
-                  : severity == ProgramState::Severity::Warning ? ConsoleLog::Level::Warning
-                                                                : ConsoleLog::Level::Info,
-                  line);
-    };
-    ConsoleNotice notice(log);
-    CComPort port(notice, log.ErrorSink());
-    CIniFile iniFile;
-    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
-                       SystemClock::Instance());
-
-    CaptureJournal journal;
-    const std::string journalPath =
-        monitor_journal::PathFor(o.journalFile, o.noJournal, o.krFile, o.csvFile);
-    if (!journalPath.empty() && !monitor_journal::Start(journal, journalPath))
-        return cli::kExitFailure;
-
-    const SampleOutput output{o.format, o.name, o.wetGiven};
-    StoreRotation rotation(o.krFile, o.csvFile, log);
-    long stored = 0;
-    bool outputClosed = false;
-    run.onSampleStored = [&](int slot) {
-        if (o.rotate) {
-            const int before = slot;
-            slot = rotation.OnSampleStored(doc, slot);
-            // The day's files now hold what the journal held.
-            if (slot != before && !rotation.Failed()) journal.MarkSaved();
-        }
-        journal.AppendSample(doc, slot, readings.presentMask);
-        if (!outputClosed) {
-            const std::string lines = output.Lines(doc, readings.presentMask, slot);
-            outputClosed = std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() ||
-                           std::fflush(stdout) != 0;
-        }
-        ++stored;
-    };
-
-    const std::string speedText = SpeedText(o.speedIndex);
-    LinkKeeper keeper(run, o.port, speedText, std::chrono::seconds(3), log);
-    keeper.setQuiet = [&](bool on) { quiet = notice.quiet = on; };
-    if (!run.Start(o.port, speedText)) {
-        if (!o.reconnect) return cli::kExitFailure;
-        keeper.LinkLost(LinkKeeper::SteadyClock::now());
-    }
-    TickPacer pacer{std::chrono::milliseconds(AcquisitionRun::kTickMs)};
+    MonitorSession session(o, log, stdout);
     TickPacer::CatchStopSignals();
-    while ((run.Running() || keeper.Reconnecting()) && pacer.Wait()) {
-        run.Tick();
-        journal.PushIfDue();
-        if ((o.samples > 0 && stored >= o.samples) || outputClosed) {
-            if (run.Running()) run.Stop();
-            break;
-        }
-        if (o.reconnect) keeper.Check(LinkKeeper::SteadyClock::now());
+    if (!session.Begin(std::chrono::steady_clock::now())) return cli::kExitFailure;
+    TickPacer pacer{std::chrono::milliseconds(AcquisitionRun::kTickMs)};
+    while (pacer.Wait() && session.Step(std::chrono::steady_clock::now())) {
     }
-    if (run.Running()) run.Stop();  // a stop signal
-    journal.Flush();
-
-    bool linkLost = !o.reconnect && run.FailureCount() >= AcquisitionRun::kFailureLimit;
-    bool filesWritten = o.rotate ? rotation.SaveStore(doc) && !rotation.Failed()
-                                 : WriteMonitorFiles(o.krFile, o.csvFile, doc, log);
-    monitor_journal::Finish(journal, filesWritten);
-    if (outputClosed)
-        log.Error("Standard output was closed: the run stopped after " + std::to_string(stored) +
-                  " samples");
-    return (linkLost || !filesWritten || outputClosed) ? cli::kExitFailure : 0;
+    return session.Finish();
 }
