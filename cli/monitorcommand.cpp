@@ -12,15 +12,20 @@ constexpr const char* kMonitorHelp =
 
 Polls the instrument for its current values once per polling period (the
 live program's acquisition run) and prints each stored sample on standard
-output. Posted messages and notices go to standard error.
+output: only the readings the instrument gave in that sample (a refused
+reading keeps its previous value in the store and the files, but is not
+printed). Posted messages and notices go to standard error.
 
 The run ends after K samples, on Ctrl+C, SIGTERM or SIGHUP (a dropped ssh
 session), when standard output is closed, after ten failed reads in a row
 (unless --reconnect) or when the store (86400 samples) is full (unless
---rotate); then the files are written. Every stored sample also goes to a
-journal at once, so a run killed outright loses nothing: "klv7306 recover
-JOURNAL --kr FILE" turns it into the files. The journal is deleted once the
-files are written.
+--rotate or --format influx); then the files are written. Every stored
+sample also goes to a journal at once, so a run killed outright loses
+nothing: "klv7306 recover JOURNAL --kr FILE" turns it into the files, and a
+run with --rotate or --format influx does so itself when it finds the
+journal of an interrupted run (into that day's dated files). The journal
+is deleted once the files are written. A journal write that fails is
+logged when it happens and at the end.
 
   --port P        COM1..COM10 (any case) or a device path
   --speed RATE    line speed in bit/s, from 600 to 256000 (default 9600)
@@ -33,25 +38,30 @@ files are written.
   --no-journal    keep no journal
   --wet CHANNEL   wet-bulb channel 1..10; prints the humidities too
   --coef A        psychrometric coefficient (default 0.7)
-  --pressure HPA  atmospheric pressure in hPa (default 1000)
+  --pressure HPA  atmospheric pressure, 300 to 1100 hPa (default 1000)
   --format F      text (default): local date and time, ten temperatures
                   ("-" where none) and with --wet ten humidities, by tabs;
                   influx: InfluxDB line protocol, one line per channel,
                   measurement klv7306, tags channel and device, fields
                   temperature and with --wet humidity, time in epoch ns;
-                  log lines then start with E!, W! or I! (for Telegraf)
-  --name NAME     the device tag (default: the port as given)
+                  log lines then start with E!, W! or I! (for Telegraf);
+                  the run streams without end, its store rotating as with
+                  --rotate
+  --name NAME     the device tag (default: the port, COMn in capitals, or
+                  the device path)
   --reconnect     keep going when the instrument stops answering or the
-                  adapter disappears: reopen the port every 3 s, go on
-                  storing where it stopped
+                  adapter disappears: reopen the port after 3 s, then twice
+                  as long each time up to once a minute, go on storing where
+                  it stopped; the return is logged once a valid reply came
   --rotate        save the files and start a new store when the local day
                   changes or the store is full, as FILE-YYYY-MM-DD.kr/.csv
   --help          this text
 
 Exit status 0 when the run ended by --samples, a signal or a full store and
 the files were written; 1 when the port could not be opened, the instrument
-stopped answering, standard output was closed, a file could not be written or
-the journal could not be created; 2 for wrong arguments.
+stopped answering, standard output was closed or full, a file could not be
+written or the journal could not be created or taken up; 2 for wrong
+arguments.
 )";
 
 }  // namespace

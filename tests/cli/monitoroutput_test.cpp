@@ -127,3 +127,30 @@ INSTANTIATE_TEST_SUITE_P(Formats, HeldReadings,
                          });
 
 }  // namespace
+
+namespace {
+
+// Output that cannot be written ends the run with status 1 and the reason.
+TEST(MonitorOutput, AFullOutputEndsTheRunAndSaysWhy) {
+    ScopedTimeZone tz{"UTC"};
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    MemoryFile err;
+    ConsoleLog log(err.File());
+    FakeSerialLine line;
+    line.responder = InstrumentResponder({});
+    FakeClock clock(1797379200);
+    const MonitorOptions options = ParseMonitorWords({"--port", "COM1"});
+    MonitorSession session(options, log, full, clock, &line);
+    auto now = std::chrono::steady_clock::time_point{};
+    ASSERT_TRUE(session.Begin(now));
+    for (int tick = 0; tick < 100 && session.Step(now += std::chrono::milliseconds(250));) ++tick;
+    EXPECT_EQ(session.Finish(), 1);
+    EXPECT_NE(err.Text().find("Standard output failed: No space left on device: the run stopped "
+                              "after 1 samples"),
+              std::string::npos)
+        << err.Text();
+    std::fclose(full);
+}
+
+}  // namespace
