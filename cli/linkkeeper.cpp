@@ -4,7 +4,6 @@
 
 void LinkKeeper::LinkLost(SteadyClock::time_point now) {
     state_ = State::Lost;
-    ++losses_;
     retry_ = kFirstRetry;
     nextTry_ = now + retry_;
     Quiet(true);

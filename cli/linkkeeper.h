@@ -35,7 +35,6 @@ public:
     // A valid reply came (a sample was stored): the link is back, if it was lost.
     void ReplyArrived();
     bool Reconnecting() const { return state_ != State::Linked; }
-    int Losses() const { return losses_; }
 
 private:
     enum class State { Linked, Lost, Trying };  // Trying: reopened, no valid reply yet
@@ -48,7 +47,6 @@ private:
     std::string speedText_;
     const ConsoleLog& log_;
     State state_ = State::Linked;
-    int losses_ = 0;
     std::chrono::seconds retry_ = kFirstRetry;
     SteadyClock::time_point nextTry_{};
 };

@@ -73,15 +73,17 @@ bool Start(CaptureJournal& journal, const std::string& path, const ConsoleLog& l
     return false;
 }
 
+void DropStopped(const CaptureJournal& journal) {
+    if (!journal.Error().empty() && !journal.Path().empty()) unlink(journal.Path().c_str());
+}
+
 void Finish(CaptureJournal& journal, bool filesWritten, const ConsoleLog& log,
             const std::string& stopped) {
     if (!stopped.empty()) log.Error("Journal stopped: " + stopped);
     if (journal.Path().empty()) return;
     if (filesWritten) {
-        // A journal that stopped is closed already, so its end would not
-        // delete it; the files hold everything it held.
-        if (!journal.Error().empty()) unlink(journal.Path().c_str());
-        return;  // else the journal is deleted when it ends
+        DropStopped(journal);
+        return;  // a working journal is deleted when it ends
     }
     journal.Keep();
     log.Error("The samples stay in the journal " + journal.Path() +

@@ -74,7 +74,10 @@ void MonitorSession::OnSampleStored(int slot) {
         const int before = slot;
         slot = rotation_.OnSampleStored(doc_, slot);
         // The day's files now hold what the journal held.
-        if (slot != before && !rotation_.Failed()) journal_.MarkSaved();
+        if (slot != before && !rotation_.Failed()) {
+            journal_.MarkSaved();
+            monitor_journal::DropStopped(journal_);
+        }
     }
     journal_.AppendSample(doc_, slot, readings_.presentMask);
     WatchJournal(slot);

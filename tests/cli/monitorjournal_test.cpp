@@ -169,14 +169,19 @@ TEST_F(JournalWriteFails, SaidOnceAsItHappensAndAgainAtTheEnd) {
               std::string::npos)
         << during;
 
+    // The next day's rotation saves what the stopped journal held: it goes,
+    // so no later start takes its samples up again.
+    rig.clock.now += 86400;
+    ASSERT_TRUE(rig.RunSamples(1));
+    EXPECT_FALSE(fs::exists("x.kr.journal"));
+
     EXPECT_EQ(rig.session->Finish(), 0);
     const std::string end = rig.err.Text().substr(during.size());
     EXPECT_NE(end.find("E! Journal stopped: x.kr.journal: "), std::string::npos) << end;
     EXPECT_NE(end.find("first 2 samples"), std::string::npos) << end;
     EXPECT_TRUE(EveryLineMarked(rig.err.Lines())) << rig.err.Text();
     EXPECT_EQ(SamplesIn("x-2026-12-16.kr"), 5);  // the files hold them all
-    rig.session.reset();
-    EXPECT_FALSE(fs::exists("x.kr.journal"));
+    EXPECT_EQ(SamplesIn("x-2026-12-17.kr"), 1);
 }
 
 // Every line of a run that ends with its files failing carries a mark too.
