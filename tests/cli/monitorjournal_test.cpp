@@ -199,3 +199,18 @@ TEST_F(MonitorJournal, FailedFilesAreMarkedLinesAndTheJournalStays) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text of several lines (the journal's recovery hint) is marked on each.
+TEST(LogMarks, EveryLineOfATextIsMarked) {
+    MemoryFile err;
+    ConsoleLog log(err.File());
+    log.UseTelegrafMarks(true);
+    log.Error("Journal j: File exists\n  klv7306 recover j\nthen delete it");
+    log.Warning("");
+    EXPECT_EQ(err.Text(),
+              "E! Journal j: File exists\nE!   klv7306 recover j\nE! then delete it\nW! \n");
+}
+
+}  // namespace
