@@ -39,7 +39,7 @@ run, same checks and same file bytes).
                   one line per channel value (measurement klv7306, tags
                   channel and device, field temperature) at the record's
                   own time; log lines then start with E!, W! or I!
-  --name NAME     the device tag (default: the port as given)
+  --name NAME     the device tag (default: the port, COMn in capitals)
   --fast          send the next request as soon as a reply is in (or its
                   read time-out has passed) instead of on the next 100 ms
                   tick: the archive at the speed of the line
