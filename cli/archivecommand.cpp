@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "comport.h"
 #include "consolenotice.h"
+#include "devicetag.h"
 #include "fileresult.h"
 #include "speedlist.h"
 #include "tickpacer.h"
@@ -41,7 +42,7 @@ run, same checks and same file bytes).
                   one line per channel value (measurement klv7306, tags
                   channel and device, field temperature) at the record's
                   own time; log lines then start with E!, W! or I!
-  --name NAME     the device tag (default: the port as given)
+  --name NAME     the device tag (default: the port, COMn in capitals)
   --fast          send the next request as soon as a reply is in (or its
                   read time-out has passed) instead of on the next 100 ms
                   tick: the archive at the speed of the line
@@ -167,7 +168,7 @@ ArchiveSettings ParseArchiveArguments(int argc, char** argv, bool* help, LineOpt
     if (settings.firstRecord > settings.lastRecord)
         throw cli::UsageError{"--first " + std::to_string(settings.firstRecord) +
                               " is above --last " + std::to_string(settings.lastRecord)};
-    lines->name = cli::DeviceTag(lines->name, lines->port);
+    lines->name = cli::DeviceTag(lines->name, cli::CanonicalPortName(lines->port));
     return settings;
 }
 

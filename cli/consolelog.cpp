@@ -1,14 +1,19 @@
 #include "consolelog.h"
 
-#include <cstdio>
-
 void ConsoleLog::Write(Level level, const std::string& text) const {
     const char* mark = "";
     if (marks_) mark = level == Level::Error ? "E! " : level == Level::Warning ? "W! " : "I! ";
-    // One write per line, so lines of a crashing or killed tool stay whole.
-    const std::string line = mark + text + '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    std::string lines;
+    std::size_t begin = 0;
+    while (begin < text.size() || lines.empty()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        lines += mark + text.substr(begin, end - begin) + '\n';
+        begin = end + 1;
+    }
+    // One write for the whole text, so lines of a crashing or killed tool stay whole.
+    std::fwrite(lines.data(), 1, lines.size(), to_);
+    std::fflush(to_);
 }
 
 std::function<void(const std::string&)> ConsoleLog::ErrorSink() const {

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
 // The tool's log lines on standard error. With Telegraf's marks on, each
 // line starts with "E! ", "W! " or "I! ", the way Telegraf reads the
-// standard error of the programs its inputs.execd runs.
+// standard error of the programs its inputs.execd runs; a text of several
+// lines gets the mark on each of them.
 class ConsoleLog {
 public:
     enum class Level { Error, Warning, Info };
+
+    // to: where the lines go (tests catch them in a file of their own).
+    explicit ConsoleLog(std::FILE* to = stderr) : to_(to) {}
 
     void UseTelegrafMarks(bool on) { marks_ = on; }
     void Write(Level level, const std::string& text) const;
@@ -19,5 +24,6 @@ public:
     std::function<void(const std::string&)> ErrorSink() const;
 
 private:
+    std::FILE* to_;
     bool marks_ = false;
 };

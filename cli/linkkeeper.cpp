@@ -1,28 +1,46 @@
 #include "linkkeeper.h"
 
+#include <algorithm>
+
 void LinkKeeper::LinkLost(SteadyClock::time_point now) {
-    reconnecting_ = true;
-    ++losses_;
+    state_ = State::Lost;
+    retry_ = kFirstRetry;
     nextTry_ = now + retry_;
-    log_.Warning("link to " + portName_ + " lost; opening it again every " +
-                 std::to_string(retry_.count()) + " s");
+    Quiet(true);
+    log_.Warning("link to " + portName_ + " lost; opening it again after " +
+                 std::to_string(kFirstRetry.count()) + " s, then less often, up to once every " +
+                 std::to_string(kLongestRetry.count()) + " s");
 }
 
 void LinkKeeper::Check(SteadyClock::time_point now) {
-    if (run_.Running()) return;
-    if (!reconnecting_) {
-        // Only a lost link is worth reopening; a full store or a stop is not.
-        if (run_.FailureCount() >= AcquisitionRun::kFailureLimit) LinkLost(now);
-        return;
+    switch (state_) {
+        case State::Linked:
+            // Only a lost link is worth reopening; a full store or a stop is not.
+            if (!run_.Running() && run_.FailureCount() >= AcquisitionRun::kFailureLimit)
+                LinkLost(now);
+            return;
+        case State::Trying:
+            if (run_.Running()) return;
+            // Opened, but nothing valid came: wait longer before the next try.
+            state_ = State::Lost;
+            retry_ = std::min(retry_ * 2, kLongestRetry);
+            nextTry_ = now + retry_;
+            return;
+        case State::Lost:
+            if (now < nextTry_) return;
+            if (run_.Start(portName_, speedText_)) {
+                state_ = State::Trying;
+                return;
+            }
+            retry_ = std::min(retry_ * 2, kLongestRetry);
+            nextTry_ = now + retry_;
+            return;
     }
-    if (now < nextTry_) return;
-    if (setQuiet) setQuiet(true);
-    const bool back = run_.Start(portName_, speedText_);
-    if (setQuiet) setQuiet(false);
-    if (!back) {
-        nextTry_ = now + retry_;
-        return;
-    }
-    reconnecting_ = false;
+}
+
+void LinkKeeper::ReplyArrived() {
+    if (state_ == State::Linked) return;
+    state_ = State::Linked;
+    Quiet(false);
     log_.Info("link to " + portName_ + " back; storing goes on");
 }

@@ -1,10 +1,49 @@
 #include "monitorjournal.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <iostream>
+#include <optional>
+
+#include "journalrestore.h"
 
 namespace monitor_journal {
+
+namespace {
+
+// The samples of an interrupted run's journal into dated files; the
+// journal is deleted once they are written. False after telling why.
+bool RecoverLeftJournal(const std::string& path, const ConsoleLog& log, StoreRotation saver) {
+    std::string error;
+    std::optional<UnfinishedJournal> left = UnfinishedJournal::Take(path, &error);
+    if (!left) {
+        log.Error("Journal " + error);
+        return false;
+    }
+    if (!left->Summary().header) {
+        log.Error("Journal " + path + ": not a capture journal; it is left as it is");
+        return false;
+    }
+    CTarvikDoc doc;
+    const std::optional<journal_format::Summary> restored = left->RestoreInto(doc, &error);
+    if (!restored) {
+        log.Error("Journal " + error);
+        return false;
+    }
+    std::string line = "Journal " + path +
+                       " of an interrupted run: " + std::to_string(restored->samples) + " samples";
+    if (restored->dropped > 0)
+        line += ", " + std::to_string(restored->dropped) + " damaged records dropped";
+    log.Info(line + (restored->samples > 0 ? "; saving them" : ""));
+    if (!saver.SaveStore(doc)) {
+        log.Error("Journal " + path + " is kept: its samples could not be saved");
+        return false;
+    }
+    left->Delete();
+    return true;
+}
+
+}  // namespace
 
 std::string PathFor(const std::string& option, bool off, const std::string& krFile,
                     const std::string& csvFile) {
@@ -15,26 +54,40 @@ std::string PathFor(const std::string& option, bool off, const std::string& krFi
     return {};
 }
 
-bool Start(CaptureJournal& journal, const std::string& path) {
+bool Start(CaptureJournal& journal, const std::string& path, const ConsoleLog& log,
+           const StoreRotation* recoverInto) {
     struct stat status {};
-    const bool existed = stat(path.c_str(), &status) == 0;
+    bool existed = lstat(path.c_str(), &status) == 0;
+    if (existed && recoverInto) {
+        if (!RecoverLeftJournal(path, log, *recoverInto)) return false;
+        existed = false;
+    }
     std::string error;
     if (journal.CreateAt(path, &error)) return true;
-    std::cerr << "Journal " << error << '\n';
+    log.Error("Journal " + error);
     if (existed)
-        std::cerr << "It may hold the samples of an interrupted run: turn them into files with\n"
-                     "  klv7306 recover "
-                  << path << " --kr FILE.kr\nthen delete it, or choose another --journal.\n";
+        log.Error(
+            "It may hold the samples of an interrupted run: turn them into files with\n"
+            "  klv7306 recover " +
+            path + " --kr FILE.kr\nthen delete it, or choose another --journal.");
     return false;
 }
 
-void Finish(CaptureJournal& journal, bool filesWritten) {
-    if (!journal.Error().empty()) std::cerr << "Journal stopped: " << journal.Error() << '\n';
+void DropStopped(const CaptureJournal& journal) {
+    if (!journal.Error().empty() && !journal.Path().empty()) unlink(journal.Path().c_str());
+}
+
+void Finish(CaptureJournal& journal, bool filesWritten, const ConsoleLog& log,
+            const std::string& stopped) {
+    if (!stopped.empty()) log.Error("Journal stopped: " + stopped);
     if (journal.Path().empty()) return;
-    if (filesWritten) return;  // the journal is deleted when it ends
+    if (filesWritten) {
+        DropStopped(journal);
+        return;  // a working journal is deleted when it ends
+    }
     journal.Keep();
-    std::cerr << "The samples stay in the journal " << journal.Path()
-              << "; klv7306 recover turns it into files.\n";
+    log.Error("The samples stay in the journal " + journal.Path() +
+              "; klv7306 recover turns it into files.");
 }
 
 }  // namespace monitor_journal

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "capturejournal.h"
+#include "consolelog.h"
+#include "storerotation.h"
 
 // The monitor command's capture journal: the same journal the window keeps,
 // beside the files the run will write, so an interrupted run loses nothing
@@ -14,12 +16,24 @@ namespace monitor_journal {
 std::string PathFor(const std::string& option, bool off, const std::string& krFile,
                     const std::string& csvFile);
 
-// Creates the journal at path; false after telling why on standard error
-// (an existing journal is never overwritten: it may hold an earlier run).
-bool Start(CaptureJournal& journal, const std::string& path);
+// Creates the journal at path; false after telling why. An existing journal
+// is never overwritten. With recoverInto (an unattended run, whose files
+// carry dates) one that no living run holds is the journal of an
+// interrupted run: its samples are first saved as that run would have saved
+// them, never replacing a file, and then it is deleted. Without, or when a
+// living run holds it, or it cannot be saved, the start is refused.
+bool Start(CaptureJournal& journal, const std::string& path, const ConsoleLog& log,
+           const StoreRotation* recoverInto);
+
+// The files now hold everything the journal held. A journal that stopped
+// after a failed write is closed already, so nothing else would delete it;
+// left behind, the next start would take its samples up a second time.
+void DropStopped(const CaptureJournal& journal);
 
 // The end of the run: with the files written the journal goes; otherwise it
-// stays and standard error says how to recover it.
-void Finish(CaptureJournal& journal, bool filesWritten);
+// stays and the log says how to recover it. stopped: what the journal holds
+// when a write to it failed during the run (empty when none failed).
+void Finish(CaptureJournal& journal, bool filesWritten, const ConsoleLog& log,
+            const std::string& stopped);
 
 }  // namespace monitor_journal

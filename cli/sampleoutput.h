@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commandline.h"
+#include "readings.h"
 #include "tarvikdoc.h"
 
 // How `klv7306 monitor` writes each stored sample on standard output.
@@ -12,13 +13,19 @@
 //   influx: one line-protocol line per channel with a reading: measurement
 //           klv7306, tags channel and device, fields temperature and, with
 //           humidity, humidity; the sample's time in epoch nanoseconds.
+// Only readings accepted in this sample are written. The store holds a
+// refused reading's previous value (the chart and the files want a value in
+// every slot), but printed it would pass for a measurement; a humidity is
+// written only when its channel and the wet channel were both accepted.
 struct SampleOutput {
     cli::OutputFormat format = cli::OutputFormat::Text;
     std::string deviceName;     // the device tag
     bool withHumidity = false;  // --wet given
+    int wetChannel = 9;         // 0..9
 
-    // The lines for the sample in slot, each ending in a line feed.
-    std::string Lines(const CTarvikDoc& doc, std::uint16_t presentMask, int slot) const;
+    // The lines for the sample just stored in slot from these readings, each
+    // ending in a line feed.
+    std::string Lines(const CTarvikDoc& doc, const Readings& readings, int slot) const;
 };
 
 // "2026-12-15 09:05:03" in local time; the stamp's 32 bits read as unsigned.

@@ -24,13 +24,16 @@ bool DecodeCurrentValues(const std::uint8_t* payload, std::size_t length, Readin
     if (length < kValuesAt + kValueSize * present) return false;
 
     readings.presentMask = mask;
+    readings.acceptedMask = 0;
     std::size_t at = kValuesAt;
     for (int k = 0; k < kChannelCount; ++k) {
         if (!(mask & (1u << k))) continue;
         const float value = BigEndianFloat(payload + at);
         at += kValueSize;
-        if (value > kLowestReading && value < kHighestReading)
+        if (value > kLowestReading && value < kHighestReading) {
             readings.currentTemperatures[k] = static_cast<double>(value);
+            readings.acceptedMask = static_cast<std::uint16_t>(readings.acceptedMask | (1u << k));
+        }
     }
     return true;
 }

@@ -9,4 +9,7 @@ struct Readings {
     std::array<double, 10> currentTemperatures{};  // last accepted reading per channel, °C
     std::array<double, 10> currentHumidities{};    // humidity series at the newest slot, %
     std::uint16_t presentMask = 0;                 // channels of the last valid reply
+    // Present channels whose reading in that reply was accepted; the others
+    // keep their previous value, which is no measurement of this sample.
+    std::uint16_t acceptedMask = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -170,14 +171,18 @@ TEST_F(FleetTest, ReconnectGoesOnAfterTheAdapterComesBack) {
     EXPECT_GE(second->RepliesSent(), 2);
     EXPECT_EQ(Count(result.err, "W! link to COM1 lost"), 1u) << result.err;
     EXPECT_EQ(Count(result.err, "I! link to COM1 back"), 1u) << result.err;
-    for (const auto& line : Lines(result.err))  // the port's write errors included
+    EXPECT_LE(Count(result.err, "WF error"), 1u) << result.err;  // once per loss at most
+    for (const auto& line : Lines(result.err))                   // the port's write errors included
         EXPECT_TRUE(line.starts_with("I! ") || line.starts_with("W! ") || line.starts_with("E! "))
             << line;
 
-    // The store went on where it stopped: five samples, and a gap.
+    // The store went on where it stopped: five samples, and a gap. Line
+    // protocol rotates its store, so the file carries the day.
     CTarvikDoc doc;
     FakeClock clock(0);
-    ASSERT_TRUE(measurement_file::Open("run.kr", doc, clock).ok);
+    const std::string dated = StoreRotation::DatedPath(
+        "run.kr", StoreRotation::LocalDay(static_cast<std::int32_t>(std::time(nullptr))));
+    ASSERT_TRUE(measurement_file::Open(dated, doc, clock).ok);
     ASSERT_EQ(doc.SampleCount(), 5);
     EXPECT_GE(doc.TimeStamps()[3] - doc.TimeStamps()[2], 3);
 }

@@ -19,8 +19,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct SampleCase {
-    int channel;  // 1..10
-    bool present;
+    int channel;    // 1..10
+    bool accepted;  // in this sample's reply
     double temperature;
     double humidity;
     const char* expected;  // "" for no line
@@ -53,11 +53,13 @@ protected:
         for (const auto& c : kCases) {
             doc.Temperatures(c.channel - 1)[0] = c.temperature;
             doc.Humidities(c.channel - 1)[0] = c.humidity;
-            if (c.present) mask = static_cast<std::uint16_t>(mask | 1u << (c.channel - 1));
+            if (c.accepted)
+                readings.acceptedMask =
+                    static_cast<std::uint16_t>(readings.acceptedMask | 1u << (c.channel - 1));
         }
     }
     CTarvikDoc doc;
-    std::uint16_t mask = 0;
+    Readings readings;
     ScopedTimeZone tz{"UTC"};
 };
 
@@ -66,7 +68,7 @@ TEST_F(SampleLines, InfluxLinesAreExactAndReadBack) {
     std::string expected;
     for (const auto& c : kCases)
         if (*c.expected) expected += std::string(c.expected) + '\n';
-    const std::string lines = output.Lines(doc, mask, 0);
+    const std::string lines = output.Lines(doc, readings, 0);
     EXPECT_EQ(lines, expected);
 
     // Every line read back gives the device name, the channel, the values
@@ -97,17 +99,17 @@ TEST_F(SampleLines, InfluxLinesAreExactAndReadBack) {
 
     // Without --wet no humidity field at all.
     const SampleOutput dry{cli::OutputFormat::Influx, "d", false};
-    EXPECT_EQ(dry.Lines(doc, mask, 0).find("humidity"), std::string::npos);
+    EXPECT_EQ(dry.Lines(doc, readings, 0).find("humidity"), std::string::npos);
 }
 
 TEST_F(SampleLines, TextLineCarriesHumiditiesAfterTemperaturesWithWet) {
     const SampleOutput withWet{cli::OutputFormat::Text, "d", true};
-    EXPECT_EQ(withWet.Lines(doc, mask, 0),
+    EXPECT_EQ(withWet.Lines(doc, readings, 0),
               "2025-12-15 12:00:00\t20.5000\t-\t-1.2500\t12345.6789\t-\t-\t21.3000\t-\t-\t-0.0001"
               "\t55.2500\t-\t-\t40.0000\t-\t10.5000\t-0.0625\t-\t-\t100.0000\n");
     const SampleOutput plain{cli::OutputFormat::Text, "d", false};
     EXPECT_EQ(
-        plain.Lines(doc, mask, 0),
+        plain.Lines(doc, readings, 0),
         "2025-12-15 12:00:00\t20.5000\t-\t-1.2500\t12345.6789\t-\t-\t21.3000\t-\t-\t-0.0001\n");
 }
 

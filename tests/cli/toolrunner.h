@@ -28,6 +28,7 @@ public:
     ToolResult Wait();
     // What the tool has written to standard output so far.
     std::string OutputSoFar() const;
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "commandline.h"
+#include "speedlist.h"
+
+// The options of `klv7306 monitor`, as its help text describes them.
+struct MonitorOptions {
+    std::string port;
+    int speedIndex = kDefaultSpeedIndex;
+    int period = 1;
+    long samples = 0;  // 0: no limit
+    std::string krFile;
+    std::string csvFile;
+    std::string journalFile;
+    bool noJournal = false;
+    int wetChannel = 9;
+    bool wetGiven = false;
+    float coefficient = 0.7f;
+    float pressure = 1000.0f;
+    cli::OutputFormat format = cli::OutputFormat::Text;
+    std::string name;  // the device tag, filled in by the parser
+    bool reconnect = false;
+    bool rotate = false;
+    bool help = false;
+
+    // Line protocol streams without end, for Telegraf: its store rotates as
+    // with --rotate instead of ending the run when it is full.
+    bool Rotates() const { return rotate || format == cli::OutputFormat::Influx; }
+};
+
+// Throws cli::UsageError on a wrong argument.
+MonitorOptions ParseMonitorArguments(int argc, char** argv);
+
+// The pressure range the psychrometric formula is meant for, in hPa: from
+// the highest mountain station to the deepest mine.
+inline constexpr double kLowestPressure = 300.0;
+inline constexpr double kHighestPressure = 1100.0;

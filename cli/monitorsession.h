@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "acquisitionrun.h"
+#include "capturejournal.h"
+#include "comport.h"
+#include "consolelog.h"
+#include "consolenotice.h"
+#include "linkkeeper.h"
+#include "monitoroptions.h"
+#include "sampleoutput.h"
+#include "storerotation.h"
+
+// One run of `klv7306 monitor`: the acquisition run of the live program with
+// the tool's journal, output, store rotation and link keeping around it.
+// The command paces it with a 250 ms tick; tests call Step() directly.
+//
+//   Begin(now)   the journal (an interrupted run's recovered first) and the port
+//   Step(now)    every kTickMs while it returns true
+//   Finish()     the files, the end of the journal; the exit code
+class MonitorSession {
+public:
+    using SteadyClock = std::chrono::steady_clock;
+
+    // line: the serial line to use; the serial port itself when null.
+    MonitorSession(const MonitorOptions& options, const ConsoleLog& log, std::FILE* out,
+                   const Clock& clock = SystemClock::Instance(), SerialLine* line = nullptr);
+    MonitorSession(const MonitorSession&) = delete;
+    MonitorSession& operator=(const MonitorSession&) = delete;
+
+    // False when the run cannot start (the port, or the journal).
+    bool Begin(SteadyClock::time_point now);
+    // One tick; false once the run is over.
+    bool Step(SteadyClock::time_point now);
+    // Stops a run still going, writes the files and ends the journal.
+    int Finish();
+
+    CTarvikDoc& Doc() { return doc_; }
+    long Stored() const { return stored_; }
+    // Where the serial port's own error texts go: one line between two valid
+    // replies, so a dead line is told once per loss, not at every request.
+    void PortError(const std::string& text);
+
+private:
+    void OnSampleStored(int slot);
+    void WatchJournal(int slot);
+
+    const MonitorOptions& options_;
+    const ConsoleLog& log_;
+    std::FILE* out_;
+    CTarvikDoc doc_;
+    AcquisitionSettings settings_;
+    Readings readings_;
+    ProgramState program_;
+    ConsoleNotice notice_;
+    std::unique_ptr<CComPort> port_;
+    SerialLine& line_;
+    CIniFile iniFile_;
+    AcquisitionRun run_;
+    CaptureJournal journal_;
+    SampleOutput output_;
+    StoreRotation rotation_;
+    LinkKeeper keeper_;
+    bool quiet_ = false;
+    bool portErrorSaid_ = false;
+    std::string journalStopped_;  // what the journal holds, once a write to it failed
+    long stored_ = 0;
+    bool outputFailed_ = false;
+    std::string outputError_;
+};
