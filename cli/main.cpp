@@ -1,8 +1,10 @@
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
 #include "commandline.h"
 #include "commands.h"
+#include "standarddescriptors.h"
 
 namespace {
 constexpr const char* kToolHelp =
@@ -24,6 +26,11 @@ Ports are COM1..COM10, in any case (symlinks in $KLV7306_PORTS_DIR, default
 }  // namespace
 
 int main(int argc, char** argv) {
+    EnsureStandardDescriptors();
+    // Past a file-size limit a write then fails with EFBIG and takes the
+    // ordinary error path (message, temporary file removed) instead of the
+    // signal ending the tool on the spot.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
         std::cerr << kToolHelp;
         return cli::kExitUsage;

@@ -176,6 +176,7 @@ int RunMonitorCommand(int argc, char** argv) {
     CaptureJournal journal;
     const std::string journalPath =
         monitor_journal::PathFor(o.journalFile, o.noJournal, o.krFile, o.csvFile);
+    cli::RefuseSameFile({{"--kr", o.krFile}, {"--csv", o.csvFile}, {"--journal", journalPath}});
     if (!journalPath.empty() && !monitor_journal::Start(journal, journalPath))
         return cli::kExitFailure;
 

@@ -14,6 +14,7 @@
 
 #include "simtexts.h"
 #include "simulator.h"
+#include "standarddescriptors.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ void WaitForEnd(int signals) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    EnsureStandardDescriptors();
     CommandLine line;
     if (const std::string complaint = Parse(argc, argv, &line); !complaint.empty())
         return Refuse(complaint);

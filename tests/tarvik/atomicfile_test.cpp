@@ -79,7 +79,8 @@ TEST_F(ReplaceFileAtomicallyTest, FailuresChangeNothing) {
     WriteFileBytes(plain, BytesOf("x"));
     const FileResult noFolder = Write(plain / "file.kr", "data");
     EXPECT_FALSE(noFolder.ok);
-    EXPECT_EQ(noFolder.message, std::generic_category().message(ENOTDIR));
+    EXPECT_EQ(noFolder.message,
+              (plain / "file.kr").string() + ": " + std::generic_category().message(ENOTDIR));
     EXPECT_EQ(ReadFileBytes(plain), BytesOf("x"));
     EXPECT_EQ(EntriesIn(work.Path()), 2u);
 }

@@ -529,7 +529,7 @@ TEST_F(JournalFrameTest, AJournalLeftBehindIsRestoredOnYesAndDrawn) {
     frame->OfferUnfinishedJournals();
     ASSERT_EQ(frame->questions.size(), 1);  // the older waits for the next start
     EXPECT_EQ(frame->questions[0],
-              "Найдены измерения, не сохранённые при прошлом завершении программы (3 отсчётов, с "
+              "Найдены измерения, не сохранённые при прошлом завершении программы (3 отсчёта, с "
               "02.01.2026 09:04:30 по 02.01.2026 09:04:32). Восстановить?");
     const CTarvikDoc& doc = frame->Session().Doc();
     ASSERT_EQ(doc.SampleCount(), 3);
@@ -537,7 +537,7 @@ TEST_F(JournalFrameTest, AJournalLeftBehindIsRestoredOnYesAndDrawn) {
     EXPECT_EQ(doc.Temperatures(0)[0], 20.5);
     EXPECT_EQ(doc.Temperatures(9)[2], 29.5);
     EXPECT_EQ(program.pendingMessage,
-              "09:05:30  Восстановлены измерения прошлого сеанса: 3 отсчётов");
+              "09:05:30  Восстановлены измерения прошлого сеанса: 3 отсчёта");
     EXPECT_NE(frame->View()->viewport()->grab().toImage(), empty);
     EXPECT_FALSE(std::filesystem::exists(newer));
     EXPECT_TRUE(std::filesystem::exists(older));
