@@ -210,8 +210,9 @@ public:
     StampStore() : stamps_(CTarvikDoc::kSlots, 0), stored_(CTarvikDoc::kSlots, 0) {}
     void Clear() {
         count_ = 0;
-        std::fill(stored_.begin(), stored_.end(), std::uint8_t{0});
+        ForgetStoredSlots();
     }
+    void ForgetStoredSlots() { std::fill(stored_.begin(), stored_.end(), std::uint8_t{0}); }
     void StoreTemperatures(int slot, std::uint16_t, const std::uint8_t*) {
         stored_[static_cast<std::size_t>(slot)] = 1;  // the values themselves are not needed
     }
@@ -266,6 +267,12 @@ public:
         gatheredInAll_ &= mask;
         gatheredMask_[gathered_++] = mask;
         written_[i] = static_cast<std::uint16_t>(written_[i] | (mask & kAllChannels) | kSlotStored);
+    }
+    // The values stay (a live store keeps them too); only which slots a
+    // record stored is forgotten.
+    void ForgetStoredSlots() {
+        for (std::uint16_t& written : written_)
+            written = static_cast<std::uint16_t>(written & ~kSlotStored);
     }
     void SetTimeStamp(int slot, std::int32_t stamp) { stamps_[slot] = stamp; }
     void SetSampleCount(int count) { count_ = count; }
@@ -367,7 +374,9 @@ bool Apply(const Record& r, const std::uint8_t* bytes, Store& store) {
             return true;
         case RecordKind::Content:
             if (!InStore(r.slot)) return false;
-            store.Clear();  // every slot below the count comes with a record of its own
+            // Every slot below the new count comes with a record of its own;
+            // one whose record is dropped must not pass for an earlier sample.
+            store.ForgetStoredSlots();
             store.SetSampleCount(r.slot);
             store.SetTimeStamp(r.slot, r.stamp);
             return true;

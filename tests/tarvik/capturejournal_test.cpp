@@ -182,24 +182,26 @@ TEST_F(JournalTest, PiecesOfAnySizeRestoreWhatTheWholeBytesDo) {
 }
 
 // Four samples, channel 1 holding 0, 1, 2, 3 and stamps kStart + 0 … 3: the
-// first two as the content of an opened file (records 0 to 2: the count,
-// then a record per slot), the others stored (records 3 and 4). Each damage
-// must leave exactly the readable samples, in order, and no row for a
-// dropped one; read at once, as summed up for the question, and as a
-// restore at start replays it.
+// first two as the content of an opened file (records 2 to 4: the count,
+// then a record per slot) over two earlier samples of other values
+// (records 0 and 1), the others stored (records 5 and 6). Each damage must
+// leave exactly the readable samples, in order, and no row for a dropped
+// one, nor an earlier sample in its place; read at once, as summed up for
+// the question, and as a restore at start replays it.
 TEST_F(JournalTest, DamagedJournalsGiveBackTheReadableSamplesAndNoRowForADroppedOne) {
     using Bytes = std::vector<std::uint8_t>;
     std::string error;
     ASSERT_TRUE(journal->CreateAt("damaged.journal", &error)) << error;
-    StoreSample(doc, *journal, 0x3FF, 0, kStart);
-    StoreSample(doc, *journal, 0x3FF, 1, kStart + 1);
+    StoreSample(doc, *journal, 0x3FF, 100, kStart + 100);
+    StoreSample(doc, *journal, 0x3FF, 101, kStart + 101);
+    for (int i = 0; i < 2; ++i) {  // a file opened over them
+        for (int k = 0; k < CTarvikDoc::kChannels; ++k) doc.Temperatures(k)[i] = i + k;
+        doc.SetTimeStamp(i, static_cast<std::int32_t>(kStart + i));
+    }
     journal->RecordContent(doc);
     StoreSample(doc, *journal, 0x3FF, 2, kStart + 2);
     StoreSample(doc, *journal, 0x3FF, 3, kStart + 3);
-    Bytes whole = Leave(journal);
-    // Only the content and what followed it: drop the two first samples.
-    whole.erase(whole.begin() + journal_format::kHeaderSize,
-                whole.begin() + journal_format::kHeaderSize + 2 * journal_format::kRecordSize);
+    const Bytes whole = Leave(journal);
     const auto record = [](int n) {
         return journal_format::kHeaderSize +
                static_cast<std::size_t>(n) * journal_format::kRecordSize;
@@ -214,18 +216,18 @@ TEST_F(JournalTest, DamagedJournalsGiveBackTheReadableSamplesAndNoRowForADropped
     };
     const std::vector<Case> cases = {
         {"none", [](Bytes&) {}, {0, 1, 2, 3}, 0, false},
-        {"a stored sample", [&](Bytes& b) { b[record(3) + 20] ^= 1; }, {0, 1, 3}, 1, false},
-        {"a slot of the content", [&](Bytes& b) { b[record(2) + 9] ^= 4; }, {0, 2, 3}, 1, false},
+        {"a stored sample", [&](Bytes& b) { b[record(5) + 20] ^= 1; }, {0, 1, 3}, 1, false},
+        {"a slot of the content", [&](Bytes& b) { b[record(4) + 9] ^= 4; }, {0, 2, 3}, 1, false},
         {"the first and the last",
          [&](Bytes& b) {
-             b[record(1) + 30] ^= 1;
-             b[record(4) + 30] ^= 1;
+             b[record(3) + 30] ^= 1;
+             b[record(6) + 30] ^= 1;
          },
          {1, 2},
          2,
          false},
         {"the count of the content",
-         [&](Bytes& b) { b[record(0) + 5] ^= 1; },
+         [&](Bytes& b) { b[record(2) + 5] ^= 1; },
          {0, 1, 2, 3},
          1,
          false},
@@ -234,7 +236,7 @@ TEST_F(JournalTest, DamagedJournalsGiveBackTheReadableSamplesAndNoRowForADropped
         {"the header's sum and a sample",
          [&](Bytes& b) {
              b[13] ^= 1;
-             b[record(3) + 50] ^= 1;
+             b[record(5) + 50] ^= 1;
          },
          {0, 1, 3},
          1,
