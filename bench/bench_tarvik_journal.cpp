@@ -76,7 +76,7 @@ void BM_RestoreFullDay(benchmark::State& bench) {
     for (auto _ : bench) {
         std::string error;
         auto journal = UnfinishedJournal::Take(path, &error);
-        const auto restored = journal ? journal->RestoreInto(doc, &error) : std::nullopt;
+        const auto restored = journal ? journal->RestoreInto(doc, nullptr, &error) : std::nullopt;
         if (!restored || restored->samples != CTarvikDoc::kLastSlot) bench.SkipWithError("restore");
         benchmark::DoNotOptimize(doc.Temperatures(9));
     }
@@ -112,7 +112,7 @@ void BM_RestoreAfterQuestion(benchmark::State& bench) {
     if (!journal) bench.SkipWithError("take");
     CTarvikDoc doc;
     for (auto _ : bench) {
-        const auto restored = journal->RestoreInto(doc, &error);
+        const auto restored = journal->RestoreInto(doc, nullptr, &error);
         if (!restored || restored->samples != CTarvikDoc::kLastSlot) bench.SkipWithError("restore");
         benchmark::DoNotOptimize(doc.Temperatures(9));
     }

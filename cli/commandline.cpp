@@ -1,14 +1,51 @@
 #include "commandline.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "lineprotocol.h"
 #include "speedlist.h"
 
 namespace cli {
+namespace {
+
+// What tells files apart: device and inode of an existing file; for one not
+// there yet, those of its folder and its name (or, without a folder either,
+// the absolute path as written).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(std::string path) {
+    namespace fs = std::filesystem;
+    // A link to a file not made yet is followed by hand: writing through it
+    // creates its target.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat status {};
+        if (stat(path.c_str(), &status) == 0) return {status.st_dev, status.st_ino, {}};
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec))) break;
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec) break;
+        path = (fs::path(path).parent_path() / target).string();
+    }
+    const fs::path absolute = fs::absolute(path).lexically_normal();
+    struct stat folder {};
+    if (stat(absolute.parent_path().c_str(), &folder) == 0)
+        return {folder.st_dev, folder.st_ino, absolute.filename().string()};
+    return {0, 0, absolute.string()};
+}
+
+}  // namespace
 
 std::optional<int> PortIndexOf(const std::string& port) {
     std::string upper = port;
@@ -25,20 +62,24 @@ int SpeedIndexOf(const std::string& rate) {
     throw UsageError{"--speed: " + rate + " is not a line speed of the instrument (" + list + ")"};
 }
 
+// Numbers are read as decimals only: no base prefix (010 is ten, 0x10 is
+// refused), no sign "+", no spaces, nothing after the digits.
 long ParseInteger(const std::string& option, const std::string& text, long min, long max) {
-    errno = 0;
-    char* end = nullptr;
-    long value = std::strtol(text.c_str(), &end, 0);
-    if (text.empty() || *end != '\0' || errno == ERANGE || value < min || value > max)
+    long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value, 10);
+    if (text.empty() || failure != std::errc() || stop != end || value < min || value > max)
         throw UsageError{option + ": expected a whole number from " + std::to_string(min) + " to " +
                          std::to_string(max) + ", got '" + text + "'"};
     return value;
 }
 
 double ParseNumber(const std::string& option, const std::string& text) {
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(value))
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] =
+        std::from_chars(text.data(), end, value, std::chars_format::general);
+    if (text.empty() || failure != std::errc() || stop != end || !std::isfinite(value))
         throw UsageError{option + ": expected a number, got '" + text + "'"};
     return value;
 }
@@ -60,6 +101,23 @@ std::string DeviceTag(const std::string& name, const std::string& port) {
     if (auto problem = line_protocol::TagValueProblem(tag); !problem.empty())
         throw UsageError{(name.empty() ? "the port name as the device tag " : "--name ") + problem};
     return tag;
+}
+
+void RefuseSameFile(const std::vector<NamedPath>& paths) {
+    std::vector<FileIdentity> seen(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i].path.empty()) continue;
+        seen[i] = IdentityOf(paths[i].path);
+        for (std::size_t j = 0; j < i; ++j)
+            if (!paths[j].path.empty() && seen[j] == seen[i])
+                throw UsageError{paths[j].what + " and " + paths[i].what +
+                                 " name the same file ('" + paths[j].path + "', '" + paths[i].path +
+                                 "')"};
+    }
+}
+
+std::string FileFailureText(const std::string& path, const FileResult& result) {
+    return result.namesFile ? result.message : path + ": " + result.message;
 }
 
 }  // namespace cli

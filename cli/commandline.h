@@ -2,6 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "fileresult.h"
 
 // Argument helpers shared by the commands of the klv7306 tool.
 namespace cli {
@@ -31,5 +34,20 @@ OutputFormat ParseOutputFormat(const std::string& text);
 // The device tag of the line protocol: --name when given, else the port as
 // the user wrote it; throws when it cannot be a tag value.
 std::string DeviceTag(const std::string& name, const std::string& port);
+
+// A file a command names, and how the user named it ("--kr", "IN.kr").
+struct NamedPath {
+    std::string what;
+    std::string path;  // empty: not given
+};
+// Throws when two of the paths given name one file: the same device and
+// inode, however spelt and through any links; for files not there yet, the
+// same name in the same folder. A command must not write over its own input
+// or journal.
+void RefuseSameFile(const std::vector<NamedPath>& paths);
+
+// The line that tells of a failed file: its name, then the message (which
+// may name it already).
+std::string FileFailureText(const std::string& path, const FileResult& result);
 
 }  // namespace cli

@@ -10,7 +10,8 @@ constexpr const char* kConvertHelp =
     R"(Usage: klv7306 convert IN.kr OUT.csv
 
 Writes the spreadsheet export of a measurement file: the same bytes the live
-program's export writes for the same samples.
+program's export writes for the same samples. IN.kr must be a regular file,
+and OUT.csv another file than IN.kr (exit 2 when both name one file).
 )";
 }  // namespace
 
@@ -29,16 +30,17 @@ int RunConvertCommand(int argc, char** argv) {
         files[count++] = arg;
     }
     if (count != 2) throw cli::UsageError{"expected IN.kr and OUT.csv"};
+    cli::RefuseSameFile({{"IN.kr", files[0]}, {"OUT.csv", files[1]}});
 
     CTarvikDoc doc;
     FileResult opened = measurement_file::Open(files[0], doc, SystemClock::Instance());
     if (!opened.ok) {
-        std::cerr << files[0] << ": " << opened.message << '\n';
+        std::cerr << cli::FileFailureText(files[0], opened) << '\n';
         return cli::kExitFailure;
     }
     FileResult exported = spreadsheet_export::Export(files[1], doc);
     if (!exported.ok) {
-        std::cerr << files[1] << ": " << exported.message << '\n';
+        std::cerr << cli::FileFailureText(files[1], exported) << '\n';
         return cli::kExitFailure;
     }
     return 0;

@@ -1,9 +1,11 @@
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
 #include "commandline.h"
 #include "commands.h"
 #include "maker.h"
+#include "standarddescriptors.h"
 
 namespace {
 constexpr const char* kToolHelp =
@@ -26,6 +28,11 @@ shows the version.
 }  // namespace
 
 int main(int argc, char** argv) {
+    EnsureStandardDescriptors();
+    // Past a file-size limit a write then fails with EFBIG and takes the
+    // ordinary error path (message, temporary file removed) instead of the
+    // signal ending the tool on the spot.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
         std::cerr << kToolHelp;
         return cli::kExitUsage;

@@ -1,5 +1,6 @@
 #include "monitorfiles.h"
 
+#include "commandline.h"
 #include "measurementfile.h"
 #include "spreadsheetexport.h"
 
@@ -11,7 +12,7 @@ bool WriteMonitorFiles(const std::string& krPath, const std::string& csvPath, co
             log.Info(std::string(what) + ' ' + path + ": " + std::to_string(doc.SampleCount()) +
                      " samples");
         } else {
-            log.Error(std::string(what) + ' ' + path + ": " + result.message);
+            log.Error(std::string(what) + ' ' + cli::FileFailureText(path, result));
             ok = false;
         }
     };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "devicetag.h"
+#include "monitorjournal.h"
 #include "tarvikdoc.h"
 
 namespace {
@@ -73,5 +74,10 @@ MonitorOptions ParseMonitorArguments(int argc, char** argv) {
     o.name = cli::DeviceTag(o.name, cli::CanonicalPortName(o.port));
     if (o.rotate && o.krFile.empty() && o.csvFile.empty())
         throw cli::UsageError{"--rotate needs --kr or --csv"};
+    // One file under two names would be written over itself.
+    cli::RefuseSameFile(
+        {{"--kr", o.krFile},
+         {"--csv", o.csvFile},
+         {"--journal", monitor_journal::PathFor(o.journalFile, o.noJournal, o.krFile, o.csvFile)}});
     return o;
 }

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "commandline.h"
@@ -42,6 +43,11 @@ int RunPortsCommand(int argc, char** argv) {
         link = true;
         comName = argv[++i];
         target = argv[++i];
+        if (!cli::PortIndexOf(comName))
+            throw cli::UsageError{"--link: '" + comName + "' is no port name (COM1..COM10)"};
+        // The link is read from the ports folder, not from here: a relative
+        // target would lead nowhere from there.
+        if (!target.empty()) target = std::filesystem::absolute(target).lexically_normal().string();
     }
     const std::string folder = PortsFolder();
     if (link) {

@@ -15,16 +15,18 @@ constexpr const char* kRecoverHelp =
 Turns a capture journal (left by an interrupted "klv7306 monitor", or by
 Tarvik in ~/.local/state/klv7306/) into the usual files: the store as the
 journal's valid records leave it, all ten channels in the measurement file.
-Damaged records (a write cut short by the crash) are dropped and counted.
-The journal itself is left as it is.
+Damaged records (a write cut short by the crash) are dropped and counted,
+and leave no row; a damaged header does not hide the records behind it. The
+journal itself is left as it is.
 
   --kr FILE       write a measurement file (.kr)
   --csv FILE      write the spreadsheet export
   --help          this text
 
 Exit status 0 when the files were written; 1 when the journal is in use by
-a running program, cannot be read or a file cannot be written; 2 for wrong
-arguments.
+a running program, is not a regular file, is of another version, cannot be
+read or a file cannot be written; 2 for wrong arguments (two paths naming
+one file among them).
 )";
 
 struct RecoverOptions {
@@ -59,7 +61,7 @@ RecoverOptions ParseRecoverArguments(int argc, char** argv) {
 }
 
 bool Report(const std::string& path, const FileResult& result) {
-    if (!result.ok) std::cerr << path << ": " << result.message << '\n';
+    if (!result.ok) std::cerr << cli::FileFailureText(path, result) << '\n';
     return result.ok;
 }
 
@@ -71,18 +73,27 @@ int RunRecoverCommand(int argc, char** argv) {
         std::cout << kRecoverHelp;
         return 0;
     }
+    cli::RefuseSameFile({{"JOURNAL", o.journal}, {"--kr", o.krFile}, {"--csv", o.csvFile}});
     std::string error;
     const std::optional<UnfinishedJournal> journal = UnfinishedJournal::Take(o.journal, &error);
     if (!journal) {
         std::cerr << error << '\n';
         return cli::kExitFailure;
     }
-    if (!journal->Summary().header) {
+    const journal_format::Summary& found = journal->Summary();
+    if (!found.header && !found.headerDamaged) {
+        std::cerr << o.journal << ": a capture journal of version " << found.version
+                  << "; this program reads version " << journal_format::kVersion << '\n';
+        return cli::kExitFailure;
+    }
+    if (found.headerDamaged && found.records == 0) {
         std::cerr << o.journal << ": not a capture journal\n";
         return cli::kExitFailure;
     }
     CTarvikDoc doc;
-    const std::optional<journal_format::Summary> restored = journal->RestoreInto(doc, &error);
+    // Its files hold temperatures only: no humidities to compute.
+    const std::optional<journal_format::Summary> restored =
+        journal->RestoreInto(doc, nullptr, &error);
     if (!restored) {
         std::cerr << error << '\n';
         return cli::kExitFailure;
@@ -90,6 +101,7 @@ int RunRecoverCommand(int argc, char** argv) {
     const journal_format::Summary& summary = *restored;
     std::cerr << o.journal << ": " << summary.samples << " samples";
     if (summary.dropped > 0) std::cerr << ", " << summary.dropped << " damaged records dropped";
+    if (summary.headerDamaged) std::cerr << ", its header damaged (records read by their own sums)";
     std::cerr << '\n';
 
     bool ok = true;

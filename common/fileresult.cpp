@@ -9,6 +9,10 @@ FileResult FileResult::SystemFailure(int error) {
     return Failure(std::generic_category().message(error));
 }
 
+FileResult FileResult::SystemFailure(const std::string& path, int error) {
+    return {false, path + ": " + std::generic_category().message(error), true};
+}
+
 int WriteAll(int fd, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {

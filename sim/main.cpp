@@ -15,6 +15,7 @@
 #include "maker.h"
 #include "simtexts.h"
 #include "simulator.h"
+#include "standarddescriptors.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ void WaitForEnd(int signals) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    EnsureStandardDescriptors();
     CommandLine line;
     if (const std::string complaint = Parse(argc, argv, &line); !complaint.empty())
         return Refuse(complaint);

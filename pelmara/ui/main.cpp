@@ -1,5 +1,6 @@
 #include "maker.h"
 #include "pelmaraapp.h"
+#include "standarddescriptors.h"
 #include "startoptions.h"
 
 namespace {
@@ -19,6 +20,7 @@ port into a spreadsheet file.
 }  // namespace
 
 int main(int argc, char** argv) {
+    EnsureStandardDescriptors();
     StartOptions options = ParseStartOptions(argc, argv, false);
     if (const int done = PrepareStart(options, "pelmara", KLV_PELMARA_VERSION, kUsage); done >= 0)
         return done;

@@ -35,6 +35,18 @@ std::string ResolveTarget(const std::string& path) {
     return path.substr(0, slash + 1) + target;
 }
 
+bool SyncFolder(const std::string& folder, int* error) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    const bool synced = fsync(fd) == 0;
+    if (!synced) *error = errno;
+    close(fd);
+    return synced;
+}
+
 }  // namespace
 
 FileResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size) {
@@ -47,25 +59,30 @@ FileResult ReplaceFileAtomically(const std::string& path, const void* data, std:
     const bool exists = stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return FileResult::Failure(tarvik_text::kFileAccessError);
     // A read-only file stays protected, as it would be from being overwritten.
-    if (exists && access(target.c_str(), W_OK) != 0) return FileResult::SystemFailure(errno);
+    if (exists && access(target.c_str(), W_OK) != 0) return FileResult::SystemFailure(path, errno);
 
     std::string temporary = folder + "." + name + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
-    if (fd < 0) return FileResult::SystemFailure(errno);
+    if (fd < 0) return FileResult::SystemFailure(path, errno);
     fchmod(fd, exists ? (old.st_mode & 07777) : NewFileMode());
 
-    int error = 0;
-    error = WriteAll(fd, data, size);
+    // On the disk before the rename: a power cut then leaves the old file or
+    // the whole new one, never an empty one under the old name.
+    int error = WriteAll(fd, data, size);
+    if (error == 0 && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         unlink(temporary.c_str());
-        return FileResult::SystemFailure(error);
+        return FileResult::SystemFailure(path, error);
     }
     if (rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno;
         unlink(temporary.c_str());
         return exists ? FileResult::Failure(tarvik_text::kFileAccessError)
-                      : FileResult::SystemFailure(error);
+                      : FileResult::SystemFailure(path, error);
     }
+    // The folder too, so the new name survives a power cut; only then may a
+    // caller delete what the file replaces (a run's journal).
+    if (!SyncFolder(folder, &error)) return FileResult::SystemFailure(path, error);
     return FileResult::Success();
 }

@@ -6,12 +6,15 @@
 #include "fileresult.h"
 
 // Makes size bytes of data the whole content of path, or changes nothing:
-// the bytes go to a temporary file in the same folder, which is then renamed
-// over the target, so a failed write never destroys an existing file. A symlink is followed and its
-// target replaced; the new file keeps the old one's permission bits.
+// the bytes go to a temporary file in the same folder, pushed to the disk,
+// which is then renamed over the target, and the folder is pushed too; so a
+// failed write never destroys an existing file, and once this returns the
+// new file survives a power cut. A symlink is followed and its target
+// replaced; the new file keeps the old one's permission bits.
 //
 // Failures: a target that cannot be replaced (not a regular file, or the
-// rename refused) gives "Ошибка при обращении к файлу. Возможно он
+// rename over it refused) gives "Ошибка при обращении к файлу. Возможно он
 // используется другими приложениями"; any other failure (a read-only file,
-// a folder that cannot be written, a full disk) gives the system's text.
+// a folder that refuses new files, a full disk) gives "PATH: " and the
+// system's text. The temporary file is removed on every failure.
 FileResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size);

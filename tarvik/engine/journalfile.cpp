@@ -94,10 +94,19 @@ int CreateLocked(const std::string& path, std::string* error) {
 }
 
 LockResult TakeLock(const std::string& path, int* fd, std::string* error) {
-    *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO would block the open until a writer comes.
+    *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (*fd < 0) {
         *error = path + ": " + SystemText(errno);
         return errno == ENOENT ? LockResult::Missing : LockResult::Failed;
+    }
+    // A journal is a regular file; a device such as /dev/zero never ends.
+    struct stat status {};
+    if (fstat(*fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(*fd);
+        *fd = -1;
+        *error = path + ": " + kNotARegularFile;
+        return LockResult::Failed;
     }
     if (flock(*fd, LOCK_EX | LOCK_NB) == 0) return LockResult::Taken;
     const int failure = errno;

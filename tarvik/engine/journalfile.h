@@ -25,7 +25,9 @@ bool MakeFolder(const std::string& folder, std::string* error);
 int CreateLocked(const std::string& path, std::string* error);
 
 enum class LockResult { Taken, Busy, Missing, Failed };
-// Opens path for reading and takes its lock without waiting.
+inline constexpr const char* kNotARegularFile = "not a regular file";
+// Opens path for reading and takes its lock without waiting. Anything but a
+// regular file (a FIFO, a device) is refused with kNotARegularFile.
 LockResult TakeLock(const std::string& path, int* fd, std::string* error);
 
 // Reads the file from its start to its end, handing each piece read to

@@ -139,11 +139,30 @@ void AddFailedSums(const std::uint8_t* records, std::size_t count, std::size_t f
     for (std::size_t k = from; k < failed.size(); ++k) failed[k] += first;
 }
 
-bool HeaderValid(const std::uint8_t* bytes, std::size_t size) {
-    return size >= kHeaderSize && std::equal(kMagic, kMagic + 4, bytes) &&
-           GetLittle<std::uint16_t>(bytes + 4) == kVersion &&
-           GetLittle<std::uint16_t>(bytes + 6) == kRecordSize &&
-           GetLittle<std::uint32_t>(bytes + kHeaderSumAt) == Crc(bytes, kHeaderSumAt);
+// The header's version when its magic and sum are whole, else 0.
+std::uint16_t HeaderVersion(const std::uint8_t* bytes) {
+    if (!std::equal(kMagic, kMagic + 4, bytes) ||
+        GetLittle<std::uint32_t>(bytes + kHeaderSumAt) != Crc(bytes, kHeaderSumAt))
+        return 0;
+    return GetLittle<std::uint16_t>(bytes + 4);
+}
+
+bool OfThisFormat(const std::uint8_t* bytes) {
+    return HeaderVersion(bytes) == kVersion && GetLittle<std::uint16_t>(bytes + 6) == kRecordSize;
+}
+
+// The slots below count that a record stored, moved down over those none
+// did (their records were dropped): move(from, to) for each slot that moves.
+// Returns the new count.
+template <typename Stored, typename Move>
+int CloseGaps(int count, const Stored& stored, const Move& move) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!stored(i)) continue;
+        if (kept != i) move(i, kept);
+        ++kept;
+    }
+    return kept;
 }
 
 bool InStore(std::int32_t slot) {
@@ -188,19 +207,33 @@ void EndStreaming() {
 // Only what a summary needs of the store: the stamps and the count.
 class StampStore {
 public:
-    StampStore() : stamps_(CTarvikDoc::kSlots, 0) {}
-    void Clear() { count_ = 0; }
-    void StoreTemperatures(int, std::uint16_t, const std::uint8_t*) {}  // not needed
+    StampStore() : stamps_(CTarvikDoc::kSlots, 0), stored_(CTarvikDoc::kSlots, 0) {}
+    void Clear() {
+        count_ = 0;
+        ForgetStoredSlots();
+    }
+    void ForgetStoredSlots() { std::fill(stored_.begin(), stored_.end(), std::uint8_t{0}); }
+    void StoreTemperatures(int slot, std::uint16_t, const std::uint8_t*) {
+        stored_[static_cast<std::size_t>(slot)] = 1;  // the values themselves are not needed
+    }
     void SetTimeStamp(int slot, std::int32_t stamp) {
         stamps_[static_cast<std::size_t>(slot)] = stamp;
     }
     void SetSampleCount(int count) { count_ = std::clamp(count, 0, CTarvikDoc::kLastSlot); }
-    void Finish() {}
+    void Finish() {
+        const auto at = [](int slot) { return static_cast<std::size_t>(slot); };
+        const int kept = CloseGaps(
+            count_, [&](int i) { return stored_[at(i)] != 0; },
+            [&](int from, int to) { stamps_[at(to)] = stamps_[at(from)]; });
+        stamps_[at(kept)] = stamps_[at(count_)];
+        count_ = kept;
+    }
     int SampleCount() const { return count_; }
     const std::int32_t* TimeStamps() const { return stamps_.data(); }
 
 private:
     std::vector<std::int32_t> stamps_;
+    std::vector<std::uint8_t> stored_;  // per slot: a record stored it since the last clear
     int count_ = 0;
 };
 
@@ -233,7 +266,13 @@ public:
         ReadTemperatures(record, gather_[gathered_]);
         gatheredInAll_ &= mask;
         gatheredMask_[gathered_++] = mask;
-        written_[i] = static_cast<std::uint16_t>(written_[i] | (mask & kAllChannels));
+        written_[i] = static_cast<std::uint16_t>(written_[i] | (mask & kAllChannels) | kSlotStored);
+    }
+    // The values stay (a live store keeps them too); only which slots a
+    // record stored is forgotten.
+    void ForgetStoredSlots() {
+        for (std::uint16_t& written : written_)
+            written = static_cast<std::uint16_t>(written & ~kSlotStored);
     }
     void SetTimeStamp(int slot, std::int32_t stamp) { stamps_[slot] = stamp; }
     void SetSampleCount(int count) { count_ = count; }
@@ -246,6 +285,7 @@ public:
             for (std::size_t k = 0; k < series_.size(); ++k)
                 if (missing & (1u << k)) series_[k][i] = CTarvikDoc::kNoValue;
         }
+        CloseGapsOfDroppedRecords();
         doc_.ClearHumidities();  // not part of the journal
         doc_.SetSampleCount(count_);
     }
@@ -254,6 +294,24 @@ public:
 
 private:
     static constexpr std::size_t kGather = 512;
+    static constexpr std::uint16_t kSlotStored = 0x8000;  // in written_: a record stored the slot
+
+    // A slot below the count that no record stored belongs to a dropped
+    // record: the samples after it move up, so it leaves no row.
+    void CloseGapsOfDroppedRecords() {
+        const int kept = CloseGaps(
+            count_,
+            [&](int i) { return (written_[static_cast<std::size_t>(i)] & kSlotStored) != 0; },
+            [&](int from, int to) {
+                for (double* series : series_) series[to] = series[from];
+                stamps_[to] = stamps_[from];
+            });
+        if (kept == count_) return;
+        stamps_[kept] = stamps_[count_];
+        for (int i = kept; i < count_; ++i)
+            for (double* series : series_) series[i] = CTarvikDoc::kNoValue;
+        count_ = kept;
+    }
 
     void Flush() {
         const std::size_t n = gathered_;
@@ -316,6 +374,9 @@ bool Apply(const Record& r, const std::uint8_t* bytes, Store& store) {
             return true;
         case RecordKind::Content:
             if (!InStore(r.slot)) return false;
+            // Every slot below the new count comes with a record of its own;
+            // one whose record is dropped must not pass for an earlier sample.
+            store.ForgetStoredSlots();
             store.SetSampleCount(r.slot);
             store.SetTimeStamp(r.slot, r.stamp);
             return true;
@@ -342,7 +403,7 @@ public:
     // The next size bytes of the journal.
     void Add(const std::uint8_t* piece, std::size_t size) {
         while (size > 0 && !foreign_) {
-            const std::size_t unit = summary_.header ? kRecordSize : kHeaderSize;
+            const std::size_t unit = headerRead_ ? kRecordSize : kHeaderSize;
             if (!carry_.empty() || size < unit) {
                 // A header or record cut by the end of a piece.
                 const std::size_t take = std::min(unit - carry_.size(), size);
@@ -355,7 +416,7 @@ public:
                 }
                 continue;
             }
-            const std::size_t whole = summary_.header ? size - size % kRecordSize : kHeaderSize;
+            const std::size_t whole = headerRead_ ? size - size % kRecordSize : kHeaderSize;
             Whole(piece, whole);
             piece += whole;
             size -= whole;
@@ -363,14 +424,15 @@ public:
     }
 
     Summary Finish() {
-        if (!summary_.header) {
-            // A header cut short is one torn write; a foreign file has nothing.
-            summary_.dropped = !foreign_ && !carry_.empty() ? 1 : 0;
+        if (!headerRead_) {
+            // Empty, or a header cut short (one torn write).
+            summary_.headerDamaged = true;
+            summary_.dropped = carry_.empty() ? 0 : 1;
         } else if (!carry_.empty()) {
             ++summary_.dropped;  // the torn last record
         }
         store_.Finish();
-        summary_.samples = summary_.header ? store_.SampleCount() : 0;
+        summary_.samples = foreign_ ? 0 : store_.SampleCount();
         if (summary_.samples > 0) {
             summary_.firstStamp = store_.TimeStamps()[0];
             summary_.lastStamp = store_.TimeStamps()[summary_.samples - 1];
@@ -396,9 +458,12 @@ private:
 
     // The header (while none was read), or whole records.
     void Whole(const std::uint8_t* bytes, std::size_t size) {
-        if (!summary_.header) {
-            summary_.header = HeaderValid(bytes, size);
-            foreign_ = !summary_.header;
+        if (!headerRead_) {
+            headerRead_ = true;
+            summary_.version = HeaderVersion(bytes);
+            summary_.header = OfThisFormat(bytes);
+            summary_.headerDamaged = summary_.version == 0;
+            foreign_ = !summary_.header && !summary_.headerDamaged;
             return;
         }
         for (std::size_t done = 0; done < size;) {
@@ -438,7 +503,8 @@ private:
     Record record_;
     std::vector<std::uint8_t> carry_;  // the start of a header or record cut by a piece's end
     std::size_t index_ = 0;            // the next record's number
-    bool foreign_ = false;             // not a journal of this format
+    bool headerRead_ = false;          // the first kHeaderSize bytes have come
+    bool foreign_ = false;             // a whole header of another format: nothing to read
 };
 
 }  // namespace

@@ -26,7 +26,12 @@
 //   12  10 x f64  temperatures, channel 1 first
 //   92  u32  CRC-32C of bytes 0..91
 // A record whose sum does not match (a torn last write, a damaged sector) is
-// dropped on its own; the records around it still count.
+// dropped on its own; the records around it still count, and the slot it
+// would have filled leaves no sample behind (the later ones move up). A
+// header that is not whole (a damaged sector, a file cut or empty) does not
+// hide the records behind it: they sit where the format puts them and are
+// each read by their own sum. A whole header of another version is another
+// format: nothing of it is read.
 namespace journal_format {
 
 inline constexpr std::size_t kHeaderSize = 16;
@@ -61,6 +66,8 @@ std::uint32_t ChecksumByTable(const std::uint8_t* bytes, std::size_t size);
 // What a journal holds, as its records left the store.
 struct Summary {
     bool header = false;          // the header was whole and of this format
+    bool headerDamaged = false;   // no whole header of any version (an empty file too)
+    std::uint16_t version = 0;    // the version a whole header names
     int records = 0;              // valid records replayed
     int dropped = 0;              // damaged records, a torn last one included
     int samples = 0;              // the store's sample count after the last record
@@ -71,7 +78,8 @@ struct Summary {
 
 // Rebuilds the store from a journal's bytes: the store is cleared first (a
 // journal starts with the empty store of a starting program), then every
-// valid record is applied in order. Humidities are not part of the journal.
+// valid record is applied in order. Humidities are not part of the journal:
+// every humidity is left without a value.
 // With checked, the Summarize() result of the same bytes, the sums are not
 // computed a second time.
 Summary Replay(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc,

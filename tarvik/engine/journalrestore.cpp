@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <utility>
 
 #include "journalfile.h"
+#include "russianplural.h"
+#include "storedhumidities.h"
 #include "tarviktexts.h"
 
 namespace {
@@ -36,10 +39,36 @@ bool ReadInto(int fd, journal_format::Replayer& replayer, std::size_t* total, st
     return journal_file::ReadPieces(fd, add, total, error);
 }
 
-std::string Format(const char* pattern, int number) {
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, number);
+template <typename... Values>
+std::string Format(const char* pattern, Values... values) {
+    char text[1024];
+    std::snprintf(text, sizeof text, pattern, values...);
     return text;
+}
+
+// What a journal with nothing to restore holds, when it is not a clean
+// empty one; nullptr for a clean one (a header, no damaged record).
+const char* Damage(const journal_format::Summary& summary, std::size_t size) {
+    if (size == 0) return tarvik_text::kJournalEmptyFile;
+    if (summary.headerDamaged) return tarvik_text::kJournalBadHeader;
+    if (!summary.damagedRecords.empty()) return tarvik_text::kJournalBadRecords;
+    return nullptr;
+}
+
+// Moves path aside to path.damaged (or .damaged-2, … : an earlier one is
+// never replaced). The new name, or empty with the reason in *error.
+std::string MoveAside(const std::string& path, std::string* error) {
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const std::string aside =
+            path + ".damaged" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        if (link(path.c_str(), aside.c_str()) == 0) {
+            unlink(path.c_str());
+            return aside;
+        }
+        if (errno != EEXIST) break;
+    }
+    *error = journal_file::SystemText(errno);
+    return {};
 }
 
 }  // namespace
@@ -78,8 +107,8 @@ UnfinishedJournal::~UnfinishedJournal() {
     if (fd_ >= 0) close(fd_);
 }
 
-std::optional<journal_format::Summary> UnfinishedJournal::RestoreInto(CTarvikDoc& doc,
-                                                                      std::string* error) const {
+std::optional<journal_format::Summary> UnfinishedJournal::RestoreInto(
+    CTarvikDoc& doc, const AcquisitionSettings* humidity, std::string* error) const {
     // Read a second time rather than kept from Take(): the file is in the
     // page cache by now. It is under our lock, so the sums found then still
     // hold unless its size has changed.
@@ -93,6 +122,7 @@ std::optional<journal_format::Summary> UnfinishedJournal::RestoreInto(CTarvikDoc
         *error = path_ + ": " + *error;
         return std::nullopt;
     }
+    if (humidity) ComputeStoredHumidities(doc, *humidity, 0, restored.samples);
     return restored;
 }
 
@@ -103,7 +133,8 @@ void UnfinishedJournal::Delete() {
     fd_ = -1;
 }
 
-std::vector<UnfinishedJournal> FindUnfinishedJournals(const std::string& folder) {
+std::vector<UnfinishedJournal> FindUnfinishedJournals(const std::string& folder,
+                                                      std::vector<std::string>* notes) {
     std::vector<std::pair<std::int64_t, std::string>> candidates;  // (mtime, path)
     if (DIR* dir = opendir(folder.c_str())) {
         while (const dirent* entry = readdir(dir)) {
@@ -135,24 +166,41 @@ std::vector<UnfinishedJournal> FindUnfinishedJournals(const std::string& folder)
         std::optional<UnfinishedJournal> journal =
             UnfinishedJournal::Take(candidate.second, &error);
         if (!journal) continue;  // a running program's, or unreadable
-        if (journal->Summary().samples > 0)
+        const journal_format::Summary& summary = journal->Summary();
+        const std::string& path = journal->Path();
+        if (!summary.header && !summary.headerDamaged) {
+            notes->push_back(
+                Format(tarvik_text::kJournalOtherVersion, path.c_str(), int{summary.version}));
+        } else if (summary.samples > 0) {
             found.push_back(std::move(*journal));
-        else if (journal->Summary().header || journal->Summary().dropped > 0)
-            journal->Delete();  // a journal with nothing to give back
+        } else if (const char* damage = Damage(summary, journal->Size())) {
+            std::string reason;
+            const std::string aside = MoveAside(path, &reason);
+            const std::string where = aside.empty()
+                                          ? Format(tarvik_text::kJournalNotMoved, reason.c_str())
+                                          : Format(tarvik_text::kJournalMovedAside, aside.c_str());
+            notes->push_back(
+                Format(tarvik_text::kJournalUnreadable, path.c_str(), damage, where.c_str()));
+        } else {
+            journal->Delete();  // a clean journal with nothing to give back
+        }
     }
     return found;
 }
 
 std::string RestoreQuestion(const journal_format::Summary& summary) {
     char text[512];
-    std::snprintf(text, sizeof text, tarvik_text::kRestoreQuestion, summary.samples,
+    std::snprintf(text, sizeof text, tarvik_text::kRestoreQuestion,
+                  CountOf(summary.samples, tarvik_text::kSampleNoun).c_str(),
                   LocalDateTime(summary.firstStamp).c_str(),
                   LocalDateTime(summary.lastStamp).c_str());
     return text;
 }
 
 std::string RestoredLine(const journal_format::Summary& summary) {
-    std::string line = Format(tarvik_text::kJournalRestored, summary.samples);
+    std::string line = Format(tarvik_text::kJournalRestored,
+                              CountOf(summary.samples, tarvik_text::kSampleNoun).c_str());
     if (summary.dropped > 0) line += Format(tarvik_text::kJournalDropped, summary.dropped);
+    if (summary.headerDamaged) line += tarvik_text::kJournalHeaderDamaged;
     return line;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisitionsettings.h"
 #include "journalformat.h"
 #include "tarvikdoc.h"
 
@@ -13,9 +14,10 @@
 //
 // At start the window asks about each one FindUnfinishedJournals() returns:
 //
-//   for (UnfinishedJournal& found : FindUnfinishedJournals(journal_file::DefaultFolder())) {
+//   std::vector<std::string> notes;  // journals that cannot be offered, each said once
+//   for (UnfinishedJournal& found : FindUnfinishedJournals(DefaultFolder(), &notes)) {
 //       if (ask(RestoreQuestion(found.Summary())) == yes) {
-//           const auto restored = found.RestoreInto(doc, &error);
+//           const auto restored = found.RestoreInto(doc, &settings, &error);
 //           if (!restored) { post the error; keep the file for another try; continue; }
 //           journal.RecordContent(doc);          // the own journal holds it now
 //           program.Post(RestoredLine(*restored), Info);
@@ -36,9 +38,15 @@ public:
     const std::string& Path() const { return path_; }
     // Samples, their first and last time stamps, records dropped as damaged.
     const journal_format::Summary& Summary() const { return summary_; }
-    // Replaces the store's content with what the journal holds. When the
-    // file cannot be read again the store is left empty and the reason given.
-    std::optional<journal_format::Summary> RestoreInto(CTarvikDoc& doc, std::string* error) const;
+    std::size_t Size() const { return size_; }  // bytes, as Take() read them
+    // Replaces the store's content with what the journal holds. With
+    // humidity, the restored samples get their humidities computed with
+    // those settings, as a live sample would (the journal holds none);
+    // without, they have none. When the file cannot be read again the
+    // store is left empty and the reason given.
+    std::optional<journal_format::Summary> RestoreInto(CTarvikDoc& doc,
+                                                       const AcquisitionSettings* humidity,
+                                                       std::string* error) const;
     // Removes the file (restored, declined or empty).
     void Delete();
 
@@ -52,12 +60,18 @@ private:
 };
 
 // The journals in folder of programs that are no longer running and that
-// hold samples, newest first. Those holding no samples are deleted on the
-// way; so are the leftovers of a journal's creation cut short.
-std::vector<UnfinishedJournal> FindUnfinishedJournals(const std::string& folder);
+// hold samples, newest first (a damaged header does not hide the records
+// behind it). On the way: a clean journal without samples is deleted, and so
+// are the leftovers of a journal's creation cut short; one that is empty or
+// damaged with nothing readable is moved aside to NAME.damaged and a pane
+// line in notes says what was found; one of another version is left for
+// the program that wrote it, with a line in notes.
+std::vector<UnfinishedJournal> FindUnfinishedJournals(const std::string& folder,
+                                                      std::vector<std::string>* notes);
 
 // The question asked at start, with the count and the local dates and times
 // of the first and the last sample.
 std::string RestoreQuestion(const journal_format::Summary& summary);
-// The message pane line after a restore (dropped records named, if any).
+// The message pane line after a restore (dropped records and a damaged
+// header named, if any).
 std::string RestoredLine(const journal_format::Summary& summary);

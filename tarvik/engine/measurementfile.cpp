@@ -115,8 +115,14 @@ FileResult Load(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc, co
 FileResult Open(const std::string& path, CTarvikDoc& doc, const Clock& clock) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return FileResult::Failure(tarvik_text::kFileOpenError);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return FileResult::SystemFailure(errno);
+    // Without waiting, and only a regular file: a FIFO would block the open
+    // and a device such as /dev/zero never ends.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return FileResult::SystemFailure(path, errno);
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return S_ISDIR(status.st_mode) ? FileResult::SystemFailure(path, EISDIR) : FileError();
+    }
 
     std::vector<std::uint8_t> bytes(
         std::min(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)), kLargestFile));
@@ -128,7 +134,7 @@ FileResult Open(const std::string& path, CTarvikDoc& doc, const Clock& clock) {
             if (errno == EINTR) continue;
             const int error = errno;
             close(fd);
-            return FileResult::SystemFailure(error);
+            return FileResult::SystemFailure(path, error);
         }
         received += static_cast<std::size_t>(got);
     }

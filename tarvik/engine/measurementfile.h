@@ -33,8 +33,9 @@ FileResult Save(const std::string& path, const CTarvikDoc& doc, std::uint32_t ma
 
 // Reads the file into the store. A path whose status cannot be read gives
 // "Ошибка открытия файла. Возможно он используется другими приложениями"; a
-// file that cannot be read, the system's text; a bad header or a file shorter
-// than its header announces, "Ошибка файла". In every failure the store is
+// file that cannot be read (a folder too), "PATH: " and the system's text; a
+// bad header, a file shorter than its header announces, or anything else
+// but a regular file (a FIFO, a device), "Ошибка файла". In every failure the store is
 // untouched. On success: time stamps 0..n-1, the stored channels' samples
 // 0..n-1, the sample count n and time stamp n = clock.Now(); nothing else.
 FileResult Open(const std::string& path, CTarvikDoc& doc, const Clock& clock);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "russianplural.h"
+
 // Every text Tarvik shows or writes, exactly as the user sees it. The window
 // adds its own texts here too, so one file holds them all.
 namespace tarvik_text {
@@ -74,12 +76,24 @@ inline constexpr const char* kArchiveReaderProgram = "pelmara";
 // The capture journal: the question at start (count, first and last
 // sample as "ДД.ММ.ГГГГ ЧЧ:ММ:СС"), the message pane lines and the
 // question before closing with unsaved samples.
+inline constexpr RussianNoun kSampleNoun = {"отсчёт", "отсчёта", "отсчётов"};
 inline constexpr const char* kRestoreQuestion =
-    "Найдены измерения, не сохранённые при прошлом завершении программы (%d отсчётов, с %s по "
+    "Найдены измерения, не сохранённые при прошлом завершении программы (%s, с %s по "
     "%s). Восстановить?";
-inline constexpr const char* kJournalRestored =
-    " Восстановлены измерения прошлого сеанса: %d отсчётов";
+inline constexpr const char* kJournalRestored = " Восстановлены измерения прошлого сеанса: %s";
 inline constexpr const char* kJournalDropped = ", повреждённых записей отброшено: %d";
+inline constexpr const char* kJournalHeaderDamaged = ", заголовок журнала был повреждён";
+// A journal with nothing to restore that is not a clean empty one: what was
+// found, and where it went (it is not offered again).
+inline constexpr const char* kJournalUnreadable = " Журнал измерений %s не восстановлен: %s; %s";
+inline constexpr const char* kJournalEmptyFile = "файл пуст";
+inline constexpr const char* kJournalBadHeader = "заголовок повреждён, целых записей нет";
+inline constexpr const char* kJournalBadRecords = "все записи повреждены";
+inline constexpr const char* kJournalMovedAside = "он перенесён в %s";
+inline constexpr const char* kJournalNotMoved = "перенести его не удалось: %s";
+// A journal of another version is left for the program that wrote it.
+inline constexpr const char* kJournalOtherVersion =
+    " Журнал измерений %s записан другой версией программы (версия формата %d) и оставлен как есть";
 inline constexpr const char* kJournalOff = " Журнал измерений не ведётся: ";
 inline constexpr const char* kJournalInUse = "журнал используется другой запущенной программой";
 inline constexpr const char* kSaveBeforeExit = "Сохранить измерения перед выходом?";

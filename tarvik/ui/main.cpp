@@ -1,4 +1,5 @@
 #include "maker.h"
+#include "standarddescriptors.h"
 #include "startoptions.h"
 #include "tarvikapp.h"
 
@@ -25,6 +26,7 @@ The user manual: "Справка" -> "Руководство пользоват�
 }  // namespace
 
 int main(int argc, char** argv) {
+    EnsureStandardDescriptors();
     StartOptions options = ParseStartOptions(argc, argv, true);
     if (const int done = PrepareStart(options, "tarvik", KLV_TARVIK_VERSION, kUsage); done >= 0)
         return done;

@@ -2,6 +2,7 @@
 // left at start, and the question about unsaved samples before closing.
 #include "journalrestore.h"
 #include "mainfrm.h"
+#include "outputwnd.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
 
@@ -14,7 +15,13 @@ QMessageBox::StandardButton CMainFrame::AskQuestion(const QString& question,
 }
 
 void CMainFrame::OfferUnfinishedJournals() {
-    for (UnfinishedJournal& found : FindUnfinishedJournals(journalFolder_)) {
+    std::vector<std::string> notes;
+    std::vector<UnfinishedJournal> unfinished = FindUnfinishedJournals(journalFolder_, &notes);
+    for (const std::string& note : notes) {
+        program_.Post(note, ProgramState::Severity::Warning);
+        outputWnd_->OnDeliveryTick();  // now: the pane keeps one waiting line only
+    }
+    for (UnfinishedJournal& found : unfinished) {
         const QString question = QString::fromStdString(RestoreQuestion(found.Summary()));
         if (AskQuestion(question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
             found.Delete();
@@ -22,7 +29,8 @@ void CMainFrame::OfferUnfinishedJournals() {
         }
         CTarvikDoc& doc = session_->Doc();
         std::string error;
-        const std::optional<journal_format::Summary> restored = found.RestoreInto(doc, &error);
+        const std::optional<journal_format::Summary> restored =
+            found.RestoreInto(doc, &session_->Settings(), &error);
         if (!restored) {
             program_.Post(error, ProgramState::Severity::Error);
             return;  // the journal stays for another try

@@ -71,8 +71,19 @@ TEST_F(PortsTest, LinkMakesThePortNameInAnyCase) {
     EXPECT_EQ(fs::read_symlink(ports / "COM4"), dev / "ttyUSB0");
     EXPECT_NE(tool.err.find("/dev/serial/by-id survives re-plugging"), std::string::npos);
 
-    EXPECT_EQ(RunTool({"ports", "--link", "COM11", byId}).exitCode, 1);
+    // A name that is no port is a wrong argument; nothing is made.
+    for (const char* name : {"COM11", "COM0", "tty1"})
+        EXPECT_EQ(RunTool({"ports", "--link", name, byId}).exitCode, 2) << name;
     EXPECT_EQ(RunTool({"ports", "--link", "COM4"}).exitCode, 2);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(ports / "COM11")));
+
+    // A relative target is taken from where the command runs, not from the
+    // ports folder the link lives in: the link holds it absolute.
+    fs::create_symlink(dev / "ttyUSB0", dir.Path() / "devlink");
+    tool = RunTool({"ports", "--link", "COM4", "./devlink"});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    EXPECT_EQ(fs::read_symlink(ports / "COM4"), dir.Path() / "devlink");
+    EXPECT_TRUE(fs::exists(ports / "COM4"));
 
     // "com1" is COM1 for the other commands too, never a file of the working folder.
     sim::Options options;

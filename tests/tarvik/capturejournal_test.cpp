@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
+#include "acquisitionrun.h"
+#include "fakeserialline.h"
 #include "journalfile.h"
 #include "journalformat.h"
 #include "journalrestore.h"
@@ -56,6 +61,7 @@ protected:
     FakeClock clock{kStart};
     CTarvikDoc doc;
     std::unique_ptr<CaptureJournal> journal = std::make_unique<CaptureJournal>(clock);
+    std::vector<std::string> notes;  // what the search for journals has to say
 };
 
 TEST_F(JournalTest, ResetAndOpenedFileRestoreAsTheStoreHeldThem) {
@@ -175,33 +181,237 @@ TEST_F(JournalTest, PiecesOfAnySizeRestoreWhatTheWholeBytesDo) {
     }
 }
 
-TEST_F(JournalTest, ADamagedRecordIsDroppedAndTheOthersKept) {
+// Four samples, channel 1 holding 0, 1, 2, 3 and stamps kStart + 0 … 3: the
+// first two as the content of an opened file (records 2 to 4: the count,
+// then a record per slot) over two earlier samples of other values
+// (records 0 and 1), the others stored (records 5 and 6). Each damage must
+// leave exactly the readable samples, in order, and no row for a dropped
+// one, nor an earlier sample in its place; read at once, as summed up for
+// the question, and as a restore at start replays it.
+TEST_F(JournalTest, DamagedJournalsGiveBackTheReadableSamplesAndNoRowForADroppedOne) {
+    using Bytes = std::vector<std::uint8_t>;
     std::string error;
     ASSERT_TRUE(journal->CreateAt("damaged.journal", &error)) << error;
-    for (int i = 0; i < 3; ++i) StoreSample(doc, *journal, 0x3FF, i, kStart + i);
-    auto bytes = Leave(journal);
-    bytes[journal_format::kHeaderSize + journal_format::kRecordSize + 20] ^= 0x40;  // record 2
-
-    // Read at once, and as a restore at start reads it: summed up for the
-    // question first, then replayed without summing again.
-    WriteFileBytes("damaged.journal", bytes);
-    std::optional<UnfinishedJournal> found = UnfinishedJournal::Take("damaged.journal", &error);
-    ASSERT_TRUE(found) << error;
-    EXPECT_EQ(found->Summary().dropped, 1);
-    for (bool atStart : {false, true}) {
-        CTarvikDoc restored;
-        const auto summary = atStart ? found->RestoreInto(restored, &error).value()
-                                     : journal_format::Replay(bytes.data(), bytes.size(), restored);
-        EXPECT_EQ(summary.dropped, 1);
-        EXPECT_EQ(summary.records, 2);
-        EXPECT_EQ(summary.samples, 3);  // slot 3 was stored after the damaged one
-        EXPECT_EQ(restored.Temperatures(0)[0], 0.0);
-        EXPECT_EQ(restored.Temperatures(0)[1], CTarvikDoc::kNoValue);
-        EXPECT_EQ(restored.Temperatures(0)[2], 2.0);
+    StoreSample(doc, *journal, 0x3FF, 100, kStart + 100);
+    StoreSample(doc, *journal, 0x3FF, 101, kStart + 101);
+    for (int i = 0; i < 2; ++i) {  // a file opened over them
+        for (int k = 0; k < CTarvikDoc::kChannels; ++k) doc.Temperatures(k)[i] = i + k;
+        doc.SetTimeStamp(i, static_cast<std::int32_t>(kStart + i));
     }
+    journal->RecordContent(doc);
+    StoreSample(doc, *journal, 0x3FF, 2, kStart + 2);
+    StoreSample(doc, *journal, 0x3FF, 3, kStart + 3);
+    const Bytes whole = Leave(journal);
+    const auto record = [](int n) {
+        return journal_format::kHeaderSize +
+               static_cast<std::size_t>(n) * journal_format::kRecordSize;
+    };
 
-    bytes[0] = 'X';  // not a journal at all
-    EXPECT_FALSE(journal_format::Summarize(bytes.data(), bytes.size()).header);
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        std::vector<int> kept;  // channel 1's values, one a sample
+        int dropped;
+        bool headerDamaged;
+    };
+    const std::vector<Case> cases = {
+        {"none", [](Bytes&) {}, {0, 1, 2, 3}, 0, false},
+        {"a stored sample", [&](Bytes& b) { b[record(5) + 20] ^= 1; }, {0, 1, 3}, 1, false},
+        {"a slot of the content", [&](Bytes& b) { b[record(4) + 9] ^= 4; }, {0, 2, 3}, 1, false},
+        {"the first and the last",
+         [&](Bytes& b) {
+             b[record(3) + 30] ^= 1;
+             b[record(6) + 30] ^= 1;
+         },
+         {1, 2},
+         2,
+         false},
+        {"the count of the content",
+         [&](Bytes& b) { b[record(2) + 5] ^= 1; },
+         {0, 1, 2, 3},
+         1,
+         false},
+        {"the last one torn", [](Bytes& b) { b.resize(b.size() - 10); }, {0, 1, 2}, 1, false},
+        {"the header", [](Bytes& b) { b[3] = 'X'; }, {0, 1, 2, 3}, 0, true},
+        {"the header's sum and a sample",
+         [&](Bytes& b) {
+             b[13] ^= 1;
+             b[record(5) + 50] ^= 1;
+         },
+         {0, 1, 3},
+         1,
+         true},
+        {"everything but the header cut away", [](Bytes& b) { b.resize(10); }, {}, 1, true},
+        {"a file of no bytes", [](Bytes& b) { b.clear(); }, {}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = whole;
+        c.damage(bytes);
+        WriteFileBytes("damaged.journal", bytes);
+        std::optional<UnfinishedJournal> found = UnfinishedJournal::Take("damaged.journal", &error);
+        ASSERT_TRUE(found) << error;
+        const journal_format::Summary asked = found->Summary();
+        CTarvikDoc atOnce, atStart;
+        atStart.Temperatures(0)[3] = 99;  // whatever a store held before is gone
+        const auto replayed = journal_format::Replay(bytes.data(), bytes.size(), atOnce);
+        const auto restored = found->RestoreInto(atStart, nullptr, &error);
+        ASSERT_TRUE(restored) << error;
+        const int samples = static_cast<int>(c.kept.size());
+        for (const journal_format::Summary& got : {asked, replayed, *restored}) {
+            EXPECT_EQ(got.samples, samples);
+            EXPECT_EQ(got.dropped, c.dropped);
+            EXPECT_EQ(got.headerDamaged, c.headerDamaged);
+            if (samples == 0) continue;
+            EXPECT_EQ(got.firstStamp, kStart + c.kept.front());
+            EXPECT_EQ(got.lastStamp, kStart + c.kept.back());
+        }
+        for (const CTarvikDoc* store : {&atOnce, &atStart}) {
+            ASSERT_EQ(store->SampleCount(), samples);
+            for (int i = 0; i < samples; ++i) {
+                const int value = c.kept[static_cast<std::size_t>(i)];
+                EXPECT_EQ(store->Temperatures(0)[i], value) << "row " << i;
+                EXPECT_EQ(store->Temperatures(9)[i], value + 9) << "row " << i;
+                EXPECT_EQ(store->TimeStamps()[i], kStart + value) << "row " << i;
+            }
+            for (int i = samples; i < 4; ++i)
+                EXPECT_EQ(store->Temperatures(0)[i], CTarvikDoc::kNoValue) << "slot " << i;
+        }
+    }
+}
+
+TEST_F(JournalTest, AJournalOfAnotherVersionIsNotReadButNamed) {
+    std::string error;
+    ASSERT_TRUE(journal->CreateAt("newer.journal", &error)) << error;
+    StoreSample(doc, *journal, 0x3FF, 1, kStart);
+    auto bytes = Leave(journal);
+    bytes[4] = 2;  // version 2, its header sum whole
+    const std::uint32_t sum = journal_format::Checksum(bytes.data(), 12);
+    std::memcpy(bytes.data() + 12, &sum, sizeof sum);
+
+    const journal_format::Summary summary = journal_format::Summarize(bytes.data(), bytes.size());
+    EXPECT_FALSE(summary.header);
+    EXPECT_FALSE(summary.headerDamaged);
+    EXPECT_EQ(summary.version, 2);
+    EXPECT_EQ(summary.samples, 0);
+    EXPECT_EQ(summary.dropped, 0);
+}
+
+// What a starting program does with each journal it finds that cannot be
+// offered as it stands.
+TEST_F(JournalTest, StartMovesAsideWhatCannotBeReadAndSaysWhatItFound) {
+    const std::string folder = (dir.Path() / "state").string();
+    std::string error;
+    ASSERT_TRUE(journal_file::MakeFolder(folder, &error)) << error;
+    ASSERT_TRUE(journal->CreateAt(folder + "/good.journal", &error)) << error;
+    StoreSample(doc, *journal, 0x3FF, 1, kStart);
+    StoreSample(doc, *journal, 0x3FF, 2, kStart + 1);
+    const auto good = Leave(journal);
+    const auto header = std::vector<std::uint8_t>(good.begin(), good.begin() + 16);
+    auto badRecords = good;
+    badRecords[16 + 40] ^= 1;
+    badRecords[16 + 96 + 40] ^= 1;
+    auto salvage = good;
+    salvage[0] = 0;
+    auto newer = good;
+    newer[4] = 3;
+    const std::uint32_t sum = journal_format::Checksum(newer.data(), 12);
+    std::memcpy(newer.data() + 12, &sum, sizeof sum);
+    fs::remove(folder + "/good.journal");
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* note;  // the pane line's finding; nullptr: none
+        bool movedAside;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, "файл пуст", true},
+        {"header", std::vector<std::uint8_t>(16, 0x55), "заголовок повреждён, целых записей нет",
+         true},
+        {"records", badRecords, "все записи повреждены", true},
+        {"clean", header, nullptr, false},
+        {"newer", newer, "записан другой версией программы (версия формата 3)", false},
+        {"salvage", salvage, nullptr, false},
+    };
+    for (const Case& c : cases) WriteFileBytes(folder + "/" + c.name + ".journal", c.bytes);
+    WriteFileBytes(folder + "/empty.journal.damaged", {'x'});  // an earlier one stays
+
+    std::vector<UnfinishedJournal> found = FindUnfinishedJournals(folder, &notes);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(fs::path(found[0].Path()).filename(), "salvage.journal");
+    EXPECT_EQ(found[0].Summary().samples, 2);
+    found.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name + ".journal";
+        std::vector<std::string> lines;
+        for (const std::string& note : notes)
+            if (note.find(path + " ") != std::string::npos) lines.push_back(note);
+        ASSERT_EQ(lines.size(), c.note ? 1u : 0u);
+        if (c.note) {
+            EXPECT_NE(lines[0].find(c.note), std::string::npos) << lines[0];
+        }
+        EXPECT_EQ(fs::exists(path), !c.movedAside && std::string(c.name) != "clean");
+        if (!c.movedAside) continue;
+        const std::string aside =
+            path + (std::string(c.name) == "empty" ? ".damaged-2" : ".damaged");
+        EXPECT_EQ(ReadFileBytes(aside), c.bytes);
+        EXPECT_NE(lines[0].find("перенесён в " + aside), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(ReadFileBytes(folder + "/empty.journal.damaged"), std::vector<std::uint8_t>{'x'});
+
+    // Said once: the next start finds only the other version's journal again.
+    notes.clear();
+    EXPECT_EQ(FindUnfinishedJournals(folder, &notes).size(), 1u);  // salvage, not yet restored
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("newer.journal"), std::string::npos);
+}
+
+// Restored with the humidity settings in force, the samples get the
+// humidities a live run gave them, value for value: a channel absent from a
+// sample has none, a sample without its wet reading gives NaN.
+TEST_F(JournalTest, RestoredSamplesGetTheHumiditiesALiveRunGaveThem) {
+    AcquisitionSettings settings;
+    settings.wetChannel = 3;
+    settings.coefficient = 0.8f;
+    settings.pressure = 990.0f;
+    Readings readings;
+    ProgramState program{clock};
+    CIniFile iniFile;
+    RecordingNotice notice;
+    FakeSerialLine line;
+    AcquisitionRun run(doc, settings, readings, program, line, iniFile, notice, clock);
+    std::string error;
+    ASSERT_TRUE(journal->CreateAt("wet.journal", &error)) << error;
+    run.onSampleStored = [&](int slot) { journal->AppendSample(doc, slot, readings.presentMask); };
+    const std::uint16_t masks[] = {0x3FF, 0x00F, 0x3F7 /* no wet reading */, 0x3FF};
+    for (int slot = 0; slot < 4; ++slot) {
+        readings.presentMask = masks[slot];
+        for (std::size_t k = 0; k < 10; ++k)
+            readings.currentTemperatures[k] = 15.0 + 0.7 * static_cast<double>(k) + slot;
+        ASSERT_TRUE(run.StoreSample());
+    }
+    Leave(journal);
+
+    std::optional<UnfinishedJournal> found = UnfinishedJournal::Take("wet.journal", &error);
+    ASSERT_TRUE(found) << error;
+    CTarvikDoc restored, withoutSettings;
+    restored.Humidities(6)[1] = 55;  // whatever the store held before is gone
+    ASSERT_TRUE(found->RestoreInto(restored, &settings, &error)) << error;
+    ASSERT_TRUE(found->RestoreInto(withoutSettings, nullptr, &error)) << error;
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
+            const double live = doc.Humidities(k)[i];
+            const double got = restored.Humidities(k)[i];
+            EXPECT_TRUE(got == live || (std::isnan(got) && std::isnan(live)))
+                << "slot " << i << " channel " << k + 1 << ": " << got << " against " << live;
+            EXPECT_EQ(withoutSettings.Humidities(k)[i], CTarvikDoc::kNoValue);
+        }
+    EXPECT_EQ(restored.Humidities(3)[0], 100.0);  // the wet channel itself
+    EXPECT_LT(restored.Humidities(9)[0], 100.0);  // a dry channel, warmer than the wet one
+    EXPECT_EQ(restored.Humidities(6)[1], CTarvikDoc::kNoValue);
+    EXPECT_TRUE(std::isnan(restored.Humidities(0)[2]));
 }
 
 TEST_F(JournalTest, TwoProgramsNeverShareAJournal) {
@@ -215,7 +425,7 @@ TEST_F(JournalTest, TwoProgramsNeverShareAJournal) {
 
     // Both are alive: a third program starting finds nothing to restore,
     // and cannot take either file by name.
-    EXPECT_TRUE(FindUnfinishedJournals(folder).empty());
+    EXPECT_TRUE(FindUnfinishedJournals(folder, &notes).empty());
     EXPECT_FALSE(UnfinishedJournal::Take(journal->Path(), &error));
     EXPECT_NE(error.find(tarvik_text::kJournalInUse), std::string::npos);
     CaptureJournal sameName(clock);
@@ -225,11 +435,11 @@ TEST_F(JournalTest, TwoProgramsNeverShareAJournal) {
     // a second one starting meanwhile does not.
     const std::string path = journal->Path();
     Leave(journal);
-    std::vector<UnfinishedJournal> first = FindUnfinishedJournals(folder);
+    std::vector<UnfinishedJournal> first = FindUnfinishedJournals(folder, &notes);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].Path(), path);
     EXPECT_EQ(first[0].Summary().samples, 1);
-    EXPECT_TRUE(FindUnfinishedJournals(folder).empty());
+    EXPECT_TRUE(FindUnfinishedJournals(folder, &notes).empty());
     first[0].Delete();
     EXPECT_FALSE(fs::exists(path));
 }
@@ -254,17 +464,17 @@ TEST_F(JournalTest, StartFindsNewestFirstAndDropsEmptyJournals) {
     ASSERT_TRUE(empty->CreateAt(folder + "/c.journal", &error)) << error;
     Leave(empty);
 
-    std::vector<UnfinishedJournal> found = FindUnfinishedJournals(folder);
+    std::vector<UnfinishedJournal> found = FindUnfinishedJournals(folder, &notes);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(fs::path(found[0].Path()).filename(), "b.journal");
     EXPECT_FALSE(fs::exists(folder + "/c.journal"));
     EXPECT_EQ(RestoreQuestion(found[0].Summary()),
-              "Найдены измерения, не сохранённые при прошлом завершении программы (2 отсчётов, с "
+              "Найдены измерения, не сохранённые при прошлом завершении программы (2 отсчёта, с "
               "02.01.2026 08:05:30 по 02.01.2026 08:05:31). Восстановить?");
     journal_format::Summary damaged = found[0].Summary();
     damaged.dropped = 3;
     EXPECT_EQ(RestoredLine(damaged),
-              " Восстановлены измерения прошлого сеанса: 2 отсчётов, повреждённых записей "
+              " Восстановлены измерения прошлого сеанса: 2 отсчёта, повреждённых записей "
               "отброшено: 3");
 }
 

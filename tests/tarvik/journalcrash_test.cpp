@@ -80,7 +80,8 @@ TEST(JournalCrashTest, AKilledRunLeavesEverySampleItStored) {
     std::optional<UnfinishedJournal> found = UnfinishedJournal::Take(journalPath, &error);
     ASSERT_TRUE(found) << error;  // the lock went with the process
     CTarvikDoc doc;
-    const std::optional<journal_format::Summary> restored = found->RestoreInto(doc, &error);
+    const std::optional<journal_format::Summary> restored =
+        found->RestoreInto(doc, nullptr, &error);
     ASSERT_TRUE(restored) << error;
     const journal_format::Summary& summary = *restored;
     EXPECT_GE(summary.samples, reported);

@@ -41,6 +41,7 @@
 #include "tarviktexts.h"
 #include "tarvikview.h"
 #include "testsupport.h"
+#include "tools.h"
 
 namespace {
 
@@ -529,7 +530,7 @@ TEST_F(JournalFrameTest, AJournalLeftBehindIsRestoredOnYesAndDrawn) {
     frame->OfferUnfinishedJournals();
     ASSERT_EQ(frame->questions.size(), 1);  // the older waits for the next start
     EXPECT_EQ(frame->questions[0],
-              "Найдены измерения, не сохранённые при прошлом завершении программы (3 отсчётов, с "
+              "Найдены измерения, не сохранённые при прошлом завершении программы (3 отсчёта, с "
               "02.01.2026 09:04:30 по 02.01.2026 09:04:32). Восстановить?");
     const CTarvikDoc& doc = frame->Session().Doc();
     ASSERT_EQ(doc.SampleCount(), 3);
@@ -537,7 +538,7 @@ TEST_F(JournalFrameTest, AJournalLeftBehindIsRestoredOnYesAndDrawn) {
     EXPECT_EQ(doc.Temperatures(0)[0], 20.5);
     EXPECT_EQ(doc.Temperatures(9)[2], 29.5);
     EXPECT_EQ(program.pendingMessage,
-              "09:05:30  Восстановлены измерения прошлого сеанса: 3 отсчётов");
+              "09:05:30  Восстановлены измерения прошлого сеанса: 3 отсчёта");
     EXPECT_NE(frame->View()->viewport()->grab().toImage(), empty);
     EXPECT_FALSE(std::filesystem::exists(newer));
     EXPECT_TRUE(std::filesystem::exists(older));
@@ -558,6 +559,37 @@ TEST_F(JournalFrameTest, AJournalDeclinedIsDeletedAndTheStoreStaysEmpty) {
     EXPECT_FALSE(std::filesystem::exists(left));
     EXPECT_EQ(frame->Session().Doc().SampleCount(), 0);
     EXPECT_FALSE(frame->Session().Journal().HasUnsavedSamples());
+}
+
+// The restored session looks as it did: its humidities computed with the
+// humidity settings in force. A journal with nothing readable is told of in
+// the message pane once and moved aside.
+TEST_F(JournalFrameTest, RestoredSamplesHaveHumiditiesAndAnUnreadableJournalIsToldOfOnce) {
+    AcquisitionSettings& settings = frame->Session().Settings();
+    settings.wetChannel = 0;  // channel 1 holds the lowest values: the wet bulb
+    settings.coefficient = 0.6f;
+    LeaveJournal(clock, 3, 20.5, kStart - 60);
+    const std::string empty = journal_file::DefaultFolder() + "/empty.journal";
+    WriteFileBytes(empty, {});
+
+    frame->answers = {QMessageBox::Yes};
+    frame->OfferUnfinishedJournals();
+    const CTarvikDoc& doc = frame->Session().Doc();
+    ASSERT_EQ(doc.SampleCount(), 3);
+    const double expected = CTools().RelativeHumidity(25.5, 20.5, double{0.6f}, 1000.0);
+    EXPECT_LT(expected, 100.0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(doc.Humidities(5)[i], expected) << "slot " << i;
+
+    COutputWnd* pane = frame->MessagePane();
+    ASSERT_EQ(pane->Warnings()->count(), 1);
+    EXPECT_EQ(pane->Warnings()->item(0)->text(),
+              Q(("09:05:30  Журнал измерений " + empty + " не восстановлен: файл пуст; он " +
+                 "перенесён в " + empty + ".damaged")
+                    .c_str()));
+    EXPECT_TRUE(std::filesystem::exists(empty + ".damaged"));
+    EXPECT_FALSE(std::filesystem::exists(empty));
+    frame->OfferUnfinishedJournals();
+    EXPECT_EQ(pane->Warnings()->count(), 1);
 }
 
 TEST_F(JournalFrameTest, ClosingWithUnsavedSamplesAsksWhetherToSaveThem) {

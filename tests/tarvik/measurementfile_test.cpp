@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cstring>
@@ -150,8 +151,19 @@ TEST_F(MeasurementFileTest, RefusedFilesLeaveStoreUntouched) {
     EXPECT_EQ(missing.message, tarvik_text::kFileOpenError);
     const FileResult folder = measurement_file::Open(work.Path(), doc, clock);
     EXPECT_FALSE(folder.ok);
-    EXPECT_EQ(folder.message, std::generic_category().message(EISDIR));
+    EXPECT_EQ(folder.message,
+              work.Path().string() + ": " + std::generic_category().message(EISDIR));
     EXPECT_EQ(doc.SampleCount(), 4);
+
+    // Neither a FIFO nor a device is a measurement file; the open must not
+    // wait for a writer, nor read a device that never ends.
+    const fs::path fifo = PathOf("fifo.kr");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {fifo, fs::path("/dev/zero")}) {
+        const FileResult refused = measurement_file::Open(path, doc, clock);
+        EXPECT_EQ(refused.message, tarvik_text::kFileError) << path;
+        EXPECT_EQ(doc.SampleCount(), 4);
+    }
 }
 
 TEST_F(MeasurementFileTest, FailedSaveLeavesPreviousFileAsItWas) {
@@ -172,7 +184,7 @@ TEST_F(MeasurementFileTest, FailedSaveLeavesPreviousFileAsItWas) {
     signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, std::generic_category().message(EFBIG));
+    EXPECT_EQ(result.message, path.string() + ": " + std::generic_category().message(EFBIG));
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(work.Path()), fs::directory_iterator()), 1)
         << "the temporary file is gone";

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "acquisitionsettings.h"
+#include "tarvikdoc.h"
+
+// Computes the humidities of the stored samples in slots first..last-1 from
+// their temperatures, with the humidity settings given, as the acquisition
+// run computes those of a live sample: every channel that holds a reading
+// gets its psychrometric humidity against the wet channel of the same slot
+// (NaN where that slot has no wet reading); a channel without a reading has
+// no humidity. For samples that come back without their humidities (a
+// restored journal).
+void ComputeStoredHumidities(CTarvikDoc& doc, const AcquisitionSettings& settings, int first,
+                             int last);
