@@ -20,12 +20,14 @@ bool RecoverLeftJournal(const std::string& path, const ConsoleLog& log, StoreRot
         log.Error("Journal " + error);
         return false;
     }
-    if (!left->Summary().header) {
-        log.Error("Journal " + path + ": not a capture journal; it is left as it is");
+    if (const std::string refusal = left->Refusal(); !refusal.empty()) {
+        log.Error("Journal " + refusal + "; it is left as it is");
         return false;
     }
     CTarvikDoc doc;
-    const std::optional<journal_format::Summary> restored = left->RestoreInto(doc, &error);
+    // Its files hold temperatures only: no humidities to compute.
+    const std::optional<journal_format::Summary> restored =
+        left->RestoreInto(doc, nullptr, &error);
     if (!restored) {
         log.Error("Journal " + error);
         return false;

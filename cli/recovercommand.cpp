@@ -80,14 +80,8 @@ int RunRecoverCommand(int argc, char** argv) {
         std::cerr << error << '\n';
         return cli::kExitFailure;
     }
-    const journal_format::Summary& found = journal->Summary();
-    if (!found.header && !found.headerDamaged) {
-        std::cerr << o.journal << ": a capture journal of version " << found.version
-                  << "; this program reads version " << journal_format::kVersion << '\n';
-        return cli::kExitFailure;
-    }
-    if (found.headerDamaged && found.records == 0) {
-        std::cerr << o.journal << ": not a capture journal\n";
+    if (const std::string refusal = journal->Refusal(); !refusal.empty()) {
+        std::cerr << refusal << '\n';
         return cli::kExitFailure;
     }
     CTarvikDoc doc;

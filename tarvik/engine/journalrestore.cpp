@@ -107,6 +107,14 @@ UnfinishedJournal::~UnfinishedJournal() {
     if (fd_ >= 0) close(fd_);
 }
 
+std::string UnfinishedJournal::Refusal() const {
+    if (!summary_.header && !summary_.headerDamaged)
+        return path_ + ": a capture journal of version " + std::to_string(summary_.version) +
+               "; this program reads version " + std::to_string(journal_format::kVersion);
+    if (summary_.headerDamaged && summary_.records == 0) return path_ + ": not a capture journal";
+    return {};
+}
+
 std::optional<journal_format::Summary> UnfinishedJournal::RestoreInto(
     CTarvikDoc& doc, const AcquisitionSettings* humidity, std::string* error) const {
     // Read a second time rather than kept from Take(): the file is in the

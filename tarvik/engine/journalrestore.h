@@ -38,6 +38,9 @@ public:
     const std::string& Path() const { return path_; }
     // Samples, their first and last time stamps, records dropped as damaged.
     const journal_format::Summary& Summary() const { return summary_; }
+    // Why the journal cannot be restored here (another version, or nothing
+    // readable behind a damaged header); empty when it can.
+    std::string Refusal() const;
     std::size_t Size() const { return size_; }  // bytes, as Take() read them
     // Replaces the store's content with what the journal holds. With
     // humidity, the restored samples get their humidities computed with
