@@ -48,6 +48,9 @@ inline constexpr const char* kPatternCsv = "*.csv";
 inline constexpr const char* kPatternTxt = "*.txt";
 // Status after a run ended early by its owner (the tool's Ctrl+C).
 inline constexpr const char* kInterrupted = "Считывание архива прервано";
+// The working folder (ComPort.ini, the output file) cannot be written:
+// + the folder and the system's reason.
+inline constexpr const char* kWorkFolderProblem = "В рабочую папку нельзя записывать: ";
 inline constexpr const char* kFileInUse =
     "Ошибка при обращении к файлу. Возможно он используется другими приложениями";
 

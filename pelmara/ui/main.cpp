@@ -25,5 +25,5 @@ int main(int argc, char** argv) {
     if (const int done = PrepareStart(options, "pelmara", KLV_PELMARA_VERSION, kUsage); done >= 0)
         return done;
     CPelmaraApp app(options.restCount, options.rest.data());
-    return app.Run();
+    return app.Run(options.folderProblem);
 }

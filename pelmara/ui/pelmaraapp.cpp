@@ -1,20 +1,30 @@
 #include "pelmaraapp.h"
 
 #include <QIcon>
+#include <QTimer>
 
+#include "messageboxnotice.h"
 #include "pelmaradlg.h"
 #include "pelmaratexts.h"
 #include "qttranslations.h"
 
 CPelmaraApp::CPelmaraApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setOrganizationName(QStringLiteral("klv7306"));  // the last folder of the file dialog
     setApplicationName(QString::fromUtf8(pelmara_text::kTitle));
+    setDesktopFileName(QStringLiteral("org.klv7306.Pelmara"));
     setApplicationVersion(QStringLiteral(KLV_PELMARA_VERSION));
     setWindowIcon(QIcon(QStringLiteral(":/pelmara.svg")));
     InstallQtTranslations(*this);
 }
 
-int CPelmaraApp::Run() {
+int CPelmaraApp::Run(const std::string& folderProblem) {
     CPelmaraDlg dialog;
+    if (!folderProblem.empty()) {
+        QTimer::singleShot(0, &dialog, [&dialog, folderProblem] {
+            MessageBoxNotice(&dialog, QString::fromUtf8(pelmara_text::kTitle))
+                .Show(pelmara_text::kWorkFolderProblem + folderProblem);
+        });
+    }
     dialog.exec();
     return 0;
 }

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +17,7 @@
 
 #include "aboutdlg.h"
 #include "archivefile.h"
+#include "filechooser.h"
 #include "messageboxnotice.h"
 #include "pelmaratexts.h"
 #include "runtimer.h"
@@ -276,13 +276,8 @@ void CPelmaraDlg::OnBrowse() {
 }
 
 QString CPelmaraDlg::AskSaveFileName(const QString& pattern) {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(pattern.mid(2));  // "csv" or "txt"
-    dialog.selectFile(pattern);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().constFirst();
+    return file_chooser::Ask(this, QFileDialog::AcceptSave, pattern,
+                             pattern.mid(2));  // "csv" or "txt"
 }
 
 void CPelmaraDlg::OnAbout() {
