@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <stdexcept>
 
 #include "testsupport.h"
 
@@ -21,6 +22,19 @@ RunningTool::RunningTool(const std::vector<std::string>& args, const uid_t* asUs
     const std::string name = ".tool" + std::to_string(serial++);
     out_ = fs::current_path() / (name + ".out");
     err_ = fs::current_path() / (name + ".err");
+    if (asUser != nullptr) {
+        // Another user may not be able to enter the build tree (a checkout
+        // under /root, a 0700 temporary folder): it runs a copy from a
+        // folder of its own that everybody may enter.
+        std::string pattern = (fs::temp_directory_path() / "klv7306-tool-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        copyFolder_ = pattern;
+        fs::permissions(copyFolder_, fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+        program_ = copyFolder_ / "klv7306";
+        fs::copy_file(KLV7306_TOOL, program_);
+    }
     pid_ = fork();
     if (pid_ == 0) {
         int in = open("/dev/null", O_RDONLY);
@@ -32,10 +46,10 @@ RunningTool::RunningTool(const std::vector<std::string>& args, const uid_t* asUs
         if (asUser != nullptr &&
             (setgroups(0, nullptr) != 0 || setgid(asGroup) != 0 || setuid(*asUser) != 0))
             _exit(126);
-        std::vector<char*> argv{const_cast<char*>(KLV7306_TOOL)};
+        std::vector<char*> argv{const_cast<char*>(program_.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(KLV7306_TOOL, argv.data());
+        execv(program_.c_str(), argv.data());
         _exit(127);
     }
 }
@@ -43,6 +57,7 @@ RunningTool::RunningTool(const std::vector<std::string>& args, const uid_t* asUs
 ToolResult RunningTool::Wait() {
     int status = 0;
     waitpid(pid_, &status, 0);
+    if (!copyFolder_.empty()) fs::remove_all(copyFolder_);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out_), ReadText(err_)};
 }
 

@@ -32,6 +32,8 @@ public:
 
 private:
     pid_t pid_ = -1;
+    std::filesystem::path program_ = KLV7306_TOOL;
+    std::filesystem::path copyFolder_;  // of the copy another user runs, removed at Wait
     std::filesystem::path out_;
     std::filesystem::path err_;
 };
