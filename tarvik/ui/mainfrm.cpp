@@ -8,7 +8,6 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -87,17 +86,15 @@ CMainFrame::CMainFrame(ProgramState& program, Notice* notice, const Clock& clock
     journalFolder_ = journal_file::DefaultFolder();
     session_->StartJournal(journalFolder_);
 
-    // The end of a run by a tick (failure limit, full store) shows at once.
+    // Command states follow what changes them (a command, a tick, a
+    // window shown or closed, a menu opening) rather than an idle timer, so
+    // the window at rest wakes for nothing. The end of a run by a tick
+    // (failure limit, full store) shows at once.
     connect(&session_->Timer(), &RunTimer::ticked, this, &CMainFrame::UpdateCommandState);
-    updateTimer_ = new QTimer(this);
-    updateTimer_->setInterval(kUpdateIntervalMs);
-    connect(updateTimer_, &QTimer::timeout, this, &CMainFrame::UpdateCommandState);
-    updateTimer_->start();
     UpdateCommandState();
 }
 
 CMainFrame::~CMainFrame() {
-    updateTimer_->stop();
     // The chart goes first, while the store it reads still exists; then the
     // channel colours go back to Color.ini, as when the chart closes.
     delete takeCentralWidget();
