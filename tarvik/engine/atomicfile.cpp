@@ -38,6 +38,10 @@ std::string ResolveTarget(const std::string& path) {
 }  // namespace
 
 FileResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size) {
+    return ReplaceFileAtomically(path, [&](int fd) { return WriteAll(fd, data, size); });
+}
+
+FileResult ReplaceFileAtomically(const std::string& path, const std::function<int(int fd)>& fill) {
     const std::string target = ResolveTarget(path);
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
@@ -55,7 +59,7 @@ FileResult ReplaceFileAtomically(const std::string& path, const void* data, std:
     fchmod(fd, exists ? (old.st_mode & 07777) : NewFileMode());
 
     int error = 0;
-    error = WriteAll(fd, data, size);
+    error = fill(fd);
     if (close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         unlink(temporary.c_str());

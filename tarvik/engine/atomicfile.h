@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "fileresult.h"
@@ -15,3 +16,6 @@
 // используется другими приложениями"; any other failure (a read-only file,
 // a folder that cannot be written, a full disk) gives the system's text.
 FileResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size);
+// The same with the content written by fill into the temporary file's
+// descriptor, for content made as it is written; fill returns 0 or an errno.
+FileResult ReplaceFileAtomically(const std::string& path, const std::function<int(int fd)>& fill);
