@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "commandtable.h"
+#include "inkicon.h"
 #include "journalfile.h"
 #include "outputwnd.h"
 #include "propertieswnd.h"
@@ -113,7 +114,8 @@ void CMainFrame::CreateActions() {
         action->setObjectName(QString::number(command.number));
         action->setStatusTip(Text(command.prompt));
         action->setToolTip(*command.toolTip ? Text(command.toolTip) : PlainText(action->text()));
-        if (*command.icon) action->setIcon(QIcon(Text(command.icon)));
+        // Line art in the look's text colour: readable on light and dark bars.
+        if (*command.icon) action->setIcon(InkIconFromFile(Text(command.icon)));
         QList<QKeySequence> keys;
         for (const QString& key : Text(command.keys).split(';', Qt::SkipEmptyParts))
             keys << QKeySequence(key, QKeySequence::PortableText);
