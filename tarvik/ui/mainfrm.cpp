@@ -315,9 +315,15 @@ void CMainFrame::ConnectCommands() {
     connect(Command(kFilePrint), &QAction::triggered, view_, &CTarvikView::Print);
     for (int number = kFirstLook; number <= kLastLook; ++number)
         connect(Command(number), &QAction::triggered, this, [this, number] { OnLook(number); });
-    // A command's effect shows on its item and button at once.
-    for (QAction* action : std::as_const(commands_))
+    // A command's effect shows on its item and button at once. A check mark
+    // changed without the command (an assistive tool toggles a button
+    // without pressing it) is put right once that event is done.
+    for (QAction* action : std::as_const(commands_)) {
         connect(action, &QAction::triggered, this, &CMainFrame::UpdateCommandState);
+        if (action->isCheckable())
+            connect(action, &QAction::toggled, this, &CMainFrame::UpdateCommandState,
+                    Qt::QueuedConnection);
+    }
 }
 
 bool CMainFrame::IsShown(const QPointer<QWidget>& window) const {

@@ -359,6 +359,12 @@ TEST_F(FrameTest, CommandStatesFollowEachChangeAtOnce) {
     frame->findChild<CDlgTValue*>()->close();
     EXPECT_FALSE(Command(kCurrentTemperature)->isChecked());
 
+    // A check mark toggled without its command, as an assistive tool does it.
+    Command(kStartStop)->setChecked(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Command(kStartStop)->isChecked());
+    EXPECT_FALSE(frame->Session().Running());
+
     // A run that a tick ends: the instrument goes away and the failures add up.
     StartInstrument();
     Trigger(kStartStop);
