@@ -333,28 +333,55 @@ bool CMainFrame::IsShown(const QPointer<QWidget>& window) const {
 void CMainFrame::UpdateCommandState() {
     const bool running = session_->Running();
     const GraphState& graph = session_->Graph();
-    auto set = [this](int number, bool enabled, bool checked) {
-        QAction* action = Command(number);
-        action->setEnabled(enabled);
-        if (action->isCheckable()) action->setChecked(checked);
-    };
+    // Each action's state is worked out first and set once, so a pass that
+    // changes nothing emits nothing and repaints nothing.
     for (QAction* action : std::as_const(commands_)) {
         const int number = action->objectName().toInt();
-        set(number, true, number == look_);
+        bool enabled = true;
+        bool checked = number == look_;
+        switch (number) {
+            case kStartStop:
+                checked = running;
+                break;
+            case kPollingPeriod:
+                enabled = !running;
+                break;
+            case kTemperatureMode:
+                checked = graph.temperatureMode;
+                break;
+            case kHumidityMode:
+                checked = graph.humidityMode;
+                break;
+            case kAutoScroll:
+                checked = graph.autoScroll;
+                break;
+            case kChannelSetup:
+                checked = IsShown(channelSetupWindow_);
+                break;
+            case kCurrentTemperature:
+                checked = IsShown(currentTemperatureWindow_);
+                break;
+            case kCurrentHumidity:
+                checked = IsShown(currentHumidityWindow_);
+                break;
+            case kStatusBar:
+                checked = !statusBar()->isHidden();
+                break;
+            // Nothing serves these: they stay disabled, and so do their keys.
+            case kUnassigned:
+            case kEditUndo:
+            case kEditCut:
+            case kEditCopy:
+            case kEditPaste:
+                enabled = false;
+                break;
+            default:
+                break;
+        }
+        action->setEnabled(enabled);
+        if (action->isCheckable()) action->setChecked(checked);
     }
-    set(kStartStop, true, running);
     Command(kStartStop)->setText(Text(running ? tarvik_text::kStop : tarvik_text::kStart));
-    set(kPollingPeriod, !running, false);
-    set(kTemperatureMode, true, graph.temperatureMode);
-    set(kHumidityMode, true, graph.humidityMode);
-    set(kAutoScroll, true, graph.autoScroll);
-    set(kChannelSetup, true, IsShown(channelSetupWindow_));
-    set(kCurrentTemperature, true, IsShown(currentTemperatureWindow_));
-    set(kCurrentHumidity, true, IsShown(currentHumidityWindow_));
-    set(kStatusBar, true, !statusBar()->isHidden());
-    // Nothing serves these: they stay disabled, and so do their keys.
-    for (int number : {kUnassigned, kEditUndo, kEditCut, kEditCopy, kEditPaste})
-        set(number, false, false);
 }
 
 void CMainFrame::RestoreWorkspace() {

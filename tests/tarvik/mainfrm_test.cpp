@@ -337,6 +337,15 @@ TEST_F(FrameTest, AtRestOnlyThePanesOwnTimersRun) {
     running.sort();
     EXPECT_EQ(running, (QStringList{"10000", "10011"}));
     EXPECT_FALSE(TimerActive());
+
+    // An update pass that finds nothing changed changes no action, so
+    // nothing is repainted and no further pass is queued.
+    int changes = 0;
+    for (QAction* action : frame->findChildren<QAction*>())
+        QObject::connect(action, &QAction::changed, frame.get(), [&changes] { ++changes; });
+    frame->UpdateCommandState();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(FrameTest, CommandStatesFollowEachChangeAtOnce) {
