@@ -17,7 +17,7 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 failed=()
 for name in "${targets[@]}"; do
-    exe="$build/fuzz/$name"
+    exe="$build/bin/$name"
     corpus="$build/fuzz-corpus/$name"
     mkdir -p "$corpus"
     echo "== $name: ${seconds}s"

@@ -8,23 +8,23 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/deps.sh
 bash scripts/build.sh
-build=$root/${KLV_BUILD_DIR:-build}
+bin=$root/${KLV_BUILD_DIR:-build}/bin   # every program of the build
 
 demo=${KLV_DEMO_DIR:-$root/demo}
 mkdir -p "$demo/ports"
 export KLV7306_PORTS_DIR=$demo/ports
 
 case "${1:-}" in
-    tarvik) program=$build/tarvik/ui/tarvik ;;
-    pelmara) program=$build/pelmara/ui/pelmara ;;
+    tarvik) program=$bin/tarvik ;;
+    pelmara) program=$bin/pelmara ;;
     "") # Tarvik when it is built, else the archive reader on its own.
-        program=$build/tarvik/ui/tarvik
-        [ -x "$program" ] || program=$build/pelmara/ui/pelmara ;;
+        program=$bin/tarvik
+        [ -x "$program" ] || program=$bin/pelmara ;;
     *) echo "usage: $0 [tarvik|pelmara]" >&2; exit 2 ;;
 esac
 [ -x "$program" ] || { echo "$program was not built" >&2; exit 1; }
 
-"$build/sim/klv7306-sim" --link "$KLV7306_PORTS_DIR/COM1" </dev/null >"$demo/sim.out" 2>"$demo/sim.err" &
+"$bin/klv7306-sim" --link "$KLV7306_PORTS_DIR/COM1" </dev/null >"$demo/sim.out" 2>"$demo/sim.err" &
 sim_pid=$!
 trap 'kill $sim_pid 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -L "$KLV7306_PORTS_DIR/COM1" ] && break; sleep 0.1; done

@@ -50,6 +50,10 @@ bool SyncFolder(const std::string& folder, int* error) {
 }  // namespace
 
 FileResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size) {
+    return ReplaceFileAtomically(path, [&](int fd) { return WriteAll(fd, data, size); });
+}
+
+FileResult ReplaceFileAtomically(const std::string& path, const std::function<int(int fd)>& fill) {
     const std::string target = ResolveTarget(path);
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
@@ -68,7 +72,7 @@ FileResult ReplaceFileAtomically(const std::string& path, const void* data, std:
 
     // On the disk before the rename: a power cut then leaves the old file or
     // the whole new one, never an empty one under the old name.
-    int error = WriteAll(fd, data, size);
+    int error = fill(fd);
     if (error == 0 && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "fileresult.h"
@@ -18,3 +19,6 @@
 // a folder that refuses new files, a full disk) gives "PATH: " and the
 // system's text. The temporary file is removed on every failure.
 FileResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size);
+// The same with the content written by fill into the temporary file's
+// descriptor, for content made as it is written; fill returns 0 or an errno.
+FileResult ReplaceFileAtomically(const std::string& path, const std::function<int(int fd)>& fill);

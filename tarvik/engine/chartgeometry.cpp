@@ -1,8 +1,8 @@
 #include "chartgeometry.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "decimaltext.h"
 #include "tarviktexts.h"
 #include "tools.h"
 
@@ -10,10 +10,8 @@ namespace chart {
 
 namespace {
 
-std::string Format(const char* format, float value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, static_cast<double>(value));
-    return buffer;
+std::string Format(float value, int decimals) {
+    return FixedDecimal(static_cast<double>(value), decimals);
 }
 
 }  // namespace
@@ -43,13 +41,13 @@ std::vector<ValueLabel> ValueLabels(double yMax, double yMin, int windowHeight) 
     const float step = range / static_cast<float>(plot) * 100.0f;
     if (step <= 0) return labels;
     float label = static_cast<float>(yMin);
-    labels.push_back({Format("%.5f", label), windowHeight - 84});
+    labels.push_back({Format(label, 5), windowHeight - 84});
     label += step;
     int counter = 0;
     for (int y = windowHeight - kMargin; y > kMargin; y -= kTickStep) {
         if (counter == kDottedEvery) {
             counter = 0;
-            labels.push_back({Format("%.5f", label), y - 12});
+            labels.push_back({Format(label, 5), y - 12});
             label += step;
         }
         ++counter;
@@ -64,7 +62,7 @@ std::string ValueReadout(double yMax, double yMin, int windowHeight, int y, bool
     const float u =
         (static_cast<float>(yMax) - static_cast<float>(yMin)) / static_cast<float>(plot);
     const float value = static_cast<float>(plot - (y - kMargin)) * u + static_cast<float>(yMin);
-    return Format("%.3f", value) +
+    return Format(value, 3) +
            (temperatureMode ? tarvik_text::kDegreesSuffix : tarvik_text::kPercentSuffix);
 }
 

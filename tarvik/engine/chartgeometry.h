@@ -71,8 +71,17 @@ bool Compress(std::uint16_t& s, std::int32_t& width, std::int32_t zoomSpan);
 constexpr bool IsDottedSample(int m) {
     return m > 0 && m % kDottedEvery == 0;
 }
-constexpr bool HasTimeLabel(int m, int n) {
-    return IsDottedSample(m) && m < n;
+// Time labels are 10 s pixels apart (20 at s = 2) but some 50 wide: where
+// they would overprint each other, only every stride-th dotted position,
+// counted from sample 0's label, keeps its label. textWidth is the width of
+// a label's digits; its trailing blank may be covered by the next label.
+constexpr int TimeLabelStride(int s, int textWidth) {
+    const int apart = kDottedEvery * s;
+    if (apart <= 0 || textWidth <= apart) return 1;
+    return (textWidth + apart - 1) / apart;
+}
+constexpr bool HasTimeLabel(int m, int n, int stride = 1) {
+    return IsDottedSample(m) && m < n && (m / kDottedEvery) % stride == 0;
 }
 // Rows of the horizontal grid pass: dotted every 100 pixels above the axis.
 constexpr bool IsDottedRow(int y, int windowHeight) {

@@ -1,12 +1,17 @@
 #include "spreadsheetexport.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "cp1251.h"
 #include "maker.h"
@@ -110,51 +115,145 @@ std::string Header() {
 
 namespace {
 
-// Room reserved per record: ten values of "-1000,0000" and the rest fit.
-constexpr std::size_t kRecordEstimate = 144;
+// Records go to the file a chunk at a time, each formatted straight into a
+// buffer of its own that stays in the processor's cache until it is written;
+// no copy of the whole file is made. The buffer is reserved for the longest
+// records but only the pages a chunk fills are ever touched.
+constexpr int kChunkRecords = 2048;  // about 220 KB of text
+constexpr std::size_t kChunkRoom = std::size_t{kChunkRecords} * kRecordRoom;
 
-// Samples [first, last) as record text, appended to text.
-void AppendRecords(std::string& text, const CTarvikDoc& doc, int first, int last) {
-    text.reserve(text.size() + static_cast<std::size_t>(last - first) * kRecordEstimate);
-    char record[kRecordRoom];
-    LocalTimes times;
-    Series series;
-    for (int k = 0; k < CTarvikDoc::kChannels; ++k) series[k] = doc.Temperatures(k);
-    for (int i = first; i < last; ++i)
-        text.append(record, AppendRecord(record, doc, series, i, times));
+class RecordChunks {
+public:
+    explicit RecordChunks(const CTarvikDoc& doc) : doc_(doc), count_(doc.SampleCount()) {
+        for (int k = 0; k < CTarvikDoc::kChannels; ++k) series_[k] = doc.Temperatures(k);
+    }
+    int Count() const { return (count_ + kChunkRecords - 1) / kChunkRecords; }
+    // Chunk c's records at out (kChunkRoom bytes); returns their end.
+    char* Format(int chunk, char* out, LocalTimes& times) const {
+        const int last = std::min(count_, (chunk + 1) * kChunkRecords);
+        for (int i = chunk * kChunkRecords; i < last; ++i)
+            out = AppendRecord(out, doc_, series_, i, times);
+        return out;
+    }
+
+private:
+    const CTarvikDoc& doc_;
+    int count_;
+    Series series_{};
+};
+
+using ChunkBuffer = std::unique_ptr<char[]>;
+ChunkBuffer MakeChunkBuffer() {
+    return std::make_unique_for_overwrite<char[]>(kChunkRoom);
 }
 
-// Below this many samples a second thread costs more than it saves.
-constexpr int kSplitAbove = 8192;
+// put(data, size) takes each chunk in order and returns 0 or an errno value,
+// which ends the formatting.
+template <typename Put>
+int FormatChunks(const RecordChunks& chunks, Put&& put) {
+    const ChunkBuffer buffer = MakeChunkBuffer();
+    LocalTimes times;
+    for (int chunk = 0; chunk < chunks.Count(); ++chunk) {
+        const char* end = chunks.Format(chunk, buffer.get(), times);
+        if (const int error = put(buffer.get(), static_cast<std::size_t>(end - buffer.get())))
+            return error;
+    }
+    return 0;
+}
+
+// The same with the chunks formatted on worker threads while this thread
+// writes the finished ones in order: formatting, not writing, is most of an
+// export's work, and the user waits for it.
+template <typename Put>
+int FormatChunksInParallel(const RecordChunks& chunks, int workers, Put&& put) {
+    const int count = chunks.Count();
+    const int slots = 2 * workers;  // chunks formatted ahead of the writing
+    std::vector<ChunkBuffer> buffers(static_cast<std::size_t>(slots));
+    std::vector<const char*> ends(static_cast<std::size_t>(slots), nullptr);  // null: not ready
+    for (ChunkBuffer& buffer : buffers) buffer = MakeChunkBuffer();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int claimed = 0;  // chunks taken by a worker
+    int written = 0;  // chunks written, in order; their slots are free again
+    bool stop = false;
+
+    const auto work = [&] {
+        LocalTimes times;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            // Chunk c goes into slot c % slots once chunk c - slots is written.
+            changed.wait(lock,
+                         [&] { return stop || claimed == count || claimed - written < slots; });
+            if (stop || claimed == count) return;
+            const int chunk = claimed++;
+            const auto slot = static_cast<std::size_t>(chunk % slots);
+            lock.unlock();
+            const char* end = chunks.Format(chunk, buffers[slot].get(), times);
+            lock.lock();
+            ends[slot] = end;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (int i = 0; i < workers; ++i) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for; with none, one pass on this thread.
+    }
+    if (threads.empty()) return FormatChunks(chunks, put);
+
+    int error = 0;
+    for (int chunk = 0; chunk < count && error == 0; ++chunk) {
+        const auto slot = static_cast<std::size_t>(chunk % slots);
+        const char* end = nullptr;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return ends[slot] != nullptr; });
+            end = ends[slot];
+        }
+        error = put(buffers[slot].get(), static_cast<std::size_t>(end - buffers[slot].get()));
+        {
+            const std::lock_guard lock(mutex);
+            ends[slot] = nullptr;
+            ++written;
+            stop = error != 0;
+        }
+        changed.notify_all();
+    }
+    for (std::thread& thread : threads) thread.join();
+    return error;
+}
+
+// Below this many chunks a second thread costs more than it saves.
+constexpr int kSplitAboveChunks = 4;
 
 }  // namespace
 
 std::string Build(const CTarvikDoc& doc) {
-    const int count = doc.SampleCount();
     std::string text = Header();
-    text.reserve(text.size() + static_cast<std::size_t>(count) * kRecordEstimate);
-    // A full day is formatted in two halves at once: the user waits for the
-    // export, and formatting, not writing, is most of its time.
-    if (count > kSplitAbove && std::thread::hardware_concurrency() > 1) {
-        const int middle = count / 2;
-        std::string secondHalf;
-        try {
-            std::thread worker([&] { AppendRecords(secondHalf, doc, middle, count); });
-            AppendRecords(text, doc, 0, middle);
-            worker.join();
-            text += secondHalf;
-            return text;
-        } catch (const std::system_error&) {
-            // No thread to be had: one pass on this one below.
-        }
-    }
-    AppendRecords(text, doc, 0, count);
+    // About 110 bytes a record; ten values of "-1000,0000" and the rest fit.
+    constexpr std::size_t kRecordEstimate = 144;
+    text.reserve(text.size() + static_cast<std::size_t>(doc.SampleCount()) * kRecordEstimate);
+    FormatChunks(RecordChunks(doc), [&text](const char* data, std::size_t size) {
+        text.append(data, size);
+        return 0;
+    });
     return text;
 }
 
 FileResult Export(const std::string& path, const CTarvikDoc& doc) {
-    const std::string text = Build(doc);
-    return ReplaceFileAtomically(path, text.data(), text.size());
+    return ReplaceFileAtomically(path, [&doc](int fd) {
+        const std::string header = Header();
+        if (const int error = WriteAll(fd, header.data(), header.size())) return error;
+        const auto toFile = [fd](const char* data, std::size_t size) {
+            return WriteAll(fd, data, size);
+        };
+        const RecordChunks chunks(doc);
+        const int workers = static_cast<int>(std::min(2u, std::thread::hardware_concurrency()));
+        if (chunks.Count() > kSplitAboveChunks && workers > 1)
+            return FormatChunksInParallel(chunks, workers, toFile);
+        return FormatChunks(chunks, toFile);
+    });
 }
 
 }  // namespace spreadsheet_export

@@ -72,6 +72,10 @@ inline constexpr const char* kExportPattern = "*.csv";
 inline constexpr const char* kExportSuffix = "csv";
 inline constexpr const char* kManualFile = "Tarvik.pdf";
 inline constexpr const char* kArchiveReaderProgram = "pelmara";
+// The message pane line when the archive reader cannot be started; the path
+// tried follows.
+inline constexpr const char* kArchiveReaderNotStarted =
+    " Не удалось запустить программу чтения архива: ";
 
 // The capture journal: the question at start (count, first and last
 // sample as "ДД.ММ.ГГГГ ЧЧ:ММ:СС"), the message pane lines and the

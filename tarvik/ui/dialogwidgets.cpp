@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "decimaltext.h"
+
 namespace dialog_widgets {
 
 namespace {
@@ -23,7 +25,7 @@ QString Text(const char* utf8) {
 }
 
 QString Fixed3(double value) {
-    return QString::asprintf("%.3f", value);
+    return QString::fromStdString(FixedDecimal(value, 3));
 }
 
 QPushButton* Button(QWidget* parent, int control, const char* text) {

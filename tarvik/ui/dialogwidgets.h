@@ -15,7 +15,8 @@ class QWidget;
 namespace dialog_widgets {
 
 QString Text(const char* utf8);
-// "%.3f", point as the separator whatever the locale.
+// "%.3f", point as the separator whatever the locale; -0 keeps its minus,
+// as the chart's labels and read-out show it.
 QString Fixed3(double value);
 
 QPushButton* Button(QWidget* parent, int control, const char* text);

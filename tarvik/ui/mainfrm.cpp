@@ -8,11 +8,11 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "commandtable.h"
+#include "inkicon.h"
 #include "journalfile.h"
 #include "outputwnd.h"
 #include "propertieswnd.h"
@@ -87,17 +87,15 @@ CMainFrame::CMainFrame(ProgramState& program, Notice* notice, const Clock& clock
     journalFolder_ = journal_file::DefaultFolder();
     session_->StartJournal(journalFolder_);
 
-    // The end of a run by a tick (failure limit, full store) shows at once.
+    // Command states follow what changes them (a command, a tick, a
+    // window shown or closed, a menu opening) rather than an idle timer, so
+    // the window at rest wakes for nothing. The end of a run by a tick
+    // (failure limit, full store) shows at once.
     connect(&session_->Timer(), &RunTimer::ticked, this, &CMainFrame::UpdateCommandState);
-    updateTimer_ = new QTimer(this);
-    updateTimer_->setInterval(kUpdateIntervalMs);
-    connect(updateTimer_, &QTimer::timeout, this, &CMainFrame::UpdateCommandState);
-    updateTimer_->start();
     UpdateCommandState();
 }
 
 CMainFrame::~CMainFrame() {
-    updateTimer_->stop();
     // The chart goes first, while the store it reads still exists; then the
     // channel colours go back to Color.ini, as when the chart closes.
     delete takeCentralWidget();
@@ -116,7 +114,8 @@ void CMainFrame::CreateActions() {
         action->setObjectName(QString::number(command.number));
         action->setStatusTip(Text(command.prompt));
         action->setToolTip(*command.toolTip ? Text(command.toolTip) : PlainText(action->text()));
-        if (*command.icon) action->setIcon(QIcon(Text(command.icon)));
+        // Line art in the look's text colour: readable on light and dark bars.
+        if (*command.icon) action->setIcon(InkIconFromFile(Text(command.icon)));
         QList<QKeySequence> keys;
         for (const QString& key : Text(command.keys).split(';', Qt::SkipEmptyParts))
             keys << QKeySequence(key, QKeySequence::PortableText);
@@ -316,9 +315,15 @@ void CMainFrame::ConnectCommands() {
     connect(Command(kFilePrint), &QAction::triggered, view_, &CTarvikView::Print);
     for (int number = kFirstLook; number <= kLastLook; ++number)
         connect(Command(number), &QAction::triggered, this, [this, number] { OnLook(number); });
-    // A command's effect shows on its item and button at once.
-    for (QAction* action : std::as_const(commands_))
+    // A command's effect shows on its item and button at once. A check mark
+    // changed without the command (an assistive tool toggles a button
+    // without pressing it) is put right once that event is done.
+    for (QAction* action : std::as_const(commands_)) {
         connect(action, &QAction::triggered, this, &CMainFrame::UpdateCommandState);
+        if (action->isCheckable())
+            connect(action, &QAction::toggled, this, &CMainFrame::UpdateCommandState,
+                    Qt::QueuedConnection);
+    }
 }
 
 bool CMainFrame::IsShown(const QPointer<QWidget>& window) const {
@@ -328,28 +333,55 @@ bool CMainFrame::IsShown(const QPointer<QWidget>& window) const {
 void CMainFrame::UpdateCommandState() {
     const bool running = session_->Running();
     const GraphState& graph = session_->Graph();
-    auto set = [this](int number, bool enabled, bool checked) {
-        QAction* action = Command(number);
-        action->setEnabled(enabled);
-        if (action->isCheckable()) action->setChecked(checked);
-    };
+    // Each action's state is worked out first and set once, so a pass that
+    // changes nothing emits nothing and repaints nothing.
     for (QAction* action : std::as_const(commands_)) {
         const int number = action->objectName().toInt();
-        set(number, true, number == look_);
+        bool enabled = true;
+        bool checked = number == look_;
+        switch (number) {
+            case kStartStop:
+                checked = running;
+                break;
+            case kPollingPeriod:
+                enabled = !running;
+                break;
+            case kTemperatureMode:
+                checked = graph.temperatureMode;
+                break;
+            case kHumidityMode:
+                checked = graph.humidityMode;
+                break;
+            case kAutoScroll:
+                checked = graph.autoScroll;
+                break;
+            case kChannelSetup:
+                checked = IsShown(channelSetupWindow_);
+                break;
+            case kCurrentTemperature:
+                checked = IsShown(currentTemperatureWindow_);
+                break;
+            case kCurrentHumidity:
+                checked = IsShown(currentHumidityWindow_);
+                break;
+            case kStatusBar:
+                checked = !statusBar()->isHidden();
+                break;
+            // Nothing serves these: they stay disabled, and so do their keys.
+            case kUnassigned:
+            case kEditUndo:
+            case kEditCut:
+            case kEditCopy:
+            case kEditPaste:
+                enabled = false;
+                break;
+            default:
+                break;
+        }
+        action->setEnabled(enabled);
+        if (action->isCheckable()) action->setChecked(checked);
     }
-    set(kStartStop, true, running);
     Command(kStartStop)->setText(Text(running ? tarvik_text::kStop : tarvik_text::kStart));
-    set(kPollingPeriod, !running, false);
-    set(kTemperatureMode, true, graph.temperatureMode);
-    set(kHumidityMode, true, graph.humidityMode);
-    set(kAutoScroll, true, graph.autoScroll);
-    set(kChannelSetup, true, IsShown(channelSetupWindow_));
-    set(kCurrentTemperature, true, IsShown(currentTemperatureWindow_));
-    set(kCurrentHumidity, true, IsShown(currentHumidityWindow_));
-    set(kStatusBar, true, !statusBar()->isHidden());
-    // Nothing serves these: they stay disabled, and so do their keys.
-    for (int number : {kUnassigned, kEditUndo, kEditCut, kEditCopy, kEditPaste})
-        set(number, false, false);
 }
 
 void CMainFrame::RestoreWorkspace() {

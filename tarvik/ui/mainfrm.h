@@ -16,14 +16,14 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMenu;
-class QTimer;
 class QToolBar;
 
 // Tarvik's main window: the menu bar, the tool bar "Стандартный", the status
 // bar, the message pane at the bottom and the properties pane at the right,
 // and the chart as the central widget. One QAction per command number (its
 // objectName); every action's enabled, checked and text state comes from
-// UpdateCommandState(), run when a menu opens and on a short idle timer.
+// UpdateCommandState(), run after every command and tick, when a modeless
+// window closes and when a menu opens.
 //
 // The frame owns the measurement session (store, settings, readings, graph
 // state, port, run and its timer) and the chart; the program-wide state
@@ -32,7 +32,6 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
 
 public:
-    static constexpr int kUpdateIntervalMs = 200;
     inline static const char* const kLookKey = "ApplicationLook";
     inline static const char* const kGeometryKey = "Workspace/Geometry";
     inline static const char* const kStateKey = "Workspace/State";
@@ -74,7 +73,9 @@ protected:
     virtual int RunModal(QDialog& dialog);
     virtual QString AskSaveFileName(const QString& pattern, const QString& suffix);
     virtual QString AskOpenFileName(const QString& pattern, const QString& suffix);
-    virtual void StartProgram(const QString& program);
+    // Starts a program without waiting for it; false when it could not be
+    // started (missing, not executable).
+    virtual bool StartProgram(const QString& program);
     virtual void OpenDocumentFile(const QString& path);
     // A question in a message box over this window; the button chosen.
     virtual QMessageBox::StandardButton AskQuestion(const QString& question,
@@ -140,7 +141,6 @@ private:
     QLabel* capsIndicator_ = nullptr;
     QLabel* numIndicator_ = nullptr;
     QLabel* scrollIndicator_ = nullptr;
-    QTimer* updateTimer_ = nullptr;
     int look_ = 210;
     QString documentName_;
     std::string journalFolder_;

@@ -24,6 +24,7 @@
 #include "dlgsetparametrrh.h"
 #include "mainfrm.h"
 #include "measurementfile.h"
+#include "outputwnd.h"
 #include "spreadsheetexport.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
@@ -66,10 +67,10 @@ QString CMainFrame::AskOpenFileName(const QString& pattern, const QString& suffi
     return AskFileName(this, QFileDialog::AcceptOpen, pattern, suffix);
 }
 
-void CMainFrame::StartProgram(const QString& program) {
+bool CMainFrame::StartProgram(const QString& program) {
     // No arguments; the working directory is inherited, so the reader finds
-    // the same ComPort.ini. A failure is not reported.
-    QProcess::startDetached(program, {});
+    // the same ComPort.ini.
+    return QProcess::startDetached(program, {});
 }
 
 void CMainFrame::OpenDocumentFile(const QString& path) {
@@ -134,8 +135,14 @@ void CMainFrame::OnExport() {
 void CMainFrame::OnReadArchive() {
     session_->Stop();  // as "Стоп" does it, with its message
     UpdateCommandState();
-    StartProgram(QDir(QCoreApplication::applicationDirPath())
-                     .filePath(Text(tarvik_text::kArchiveReaderProgram)));
+    // The reader sits beside this program, in the build's bin/ as installed.
+    const QString reader = QDir(QCoreApplication::applicationDirPath())
+                               .filePath(Text(tarvik_text::kArchiveReaderProgram));
+    if (StartProgram(reader)) return;
+    // The stop's line reaches the pane before this one takes its place.
+    outputWnd_->OnDeliveryTick();
+    program_.Post(tarvik_text::kArchiveReaderNotStarted + LocalPath(reader),
+                  ProgramState::Severity::Error);
 }
 
 QString CMainFrame::ExistingManual() const {

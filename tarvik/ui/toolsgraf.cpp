@@ -155,11 +155,15 @@ float ToolsGraf::DrawGrid(int W, int H, double yMax, double yMin, int s, int n,
         first = std::max(first, FloorDiv(area_.left() - kMargin - labelWidth, s));
         last = std::min(last, FloorDiv(area_.right() - kMargin + kTimeLabelLeft, s) + 1);
     }
+    // Every label the same stride whatever the area, so a partial paint
+    // draws the labels a whole one would.
+    const int labelStride = TimeLabelStride(s, TextRect(0, 0, QStringLiteral("00:00:00")).width());
     for (int m = first; m <= last; ++m) {
         const int x = SampleX(m, s);
         if (IsDottedSample(m)) {
             DottedLine(x, axis, x, kMargin);
-            if (m < n) Text(x - kTimeLabelLeft, H - kTimeLabelDrop, TimeLabel(stamps[m]));
+            if (HasTimeLabel(m, n, labelStride))
+                Text(x - kTimeLabelLeft, H - kTimeLabelDrop, TimeLabel(stamps[m]));
         } else {
             SolidLine(x, axis, x, axis - 4);
         }

@@ -136,10 +136,34 @@ TEST(ChartGeometry, DottedLinesEveryTenthSampleAndEveryHundredPixels) {
     EXPECT_TRUE(chart::IsDottedSample(20));
     EXPECT_TRUE(chart::HasTimeLabel(10, 11));
     EXPECT_FALSE(chart::HasTimeLabel(10, 10));  // stamp 10j is labelled while 10j < n
+    EXPECT_TRUE(chart::HasTimeLabel(30, 31, 3));
+    EXPECT_FALSE(chart::HasTimeLabel(20, 31, 3));
     EXPECT_FALSE(chart::IsDottedRow(kH - 70, kH));
     EXPECT_TRUE(chart::IsDottedRow(kH - 170, kH));
     EXPECT_FALSE(chart::IsDottedRow(kH - 160, kH));
     EXPECT_TRUE(chart::IsDottedRow(170, kH));
+}
+
+TEST(ChartGeometry, TimeLabelsAreThinnedOnlyWhereTheyWouldOverprint) {
+    // Labels of 48-pixel digits (eight characters of 6 pixels) stand 10 s
+    // apart: which dotted positions keep theirs, counted from sample 0.
+    struct Case {
+        int s;
+        std::vector<int> labelled;  // dotted positions m < 100 with a label
+    };
+    const Case cases[] = {
+        {2, {30, 60, 90}},  // 20 pixels apart: every third, 60 pixels apart
+        {4, {20, 40, 60, 80}},
+        {5, {10, 20, 30, 40, 50, 60, 70, 80, 90}},  // 50 apart: the blank may be covered
+        {10, {10, 20, 30, 40, 50, 60, 70, 80, 90}},
+    };
+    for (const Case& c : cases) {
+        const int stride = chart::TimeLabelStride(c.s, 48);
+        std::vector<int> labelled;
+        for (int m = 1; m < 100; ++m)
+            if (chart::HasTimeLabel(m, 100, stride)) labelled.push_back(m);
+        EXPECT_EQ(labelled, c.labelled) << "s = " << c.s;
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <cstring>
 #include <memory>
@@ -63,6 +64,8 @@ public:
     QString fileAnswer;
     QStringList askedPatterns;
     QStringList startedPrograms;
+    bool programsStart = true;  // whether StartProgram succeeds
+    bool StartForReal(const QString& program) { return CMainFrame::StartProgram(program); }
     QStringList openedDocuments;
     // The message box questions asked, and the buttons that answer them in turn.
     QStringList questions;
@@ -78,7 +81,10 @@ protected:
         askedPatterns << pattern + " " + suffix;
         return fileAnswer;
     }
-    void StartProgram(const QString& program) override { startedPrograms << program; }
+    bool StartProgram(const QString& program) override {
+        startedPrograms << program;
+        return programsStart;
+    }
     void OpenDocumentFile(const QString& path) override { openedDocuments << path; }
     QMessageBox::StandardButton AskQuestion(const QString& question,
                                             QMessageBox::StandardButtons) override {
@@ -319,6 +325,100 @@ TEST_F(FrameTest, ReadArchiveStopsARunningRunFirst) {
     EXPECT_EQ(Command(kStartStop)->text(), Q(text::kStart));
     EXPECT_EQ(frame->startedPrograms, (QStringList{reader, reader}));
     EXPECT_EQ(frame->Session().Doc().SampleCount(), 1);  // the samples stay
+    EXPECT_TRUE(notice.texts.empty());
+}
+
+TEST_F(FrameTest, AtRestOnlyThePanesOwnTimersRun) {
+    // No idle polling: the timers left are the panes' numbered ones, and the
+    // run's timer 10000 stays off until a run starts.
+    frame->show();
+    QStringList running;
+    for (const QTimer* timer : frame->findChildren<QTimer*>())
+        if (timer->isActive()) running << timer->objectName();
+    running.sort();
+    EXPECT_EQ(running, (QStringList{"10000", "10011"}));
+    EXPECT_FALSE(TimerActive());
+
+    // An update pass that finds nothing changed changes no action, so
+    // nothing is repainted and no further pass is queued.
+    int changes = 0;
+    for (QAction* action : frame->findChildren<QAction*>())
+        QObject::connect(action, &QAction::changed, frame.get(), [&changes] { ++changes; });
+    frame->UpdateCommandState();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(FrameTest, CommandStatesFollowEachChangeAtOnce) {
+    // Each change, then the states it shows, with no event loop in between.
+    frame->show();
+    Trigger(kHumidityMode);
+    EXPECT_TRUE(Command(kHumidityMode)->isChecked());
+    EXPECT_FALSE(Command(kTemperatureMode)->isChecked());
+    Trigger(kAutoScroll);
+    EXPECT_FALSE(Command(kAutoScroll)->isChecked());
+    Trigger(kStatusBar);
+    EXPECT_FALSE(Command(kStatusBar)->isChecked());
+    Trigger(kLookSilver);
+    EXPECT_TRUE(Command(kLookSilver)->isChecked());
+    Trigger(kDefaultLook);
+
+    // A modeless window closed by its own close box.
+    Trigger(kCurrentTemperature);
+    ASSERT_TRUE(Command(kCurrentTemperature)->isChecked());
+    frame->findChild<CDlgTValue*>()->close();
+    EXPECT_FALSE(Command(kCurrentTemperature)->isChecked());
+
+    // A check mark toggled without its command, as an assistive tool does it.
+    Command(kStartStop)->setChecked(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Command(kStartStop)->isChecked());
+    EXPECT_FALSE(frame->Session().Running());
+
+    // A run that a tick ends: the instrument goes away and the failures add up.
+    StartInstrument();
+    Trigger(kStartStop);
+    ASSERT_TRUE(frame->Session().Running());
+    EXPECT_FALSE(Command(kPollingPeriod)->isEnabled());
+    instrument.reset();
+    for (int i = 0; i < 400 && frame->Session().Running(); ++i) {
+        frame->Session().Tick();
+        clock.now = kStart + ++ticks / 4;
+    }
+    ASSERT_FALSE(frame->Session().Running());
+    EXPECT_EQ(Command(kStartStop)->text(), Q(text::kStart));
+    EXPECT_FALSE(Command(kStartStop)->isChecked());
+    EXPECT_TRUE(Command(kPollingPeriod)->isEnabled());
+}
+
+TEST_F(FrameTest, TheArchiveReaderIsBuiltBesideTheFrame) {
+    // The build puts every program into one folder, as an install does.
+    const QFileInfo reader(QDir(QCoreApplication::applicationDirPath()).filePath("pelmara"));
+    EXPECT_TRUE(reader.isFile() && reader.isExecutable()) << reader.filePath().toStdString();
+
+    EXPECT_FALSE(frame->StartForReal(Path("missing")));
+    WriteFileBytes(work.Path() / "plain", {'#', '!'});  // there, but not executable
+    EXPECT_FALSE(frame->StartForReal(Path("plain")));
+    EXPECT_TRUE(frame->StartForReal("/bin/true"));
+}
+
+TEST_F(FrameTest, AReaderThatCannotStartIsNamedInTheMessagePane) {
+    StartInstrument();
+    Trigger(kStartStop);
+    ASSERT_TRUE(frame->Session().Running());
+    frame->MessagePane()->OnDeliveryTick();
+    frame->programsStart = false;
+    Trigger(kReadArchive);
+    EXPECT_FALSE(frame->Session().Running());
+    frame->MessagePane()->OnDeliveryTick();
+
+    const QString reader = QDir(QCoreApplication::applicationDirPath()).filePath("pelmara");
+    COutputList* all = frame->MessagePane()->AllMessages();
+    ASSERT_EQ(all->count(), 3);  // started, stopped, and the reader not started
+    EXPECT_TRUE(all->item(1)->text().endsWith(Q(text::kMonitoringStopped)));
+    EXPECT_EQ(all->item(2)->text(), "09:05:30 " + Q(text::kArchiveReaderNotStarted) + reader);
+    ASSERT_EQ(frame->MessagePane()->Errors()->count(), 1);
+    EXPECT_EQ(frame->MessagePane()->Errors()->item(0)->text(), all->item(2)->text());
     EXPECT_TRUE(notice.texts.empty());
 }
 

@@ -5,8 +5,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
 #include <optional>
 
+#include "chartgeometry.h"
 #include "dialogtexts.h"
 #include "dlggridy.h"
 #include "dlgperiod.h"
@@ -176,6 +178,23 @@ TEST(GridYDialogReopened, ShowsTheStoredSinglePrecisionLimitWithThreeDecimals) {
     EXPECT_EQ(graph.yMax, static_cast<double>(100.1f));
     CDlgGridY again(graph, notice);
     EXPECT_EQ(Shown(again, gridy_control::kYMax), "100.100");
+    EXPECT_TRUE(notice.texts.empty());
+}
+
+TEST(GridYDialogReopened, ShowsANegativeZeroLimitWithItsSignAsTheChartDoes) {
+    GraphState graph;
+    RecordingNotice notice;
+    {
+        CDlgGridY dialog(graph, notice);
+        Type(dialog, gridy_control::kYMax, "10");
+        Type(dialog, gridy_control::kYMin, "-0");
+        Click(dialog, gridy_control::kSave);
+    }
+    ASSERT_TRUE(std::signbit(graph.yMin));
+    CDlgGridY again(graph, notice);
+    EXPECT_EQ(Shown(again, gridy_control::kYMin), "-0.000");
+    // The chart's lowest value label, on the time axis.
+    EXPECT_EQ(chart::ValueLabels(graph.yMax, graph.yMin, 640).front().text, "-0.00000");
     EXPECT_TRUE(notice.texts.empty());
 }
 

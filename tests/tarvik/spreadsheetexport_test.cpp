@@ -1,8 +1,11 @@
 #include "spreadsheetexport.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <bit>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -132,6 +135,60 @@ TEST(SpreadsheetExport, LargestStoreEndsWithRecord86399) {
     const std::string last = "\n86399; 1. 1.-30;00:00:00 ;" + Repeat(kEmpty, 10);
     ASSERT_GE(text.size(), last.size());
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
+}
+
+// A full store whose every record differs, so a record out of place shows.
+const CTarvikDoc& FullStore() {
+    static const CTarvikDoc* doc = [] {
+        auto* d = new CTarvikDoc;
+        for (int i = 0; i < CTarvikDoc::kLastSlot; ++i) {
+            d->SetTimeStamp(i, 1767333930 + 7 * i);
+            for (int k = 0; k < CTarvikDoc::kChannels; ++k)
+                d->Temperatures(k)[i] = (i % 13 == k) ? -1000.0 : k * 3.1 + i * 0.00173;
+        }
+        d->SetSampleCount(CTarvikDoc::kLastSlot);
+        return d;
+    }();
+    return *doc;
+}
+
+TEST(SpreadsheetExport, AFullStoreWrittenInBlocksHasEveryByteInOrder) {
+    ScopedTimeZone zone("MSK-3");
+    TempWorkDir work;
+    const std::filesystem::path path = work.Path() / "day.csv";
+    ASSERT_TRUE(spreadsheet_export::Export(path.string(), FullStore()).ok);
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    const std::string text = spreadsheet_export::Build(FullStore());
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == text);  // no 9 MB diff printed
+    // The last record: sample 86398, channel 1 missing there (86398 = 13 x 6646).
+    const std::string last = text.substr(text.rfind('\n'));
+    EXPECT_TRUE(last.starts_with("\n86399; 9. 1.26;09:05:16 ;-1000,0000;" +
+                                 PrintfComma(3.1 + 0.00173 * 86398) + ";"))
+        << last;
+    EXPECT_TRUE(last.ends_with(";" + PrintfComma(9 * 3.1 + 0.00173 * 86398) + ";")) << last;
+}
+
+TEST(SpreadsheetExport, AWriteThatFailsMidwayEndsTheExportAndKeepsTheOldFile) {
+    TempWorkDir work;
+    const std::filesystem::path path = work.Path() / "day.csv";
+    WriteFileBytes(path, {'o', 'l', 'd'});
+    // Files may grow to 1 MB only: the writing fails a few blocks in.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{1 << 20, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const FileResult result = spreadsheet_export::Export(path.string(), FullStore());
+    setrlimit(RLIMIT_FSIZE, &limit);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, FileResult::SystemFailure(EFBIG).message);
+    EXPECT_EQ(ReadFileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.Path()), {}), 1);
 }
 
 TEST(SpreadsheetExport, ExportOverFolderIsRefused) {

@@ -153,6 +153,33 @@ TEST_F(ViewTest, ValueAndTimeLabels) {
     EXPECT_FALSE(labelAt(250));  // stamp 20: n = 20
 }
 
+TEST_F(ViewTest, TimeLabelsAtTheSmallestZoomDoNotOverprintEachOther) {
+    // Every stamp the same, so every label drawn is the same picture.
+    for (int i = 0; i <= 100; ++i) doc.SetTimeStamp(i, 3600);
+    doc.SetSampleCount(1);
+    view.Compress();
+    view.Compress();  // s = 2: a dotted line every 20 pixels
+    ASSERT_EQ(graph.pixelsPerSample, 2);
+    const QImage alone = Render();  // stamp 0's label by itself
+    doc.SetSampleCount(100);
+    const QImage image = Render();
+
+    const int width = ToolsGraf::TextRect(0, 0, "00:00:00 ").width();
+    const auto label = [width](const QImage& from, int left) {
+        return from.copy(left, 600, width, ToolsGraf::kTextHeight);
+    };
+    // Labels under x = 70, 130, 190, 250 (stamps 0, 30, 60, 90), each whole;
+    // none under the dotted lines between them.
+    for (int left : {50, 110, 170, 230}) {
+        EXPECT_EQ(label(image, left), label(alone, 50)) << left;
+        const int gapEnd = left + 60;
+        for (int y = 600; y < 612; ++y)
+            EXPECT_FALSE(AnyDark(image, left + width, gapEnd, y)) << left << "," << y;
+    }
+    // The dotted lines stay every 20 pixels.
+    for (int x = 72; x < 250; ++x) EXPECT_EQ(Dark(image, x, 570 - 7), (x - 70) % 20 == 0) << x;
+}
+
 TEST_F(ViewTest, ScrolledPictureEqualsTheWholeDrawing) {
     for (int i = 0; i < 300; ++i) {
         doc.SetTimeStamp(i, 1000 + i);
