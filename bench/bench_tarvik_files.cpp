@@ -2,6 +2,9 @@
 // plain file I/O of the same bytes in the same run:
 //   export                     vs one buffered write of its bytes (bar <= 2x)
 //   .kr save + open            vs writing and reading back as many bytes (bar <= 3x)
+// Both files are pushed to the disk before they replace the old one, so that
+// a power cut never leaves an empty file; the plain writes are pushed to the
+// disk alike, or the ratios would time the disk rather than the code.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,10 +48,12 @@ const fs::path& Folder() {
     return folder;
 }
 
-// One buffered write of the bytes.
+// One buffered write of the bytes, on the disk when it returns.
 void WriteOnce(const std::string& path, const void* data, std::size_t size) {
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(data, 1, size, file) != size) std::abort();
+    if (!file || std::fwrite(data, 1, size, file) != size || std::fflush(file) != 0 ||
+        fsync(fileno(file)) != 0)
+        std::abort();
     std::fclose(file);
 }
 
@@ -68,7 +73,8 @@ void BM_Export(benchmark::State& bench) {
     for (auto _ : bench)
         if (!spreadsheet_export::Export(path, FullStore()).ok) bench.SkipWithError("export failed");
 }
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Disk flushes vary run to run: the fastest of several repetitions counts.
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
 
 void BM_ExportBytesOneWrite(benchmark::State& bench) {
     const std::string text = spreadsheet_export::Build(FullStore());
@@ -76,7 +82,7 @@ void BM_ExportBytesOneWrite(benchmark::State& bench) {
     for (auto _ : bench) WriteOnce(path, text.data(), text.size());
     bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * text.size()));
 }
-BENCHMARK(BM_ExportBytesOneWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportBytesOneWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
 
 void BM_SaveOpen(benchmark::State& bench) {
     static CTarvikDoc loaded;
