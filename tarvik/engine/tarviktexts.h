@@ -98,6 +98,9 @@ inline constexpr const char* kJournalNotMoved = "перенести его не 
 // A journal of another version is left for the program that wrote it.
 inline constexpr const char* kJournalOtherVersion =
     " Журнал измерений %s записан другой версией программы (версия формата %d) и оставлен как есть";
+// The working folder (settings, output files) cannot be written: + the
+// folder and the system's reason.
+inline constexpr const char* kWorkFolderProblem = " В рабочую папку нельзя записывать: ";
 inline constexpr const char* kJournalOff = " Журнал измерений не ведётся: ";
 inline constexpr const char* kJournalInUse = "журнал используется другой запущенной программой";
 inline constexpr const char* kSaveBeforeExit = "Сохранить измерения перед выходом?";

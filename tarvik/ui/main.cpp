@@ -31,5 +31,5 @@ int main(int argc, char** argv) {
     if (const int done = PrepareStart(options, "tarvik", KLV_TARVIK_VERSION, kUsage); done >= 0)
         return done;
     CTarvikApp app(options.restCount, options.rest.data());
-    return app.Run();
+    return app.Run(QString::fromLocal8Bit(options.openFile.c_str()), options.folderProblem);
 }

@@ -364,6 +364,9 @@ void CMainFrame::UpdateCommandState() {
             case kCurrentHumidity:
                 checked = IsShown(currentHumidityWindow_);
                 break;
+            case kManual:
+                enabled = !ExistingManual().isEmpty();
+                break;
             case kStatusBar:
                 checked = !statusBar()->isHidden();
                 break;

@@ -54,6 +54,9 @@ public:
     // A file named on the command line: it becomes the document's name only;
     // measurements come from "Открыть" alone.
     void OpenDocumentFromCommandLine(const QString& path);
+    // Loads the measurement file at path as "Открыть" does (the file a
+    // desktop hands over with --open).
+    void OpenMeasurements(const QString& path);
 
     // Sets every command's enabled, checked and text state from the rules.
     void UpdateCommandState();

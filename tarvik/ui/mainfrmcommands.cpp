@@ -22,6 +22,7 @@
 #include "dlgsetchannel.h"
 #include "dlgsetcomport.h"
 #include "dlgsetparametrrh.h"
+#include "filechooser.h"
 #include "mainfrm.h"
 #include "measurementfile.h"
 #include "outputwnd.h"
@@ -40,19 +41,6 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& pattern,
-                    const QString& suffix) {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(mode);
-    // Open takes an existing file; save asks before it replaces one.
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(suffix);
-    dialog.selectFile(pattern);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().constFirst();
-}
-
 }  // namespace
 
 int CMainFrame::RunModal(QDialog& dialog) {
@@ -60,11 +48,11 @@ int CMainFrame::RunModal(QDialog& dialog) {
 }
 
 QString CMainFrame::AskSaveFileName(const QString& pattern, const QString& suffix) {
-    return AskFileName(this, QFileDialog::AcceptSave, pattern, suffix);
+    return file_chooser::Ask(this, QFileDialog::AcceptSave, pattern, suffix);
 }
 
 QString CMainFrame::AskOpenFileName(const QString& pattern, const QString& suffix) {
-    return AskFileName(this, QFileDialog::AcceptOpen, pattern, suffix);
+    return file_chooser::Ask(this, QFileDialog::AcceptOpen, pattern, suffix);
 }
 
 bool CMainFrame::StartProgram(const QString& program) {
@@ -113,7 +101,10 @@ bool CMainFrame::SaveMeasurements() {
 void CMainFrame::OnFileOpen() {
     const QString path = AskOpenFileName(Text(tarvik_text::kMeasurementPattern),
                                          Text(tarvik_text::kMeasurementSuffix));
-    if (path.isEmpty()) return;
+    if (!path.isEmpty()) OpenMeasurements(path);
+}
+
+void CMainFrame::OpenMeasurements(const QString& path) {
     const FileResult result =
         measurement_file::Open(LocalPath(path), session_->Doc(), session_->Time());
     if (!result.ok) {
@@ -146,10 +137,16 @@ void CMainFrame::OnReadArchive() {
 }
 
 QString CMainFrame::ExistingManual() const {
+    // The working folder's own first; then where the package installs it
+    // (share/doc/klv7306 beside bin/, which the build tree copies); then
+    // beside the program.
     const QString name = Text(tarvik_text::kManualFile);
-    for (const QDir& folder : {QDir::current(), QDir(QCoreApplication::applicationDirPath())}) {
-        const QFileInfo manual(folder.filePath(name));
-        if (manual.isFile()) return manual.absoluteFilePath();
+    const QDir programs(QCoreApplication::applicationDirPath());
+    for (const QString& manual : {QDir::current().filePath(name),
+                                  programs.filePath(QStringLiteral("../share/doc/klv7306/") + name),
+                                  programs.filePath(name)}) {
+        const QFileInfo file(manual);
+        if (file.isFile()) return file.canonicalFilePath();
     }
     return {};
 }

@@ -1,11 +1,13 @@
 #include "tarvikapp.h"
 
+#include <QFileInfo>
 #include <QIcon>
 #include <QSessionManager>
 #include <QTimer>
 
 #include "inifile.h"
 #include "mainfrm.h"
+#include "maker.h"
 #include "qttranslations.h"
 #include "tarviktexts.h"
 
@@ -14,7 +16,8 @@ CTarvikApp::CTarvikApp(int& argc, char** argv) : QApplication(argc, argv) {
     // name, in a group named after the program.
     setOrganizationName(QString::fromUtf8(tarvik_text::kSettingsOrganization));
     setApplicationName(QString::fromUtf8(tarvik_text::kTitle));
-    setApplicationVersion(QStringLiteral("3.0"));
+    setApplicationVersion(QStringLiteral(KLV_TARVIK_VERSION));
+    setDesktopFileName(QStringLiteral("org.klv7306.Tarvik"));
     setWindowIcon(QIcon(QStringLiteral(":/tarvik.svg")));
     InstallQtTranslations(*this);
     // Color.ini of the working directory; a missing file is created with the
@@ -29,12 +32,23 @@ CTarvikApp::~CTarvikApp() {
     frame_.reset();
 }
 
-int CTarvikApp::Run() {
+int CTarvikApp::Run(const QString& openFile, const std::string& folderProblem) {
     frame_ = std::make_unique<CMainFrame>(program_);
     // A file named on the command line names the document and loads nothing.
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1) frame_->OpenDocumentFromCommandLine(arguments.at(1));
     frame_->show();
+    if (!folderProblem.empty())
+        program_.Post(tarvik_text::kWorkFolderProblem + folderProblem,
+                      ProgramState::Severity::Error);
+    // A file the desktop hands over is loaded before unsaved measurements are
+    // offered: a restore may then replace it, which loses nothing, as the
+    // file stays on the disk.
+    if (!openFile.isEmpty())
+        QTimer::singleShot(0, frame_.get(), [this, openFile] {
+            frame_->OpenMeasurements(openFile);
+            frame_->SetDocumentName(QFileInfo(openFile).fileName());
+        });
     // Measurements an earlier program left unsaved are offered once the
     // window is up.
     QTimer::singleShot(0, frame_.get(), &CMainFrame::OfferUnfinishedJournals);

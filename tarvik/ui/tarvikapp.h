@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <string>
 
 #include "programstate.h"
 
@@ -18,7 +19,10 @@ public:
     ~CTarvikApp() override;
 
     ProgramState& Program() { return program_; }
-    int Run();
+    // openFile: measurements to load at start (--open), empty for none.
+    // folderProblem: why the working folder cannot be written, said in the
+    // message pane; empty when it can.
+    int Run(const QString& openFile = {}, const std::string& folderProblem = {});
 
 private:
     ProgramState program_;

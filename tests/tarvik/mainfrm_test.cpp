@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "aboutdlg.h"
@@ -46,6 +48,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 namespace text = tarvik_text;
 using namespace tarvik_command;
 
@@ -513,13 +516,32 @@ TEST_F(FrameTest, ExportWritesTheSpreadsheetFile) {
     EXPECT_EQ(std::string(bytes.end() - 9, bytes.end()), "\xCA\xE0\xED\xE0\xEB 10;");  // in 1251
 }
 
-TEST_F(FrameTest, ManualOpensOnlyWhenThereIsOne) {
+TEST_F(FrameTest, ManualIsTheWorkingFoldersElseTheInstalledOneElseNone) {
+    // The build lays the manual out as the package installs it: in
+    // share/doc/klv7306 beside the programs' bin/.
+    const QString installed =
+        QFileInfo(QCoreApplication::applicationDirPath() + "/../share/doc/klv7306/Tarvik.pdf")
+            .canonicalFilePath();
+    ASSERT_FALSE(installed.isEmpty());
+    frame->UpdateCommandState();
+    EXPECT_TRUE(Command(kManual)->isEnabled());
     Trigger(kManual);
-    EXPECT_TRUE(frame->openedDocuments.isEmpty());
+    EXPECT_EQ(frame->openedDocuments, QStringList{installed});
+
     WriteFileBytes(work.Path() / "Tarvik.pdf", {'%', 'P', 'D', 'F'});
     Trigger(kManual);
-    EXPECT_EQ(frame->openedDocuments,
-              QStringList{QFileInfo(Path("Tarvik.pdf")).absoluteFilePath()});
+    EXPECT_EQ(frame->openedDocuments.back(), QFileInfo(Path("Tarvik.pdf")).canonicalFilePath());
+
+    // With none anywhere the command is disabled and opens nothing.
+    fs::remove(work.Path() / "Tarvik.pdf");
+    const QString aside = installed + ".aside";
+    ASSERT_TRUE(QFile::rename(installed, aside));
+    frame->UpdateCommandState();
+    const bool enabledWithout = Command(kManual)->isEnabled();
+    Trigger(kManual);
+    QFile::rename(aside, installed);
+    EXPECT_FALSE(enabledWithout);
+    EXPECT_EQ(frame->openedDocuments.size(), 2);
 }
 
 TEST_F(FrameTest, KeysWithoutAHandlerDoNothing) {
