@@ -19,8 +19,7 @@ StartOptions ParseStartOptions(int argc, char** argv, bool canOpen) {
     };
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        const bool takesValue = argument == "--workdir" || (canOpen && argument == "--open");
-        if (takesValue && (i + 1 >= argc || argv[i + 1][0] == '\0'))
+        if (argument == "--workdir" && (i + 1 >= argc || argv[i + 1][0] == '\0'))
             return refuse(argument + " needs a value");
         if (argument == "--help") {
             options.action = StartOptions::Action::Help;
@@ -33,7 +32,10 @@ StartOptions ParseStartOptions(int argc, char** argv, bool canOpen) {
             options.workFolder = argv[++i];
             options.perUserFolder = true;
         } else if (canOpen && argument == "--open") {
-            options.openFile = argv[++i];
+            // A menu entry's "--open %f" started without a file ends in a
+            // bare --open: nothing to load then.
+            if (i + 1 < argc && !std::string(argv[i + 1]).starts_with("--"))
+                options.openFile = argv[++i];
         } else if (argument.starts_with("--") && argument != "--") {
             return refuse("unknown option " + argument);
         } else {

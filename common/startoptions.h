@@ -6,7 +6,7 @@
 // The command line of a window program, before Qt sees it: --help,
 // --version, where to work (--workdir DIR, or --user-workdir for the
 // per-user folder that the desktop menu entries ask for) and, for Tarvik,
-// --open FILE. Everything else (Qt's own options, a document name) is left
+// --open [FILE]. Everything else (Qt's own options, a document name) is left
 // in `rest` for the application object.
 struct StartOptions {
     enum class Action { Run, Help, Version, Refuse };

@@ -5,7 +5,7 @@
 
 namespace {
 constexpr const char* kUsage =
-    R"(Usage: tarvik [--workdir DIR | --user-workdir] [--open FILE.kr] [NAME]
+    R"(Usage: tarvik [--workdir DIR | --user-workdir] [--open [FILE.kr]] [NAME]
 
 Live measurements of the KLV 7306 thermometer: polls it on a serial port,
 keeps a day of samples, draws the chart, saves .kr files and spreadsheet
@@ -15,7 +15,7 @@ exports, starts the archive reader pelmara.
                    (created when missing) instead of the current folder
   --user-workdir   the same in ~/.local/share/klv7306 ($XDG_DATA_HOME),
                    as the desktop menu entry starts it
-  --open FILE      load the measurements of FILE, as "Открыть" does
+  --open [FILE]    load the measurements of FILE, as "Открыть" does
   NAME             the document's name (nothing is loaded)
   --help           this text
   --version        the program's name and version

@@ -67,6 +67,10 @@ TEST(StartOptions, OpenIsTarviksAndNamesTheFileAsTheStartingFolderSawIt) {
     TempWorkDir dir;
     const StartOptions options = Parse({"--user-workdir", "--open", "day.kr"});
     EXPECT_EQ(options.openFile, (dir.Path() / "day.kr").string());
+    // The menu entry's "--open %f" without a file.
+    const StartOptions bare = Parse({"--user-workdir", "--open"});
+    EXPECT_EQ(bare.action, StartOptions::Action::Run);
+    EXPECT_EQ(bare.openFile, "");
     EXPECT_EQ(Parse({"--open", "day.kr"}, false).action, StartOptions::Action::Refuse);
 }
 
