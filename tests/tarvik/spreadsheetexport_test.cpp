@@ -186,7 +186,7 @@ TEST(SpreadsheetExport, AWriteThatFailsMidwayEndsTheExportAndKeepsTheOldFile) {
     sigaction(SIGXFSZ, &previous, nullptr);
 
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, FileResult::SystemFailure(EFBIG).message);
+    EXPECT_EQ(result.message, FileResult::SystemFailure(path.string(), EFBIG).message);
     EXPECT_EQ(ReadFileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.Path()), {}), 1);
 }
