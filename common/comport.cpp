@@ -100,11 +100,11 @@ PortHandle CComPort::OpenPort(const std::string& portName, const std::string& sp
     const int fd =
         device.empty() ? -1 : ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        // Every program says the same about a missing group membership; the
-        // window programs' message box stays as it is.
-        if (!device.empty() && (errno == EACCES || errno == EPERM))
-            std::fprintf(stderr, "%s\n",
-                         PortPermissionText(device, CheckPortAccess(device)).c_str());
+        // Every program says the same about a missing group membership, on
+        // the port's error output (the tool's log marks it); the window
+        // programs' message box stays as it is.
+        if (!device.empty() && (errno == EACCES || errno == EPERM) && lineErrors_)
+            lineErrors_(PortPermissionText(device, CheckPortAccess(device)) + "\n");
         return fail(INVALID_PORT_HANDLE);
     }
     // /dev/null, a plain file or a pipe opens as well as a port would, then

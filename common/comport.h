@@ -10,9 +10,9 @@
 // Closes a port handle returned by CComPort; the invalid handle is ignored.
 void ClosePortHandle(PortHandle handle);
 
-// Where the port writes its line-error texts ("WF error 5\n") and why a
-// device is no serial port: standard output in the window programs,
-// standard error in the command-line tool.
+// Where the port writes its line-error texts ("WF error 5\n"), why a device
+// is no serial port and why it may not be opened: standard output in the
+// window programs, the log on standard error in the command-line tool.
 using LineErrorSink = std::function<void(const std::string& text)>;
 void PrintToStdout(const std::string& text);
 void PrintToStderr(const std::string& text);

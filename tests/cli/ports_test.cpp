@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "simulator.h"
 #include "testsupport.h"
@@ -124,6 +125,16 @@ TEST_F(PortsTest, DeviceTheUserMayNotOpenIsExplainedAlike) {
         EXPECT_EQ(monitor.exitCode, 1);
         EXPECT_NE(monitor.err.find(expected), std::string::npos) << monitor.err;
         EXPECT_NE(monitor.err.find("Ошибка при обращении к " + device.string()), std::string::npos);
+        // For Telegraf every line of the log carries its mark, this one too.
+        ToolResult influx =
+            RunToolAs(uid, gid, {"monitor", "--port", device.string(), "--format", "influx"});
+        EXPECT_EQ(influx.exitCode, 1);
+        EXPECT_NE(influx.err.find("E! " + expected), std::string::npos) << influx.err;
+        std::istringstream lines(influx.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(line.starts_with("E! ") || line.starts_with("W! ") ||
+                        line.starts_with("I! "))
+                << line;
     } else {
         ASSERT_EQ(chmod(device.c_str(), 0), 0);
         ToolResult monitor = RunTool({"monitor", "--port", device.string()});
