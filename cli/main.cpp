@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <string_view>
 
 #include "commandline.h"
 #include "commands.h"
@@ -25,6 +26,17 @@ Ports are COM1..COM10, in any case (symlinks in $KLV7306_PORTS_DIR, default
 "klv7306 COMMAND --help" tells more about each command; "klv7306 --version"
 shows the version.
 )";
+// Whether the command line asks for --format influx, in either spelling.
+bool AsksForLineProtocol(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--format=influx" ||
+            (argument == "--format" && i + 1 < argc && std::string_view(argv[i + 1]) == "influx"))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,8 +67,11 @@ int main(int argc, char** argv) {
         std::cerr << "klv7306: unknown command '" << command << "'\n\n" << kToolHelp;
         return cli::kExitUsage;
     } catch (const cli::UsageError& error) {
-        std::cerr << "klv7306 " << command << ": " << error.text << "\nTry 'klv7306 " << command
-                  << " --help'.\n";
+        // Asked for line protocol, the log is read by Telegraf: every line
+        // of it carries a mark, wrong arguments included.
+        const char* mark = AsksForLineProtocol(argc, argv) ? "E! " : "";
+        std::cerr << mark << "klv7306 " << command << ": " << error.text << '\n'
+                  << mark << "Try 'klv7306 " << command << " --help'.\n";
         return cli::kExitUsage;
     }
 }

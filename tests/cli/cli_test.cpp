@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,8 @@ TEST_F(ToolTest, BadArgumentsExitWithUsage) {
         {"recover"},
         {"recover", "a.journal"},
         {"recover", "a.journal", "b.journal", "--kr", "c.kr"},
+        {"monitor", "--port", "COM1", "--format", "influx", "--pressure", "5"},
+        {"archive", "--port", "COM1", "--format", "influx", "--first", "9", "--last", "1"},
     };
     for (const auto& args : cases) {
         ToolResult tool = RunTool(args);
@@ -201,6 +204,11 @@ TEST_F(ToolTest, BadArgumentsExitWithUsage) {
         for (const auto& a : args) joined += a + " ";
         EXPECT_EQ(tool.exitCode, 2) << joined;
         EXPECT_FALSE(tool.err.empty()) << joined;
+        // Asked for line protocol, the log is Telegraf's: every line marked.
+        if (joined.find("--format influx") == std::string::npos) continue;
+        std::istringstream lines(tool.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(line.starts_with("E! ")) << joined << ": " << line;
     }
     EXPECT_FALSE(fs::exists("ComPort.ini"));  // nothing ran
 }
