@@ -1,14 +1,8 @@
 // Draws Pelmara's dialog for the manual, as it first opens.
-#include "notice.h"
 #include "pelmaradlg.h"
 #include "picturesupport.h"
 
 namespace {
-
-class SilentNotice : public Notice {
-public:
-    void Show(const std::string&) override {}
-};
 
 bool DrawPelmara(const QString& folder, QString* error) {
     SilentNotice notice;

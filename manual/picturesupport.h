@@ -2,10 +2,18 @@
 
 #include <QString>
 
+#include "notice.h"
+
 class QTemporaryDir;
 class QWidget;
 
 // What the programs drawing the manual's pictures share.
+
+// The pictures show no message boxes: nothing drawn should raise one.
+class SilentNotice : public Notice {
+public:
+    void Show(const std::string&) override {}
+};
 
 // The windows read and write their settings, colours and journal: point
 // HOME, the XDG folders, the ports folder and the current folder at home,

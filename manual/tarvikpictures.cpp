@@ -9,7 +9,6 @@
 #include "graphstate.h"
 #include "mainfrm.h"
 #include "measurementsession.h"
-#include "notice.h"
 #include "outputwnd.h"
 #include "picturesupport.h"
 #include "programstate.h"
@@ -22,12 +21,6 @@ namespace {
 constexpr int kSamples = 95;
 constexpr std::int32_t kFirstStamp = 1797498000;  // 16 December 2026, morning
 constexpr int kPeriodSeconds = 10;
-
-// The pictures show no message boxes: nothing here should raise one.
-class SilentNotice : public Notice {
-public:
-    void Show(const std::string&) override {}
-};
 
 // A morning in a climate room: nine probes near 21 °C drifting apart slowly,
 // channel 10 the wet bulb a few degrees lower, the humidities from them.

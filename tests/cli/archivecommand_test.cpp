@@ -24,21 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-sim::ArchiveRecord At(std::array<std::int8_t, 6> time, std::int8_t channel, float value) {
-    sim::ArchiveRecord r;
-    r.time = time;
-    r.channel = channel;
-    r.values[0] = value;
-    return r;
-}
-
 // Records 0..count-1 a second apart, channel 1 carrying the record number.
 std::vector<sim::ArchiveRecord> Numbered(int count) {
     std::vector<sim::ArchiveRecord> records;
     for (int r = 0; r < count; ++r)
-        records.push_back(
-            At({static_cast<std::int8_t>(r % 60), static_cast<std::int8_t>(r / 60), 10, 1, 26, 1},
-               1, static_cast<float>(r)));
+        records.push_back(Record(
+            {static_cast<std::int8_t>(r % 60), static_cast<std::int8_t>(r / 60), 10, 1, 26, 1}, 1,
+            static_cast<float>(r)));
     return records;
 }
 
@@ -181,7 +173,7 @@ TEST_F(ArchiveCommandTest, ArchiveTimesAroundDaylightSavingChanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim::Options options;
-        for (const auto& stamp : c.stamps) options.archive.push_back(At(stamp, 1, 1.0f));
+        for (const auto& stamp : c.stamps) options.archive.push_back(Record(stamp, 1, 1.0f));
         auto simulator = StartSimulator(options);
         const ToolResult tool = RunTool({"archive", "--port", simulator->DevicePath(), "--last",
                                          std::to_string(c.stamps.size() - 1), "--format", "influx",
@@ -208,8 +200,9 @@ TEST_F(ArchiveCommandTest, ArchiveTimesAroundDaylightSavingChanges) {
 TEST_F(ArchiveCommandTest, ChannelsBeyondTenAndMissingValuesGiveNoLines) {
     const std::array<std::int8_t, 6> stamp = {0, 0, 12, 1, 26, 1};
     sim::Options options;
-    options.archive = {At(stamp, 11, 5.0f),    At(stamp, 12, 6.0f), At(stamp, 1, -1000.0f),
-                       At(stamp, 2, -1500.0f), At(stamp, 3, 20.5f), At(stamp, 10, 4999.0f)};
+    options.archive = {Record(stamp, 11, 5.0f),    Record(stamp, 12, 6.0f),
+                       Record(stamp, 1, -1000.0f), Record(stamp, 2, -1500.0f),
+                       Record(stamp, 3, 20.5f),    Record(stamp, 10, 4999.0f)};
     auto simulator = StartSimulator(options);
     const ToolResult tool = RunTool({"archive", "--port", simulator->DevicePath(), "--last", "5",
                                      "--format", "influx", "--name", "k", "--out", "kept.csv"});

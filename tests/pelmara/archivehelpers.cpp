@@ -4,14 +4,6 @@
 
 #include "archivefile.h"
 
-sim::ArchiveRecord Record(std::array<std::int8_t, 6> time, std::int8_t channel, float value) {
-    sim::ArchiveRecord record;
-    record.time = time;
-    record.channel = channel;
-    record.values[0] = value;
-    return record;
-}
-
 std::string FileText(const std::filesystem::path& path) {
     const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());

@@ -10,9 +10,6 @@
 #include "simulator.h"
 #include "testsupport.h"
 
-// A ten-channel archive record.
-sim::ArchiveRecord Record(std::array<std::int8_t, 6> time, std::int8_t channel, float value);
-
 std::string FileText(const std::filesystem::path& path);
 std::string FixturePath(const char* name);
 

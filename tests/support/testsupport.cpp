@@ -57,3 +57,11 @@ void WriteFileBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
 }
+
+sim::ArchiveRecord Record(std::array<std::int8_t, 6> time, std::int8_t channel, float value) {
+    sim::ArchiveRecord record;
+    record.time = time;
+    record.channel = channel;
+    record.values[0] = value;
+    return record;
+}

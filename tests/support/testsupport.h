@@ -8,6 +8,7 @@
 
 #include "clock.h"
 #include "notice.h"
+#include "simulator.h"
 
 // Remembers every notice instead of showing it.
 class RecordingNotice : public Notice {
@@ -63,3 +64,6 @@ private:
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// A ten-channel archive record for the simulator: time t0..t5, channel, value.
+sim::ArchiveRecord Record(std::array<std::int8_t, 6> time, std::int8_t channel, float value);
