@@ -1,0 +1,216 @@
+#include "limitsfile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "atomicfile.h"
+#include "decimaltext.h"
+
+namespace alarm_limits {
+
+namespace {
+
+constexpr std::string_view kHysteresisSection = "Hysteresis";
+constexpr std::string_view kChannelSection = "Channel";
+
+std::string_view Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// "Channel1" … "Channel10": the channel index, or -1.
+int ChannelOfSection(std::string_view name) {
+    if (name.substr(0, kChannelSection.size()) != kChannelSection) return -1;
+    const std::string_view digits = name.substr(kChannelSection.size());
+    if (digits.empty() || digits.front() == '0') return -1;
+    int number = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return -1;
+    return number >= 1 && number <= kChannelCount ? number - 1 : -1;
+}
+
+// The shortest text that reads back as the same value: a hysteresis of 0.5
+// stays "0.5", not "0.50".
+std::string PlainNumber(double value) {
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
+std::string LimitText(const std::optional<double>& limit) {
+    return limit ? PlainNumber(*limit) : std::string();
+}
+
+}  // namespace
+
+bool LimitsSettings::operator==(const LimitsSettings& other) const {
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+        const ChannelLimits& a = channels[k];
+        const ChannelLimits& b = other.channels[k];
+        if (a.enabled != b.enabled || a.temperature.low != b.temperature.low ||
+            a.temperature.high != b.temperature.high || a.humidity.low != b.humidity.low ||
+            a.humidity.high != b.humidity.high)
+            return false;
+    }
+    return hysteresis.temperature == other.hysteresis.temperature &&
+           hysteresis.humidity == other.hysteresis.humidity;
+}
+
+std::string LimitsProblem(const Limits& limits) {
+    if (limits.low && limits.high && !(*limits.high > *limits.low))
+        return "upper limit " + FixedDecimal(*limits.high, 2) + " is not above lower limit " +
+               FixedDecimal(*limits.low, 2);
+    return {};
+}
+
+std::optional<std::optional<double>> ParseLimitText(std::string_view text) {
+    text = Trimmed(text);
+    if (text.empty()) return std::optional<double>();
+    // Only a plain decimal: an optional minus, digits, at most one point or
+    // comma with digits on both sides. No exponent, hex or plus sign.
+    std::string plain(text);
+    std::size_t pos = plain[0] == '-' ? 1 : 0;
+    std::size_t digitsBefore = 0, digitsAfter = 0;
+    bool separator = false;
+    for (; pos < plain.size(); ++pos) {
+        char& c = plain[pos];
+        if (c >= '0' && c <= '9') {
+            (separator ? digitsAfter : digitsBefore)++;
+        } else if ((c == '.' || c == ',') && !separator) {
+            separator = true;
+            c = '.';
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digitsBefore == 0 || (separator && digitsAfter == 0)) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
+        return std::nullopt;
+    return std::optional<double>(value);
+}
+
+std::string FormatLimits(const LimitsSettings& settings) {
+    std::string text = "; Alarm limits: an empty value is no limit.\n";
+    text += "[Hysteresis]\n";
+    text += "Temperature=" + PlainNumber(settings.hysteresis.temperature) + "\n";
+    text += "Humidity=" + PlainNumber(settings.hysteresis.humidity) + "\n";
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        const ChannelLimits& limits = settings.channels[static_cast<std::size_t>(channel)];
+        text += "[Channel" + std::to_string(channel + 1) + "]\n";
+        text += std::string("Enabled=") + (limits.enabled ? "1" : "0") + "\n";
+        text += "TemperatureLow=" + LimitText(limits.temperature.low) + "\n";
+        text += "TemperatureHigh=" + LimitText(limits.temperature.high) + "\n";
+        text += "HumidityLow=" + LimitText(limits.humidity.low) + "\n";
+        text += "HumidityHigh=" + LimitText(limits.humidity.high) + "\n";
+    }
+    return text;
+}
+
+std::optional<LimitsSettings> ParseLimits(std::string_view text, std::string* error) {
+    LimitsSettings settings;
+    enum class Section { None, Hysteresis, Channel } section = Section::None;
+    int channel = -1;
+    int lineNumber = 0;
+    const auto fail = [&](const std::string& reason) -> std::optional<LimitsSettings> {
+        if (error) *error = "line " + std::to_string(lineNumber) + ": " + reason;
+        return std::nullopt;
+    };
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line =
+            Trimmed(text.substr(0, end == std::string_view::npos ? text.size() : end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNumber;
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') return fail("section name without ']'");
+            const std::string_view name = Trimmed(line.substr(1, line.size() - 2));
+            if (name == kHysteresisSection) {
+                section = Section::Hysteresis;
+            } else if ((channel = ChannelOfSection(name)) >= 0) {
+                section = Section::Channel;
+            } else {
+                return fail("unknown section [" + std::string(name) + "]");
+            }
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) return fail("expected key=value");
+        const std::string key(Trimmed(line.substr(0, equals)));
+        const std::string_view value = Trimmed(line.substr(equals + 1));
+        if (section == Section::None) return fail(key + " stands before any section");
+        const auto number = ParseLimitText(value);
+        if (!number) return fail(key + ": '" + std::string(value) + "' is not a number");
+
+        if (section == Section::Hysteresis) {
+            double* target = key == "Temperature" ? &settings.hysteresis.temperature
+                             : key == "Humidity"  ? &settings.hysteresis.humidity
+                                                  : nullptr;
+            if (!target) return fail("unknown key " + key + " in [Hysteresis]");
+            if (!*number || **number < 0)
+                return fail(key + ": a hysteresis is a number of 0 or more");
+            *target = **number;
+            continue;
+        }
+        ChannelLimits& limits = settings.channels[static_cast<std::size_t>(channel)];
+        if (key == "Enabled") {
+            if (value != "0" && value != "1") return fail("Enabled is 0 or 1");
+            limits.enabled = value == "1";
+            continue;
+        }
+        std::optional<double>* target = key == "TemperatureLow"    ? &limits.temperature.low
+                                        : key == "TemperatureHigh" ? &limits.temperature.high
+                                        : key == "HumidityLow"     ? &limits.humidity.low
+                                        : key == "HumidityHigh"    ? &limits.humidity.high
+                                                                   : nullptr;
+        if (!target) return fail("unknown key " + key);
+        *target = *number;
+    }
+    // The pairs are weighed once the whole file is read, so the order of
+    // the keys does not matter.
+    for (int k = 0; k < kChannelCount; ++k) {
+        const ChannelLimits& limits = settings.channels[static_cast<std::size_t>(k)];
+        for (const Limits* pair : {&limits.temperature, &limits.humidity}) {
+            const std::string problem = LimitsProblem(*pair);
+            if (!problem.empty()) {
+                if (error) *error = "[Channel" + std::to_string(k + 1) + "]: " + problem;
+                return std::nullopt;
+            }
+        }
+    }
+    return settings;
+}
+
+FileResult ReadLimitsFile(const std::string& path, bool missingIsEmpty, LimitsSettings& settings) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        const int error = errno;
+        if (error == ENOENT && missingIsEmpty) {
+            settings = LimitsSettings{};
+            return FileResult::Success();
+        }
+        return FileResult::SystemFailure(path, error);
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad()) return FileResult::SystemFailure(path, errno);
+    std::string problem;
+    const auto parsed = ParseLimits(content.str(), &problem);
+    if (!parsed) return {false, path + ": " + problem, true};
+    settings = *parsed;
+    return FileResult::Success();
+}
+
+FileResult WriteLimitsFile(const std::string& path, const LimitsSettings& settings) {
+    const std::string text = FormatLimits(settings);
+    return ReplaceFileAtomically(path, text.data(), text.size());
+}
+
+}  // namespace alarm_limits

@@ -1,0 +1,155 @@
+#include "limitsfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "alarmsample.h"
+#include "testsupport.h"
+
+namespace {
+
+using alarm_limits::LimitsSettings;
+using alarm_limits::ParseLimits;
+using alarm_limits::ParseLimitText;
+
+std::string ParseError(const std::string& text) {
+    std::string error;
+    EXPECT_FALSE(ParseLimits(text, &error).has_value()) << text;
+    return error;
+}
+
+TEST(LimitText, TakesPointOrCommaAndEmptyAsNoLimit) {
+    const struct {
+        const char* text;
+        std::optional<std::optional<double>> expected;
+    } cases[] = {
+        {"", std::optional<double>()},
+        {"   ", std::optional<double>()},
+        {"30", 30.0},
+        {" 30,25 ", 30.25},
+        {"-5.5", -5.5},
+        {"0,0", 0.0},
+        {"1e3", std::nullopt},
+        {"+5", std::nullopt},
+        {"0x10", std::nullopt},
+        {"3,", std::nullopt},
+        {",5", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1,2.3", std::nullopt},
+        {"-", std::nullopt},
+        {"nan", std::nullopt},
+        {"12 3", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseLimitText(c.text), c.expected) << c.text;
+}
+
+TEST(LimitsFile, WrittenSettingsReadBackTheSame) {
+    TempWorkDir dir;
+    LimitsSettings settings;
+    settings.hysteresis = {0.25, 3.5};
+    settings.channels[2] = {true, {std::nullopt, 30.125}, {std::nullopt, std::nullopt}};
+    settings.channels[9] = {false, {-20.0, -18.5}, {40.0, 60.0}};
+    ASSERT_TRUE(alarm_limits::WriteLimitsFile(alarm_limits::kLimitsFile, settings).ok);
+
+    LimitsSettings read;
+    const FileResult result = alarm_limits::ReadLimitsFile(alarm_limits::kLimitsFile, false, read);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(read == settings);
+}
+
+TEST(LimitsFile, HandWrittenFileWithCommentsCommasAndKeysLeftOut) {
+    const auto parsed = ParseLimits(
+        "; cold room\r\n[Channel3]\r\nEnabled = 1\r\nTemperatureHigh = 8,5\r\n\r\n"
+        "# archive room\n[Channel10]\nHumidityHigh=60\n",
+        nullptr);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_TRUE(parsed->channels[2].enabled);
+    EXPECT_EQ(parsed->channels[2].temperature.high, 8.5);
+    EXPECT_FALSE(parsed->channels[2].temperature.low.has_value());
+    EXPECT_FALSE(parsed->channels[9].enabled);
+    EXPECT_EQ(parsed->channels[9].humidity.high, 60.0);
+    EXPECT_EQ(parsed->hysteresis.temperature, 0.5);
+    EXPECT_EQ(parsed->hysteresis.humidity, 2.0);
+}
+
+TEST(LimitsFile, MistakesAreRefusedWithTheirLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"[Channel3]\nTemperatureHigh=3O\n", "line 2: TemperatureHigh: '3O' is not a number"},
+        {"[Channel11]\n", "line 1: unknown section [Channel11]"},
+        {"[Channel0]\n", "line 1: unknown section [Channel0]"},
+        {"[Channel03]\n", "line 1: unknown section [Channel03]"},
+        {"[Channel3\n", "line 1: section name without ']'"},
+        {"[Channel3]\nTemperatureMax=3\n", "line 2: unknown key TemperatureMax"},
+        {"[Channel3]\nEnabled=yes\n", "line 2: Enabled: 'yes' is not a number"},
+        {"[Channel3]\nEnabled=2\n", "line 2: Enabled is 0 or 1"},
+        {"TemperatureHigh=3\n", "line 1: TemperatureHigh stands before any section"},
+        {"[Channel3]\nTemperatureHigh\n", "line 2: expected key=value"},
+        {"[Hysteresis]\nTemperature=-1\n",
+         "line 2: Temperature: a hysteresis is a number of 0 or more"},
+        {"[Hysteresis]\nHumidity=\n", "line 2: Humidity: a hysteresis is a number of 0 or more"},
+        {"[Hysteresis]\nPressure=1\n", "line 2: unknown key Pressure in [Hysteresis]"},
+        {"[Channel4]\nTemperatureHigh=5\nTemperatureLow=5\n",
+         "[Channel4]: upper limit 5.00 is not above lower limit 5.00"},
+        {"[Channel4]\nHumidityLow=70\nHumidityHigh=60\n",
+         "[Channel4]: upper limit 60.00 is not above lower limit 70.00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseError(c.text), c.error) << c.text;
+}
+
+TEST(LimitsFile, MissingFileIsNoLimitsAtStartButAnErrorWhenNamed) {
+    TempWorkDir dir;
+    LimitsSettings settings;
+    settings.channels[0].enabled = true;
+    EXPECT_TRUE(alarm_limits::ReadLimitsFile("Limits.ini", true, settings).ok);
+    EXPECT_TRUE(settings == LimitsSettings{});
+
+    const FileResult named = alarm_limits::ReadLimitsFile("Limits.ini", false, settings);
+    EXPECT_FALSE(named.ok);
+    EXPECT_EQ(named.message.rfind("Limits.ini: ", 0), 0u) << named.message;
+
+    std::ofstream("Bad.ini") << "[Channel1]\nTemperatureLow=9\nTemperatureHigh=1\n";
+    const FileResult bad = alarm_limits::ReadLimitsFile("Bad.ini", true, settings);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.message, "Bad.ini: [Channel1]: upper limit 1.00 is not above lower limit 9.00");
+}
+
+// Only readings accepted in the sample reach the monitor; a humidity needs
+// its wet bulb accepted as well.
+TEST(AlarmSample, TakesOnlyAcceptedReadingsAndHumiditiesWithAnAcceptedWetBulb) {
+    CTarvikDoc doc;
+    const int slot = 4;
+    for (int k = 0; k < kChannelCount; ++k) {
+        doc.Temperatures(k)[slot] = 20.0 + k;
+        doc.Humidities(k)[slot] = 50.0 + k;
+    }
+    doc.Temperatures(5)[slot] = CTarvikDoc::kNoValue;
+    doc.Humidities(6)[slot] = std::nan("");
+    const std::uint16_t accepted = 0b1001101101;  // 1, 3, 4, 6, 7, 10
+
+    const auto withWet = alarm_limits::SampleAt(doc, slot, accepted, 9);
+    const auto wetRefused = alarm_limits::SampleAt(doc, slot, accepted, 1);
+    const auto noWet = alarm_limits::SampleAt(doc, slot, accepted, -1);
+    for (int k = 0; k < kChannelCount; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const bool isAccepted = (accepted >> k) & 1;
+        if (isAccepted && k != 5)
+            EXPECT_EQ(withWet.temperatures[i], 20.0 + k) << k;
+        else
+            EXPECT_FALSE(withWet.temperatures[i].has_value()) << k;
+        if (isAccepted && k != 6)
+            EXPECT_EQ(withWet.humidities[i], 50.0 + k) << k;
+        else
+            EXPECT_FALSE(withWet.humidities[i].has_value()) << k;
+        EXPECT_FALSE(wetRefused.humidities[i].has_value()) << k;
+        EXPECT_FALSE(noWet.humidities[i].has_value()) << k;
+        EXPECT_EQ(noWet.temperatures[i], withWet.temperatures[i]) << k;
+    }
+}
+
+}  // namespace
