@@ -12,12 +12,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "acquisitionrun.h"
 #include "bench_tarvik_ratio.h"
-#include "capturejournal.h"
 #include "comport.h"
 #include "currentvalues.h"
 #include "kro7306.h"
+#include "measuringsession.h"
 
 namespace {
 
@@ -53,23 +52,26 @@ public:
     std::int64_t now = 1767333930;
 };
 
-void TickWork(benchmark::State& bench, CaptureJournal* journal, SteppingClock* clock) {
+// The session's tick with the read of the reply already done: the journal
+// (when created) gets a record for each stored sample and pushes when due.
+void TickWork(benchmark::State& bench, bool withJournal) {
     NoNotice notice;
-    CTarvikDoc doc;
-    AcquisitionSettings settings;
-    Readings readings;
     ProgramState program;
     CComPort port(notice);
-    CIniFile iniFile;
-    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
-                       SystemClock::Instance());
+    SteppingClock clock;
+    MeasuringSession session(program, port, notice, clock);
+    const auto path = std::filesystem::temp_directory_path() / "bench_tick.journal";
+    if (withJournal) {
+        std::filesystem::remove(path);
+        std::string error;
+        if (!session.Journal().CreateAt(path.string(), &error)) bench.SkipWithError(error.c_str());
+    }
+    CTarvikDoc& doc = session.Doc();
+    Readings& readings = session.LatestReadings();
     int redraws = 0;
-    run.onSampleStored = [&](int slot) {
+    session.onSampleStored = [&](int) {
         ++redraws;
-        if (!journal) return;
-        ++clock->now;
-        journal->AppendSample(doc, slot, readings.presentMask);
-        journal->PushIfDue();
+        ++clock.now;
     };
     const std::vector<std::uint8_t> reply = TenChannelReply();
     if (reply.size() != 58) bench.SkipWithError("reply frame is not 58 bytes");
@@ -82,29 +84,21 @@ void TickWork(benchmark::State& bench, CaptureJournal* journal, SteppingClock* c
             protocol.CheckReply(rx, reply.size()) &&
             DecodeCurrentValues(protocol.Payload(), protocol.PayloadLength(), readings);
         if (!valid) bench.SkipWithError("reply refused");
-        run.StoreSample();
+        session.Run().StoreSample();
         if (doc.SampleCount() == CTarvikDoc::kLastSlot) doc.SetSampleCount(0);
         benchmark::DoNotOptimize(doc.Humidities(3));
     }
+    session.Journal().Flush();
     benchmark::DoNotOptimize(redraws);
-}
+}  // the clean end deletes the journal
 
 void BM_TickWork(benchmark::State& bench) {
-    TickWork(bench, nullptr, nullptr);
+    TickWork(bench, false);
 }
 BENCHMARK(BM_TickWork)->Unit(benchmark::kNanosecond)->UseRealTime();
 
 void BM_TickWorkWithJournal(benchmark::State& bench) {
-    const auto path = std::filesystem::temp_directory_path() / "bench_tick.journal";
-    std::filesystem::remove(path);
-    SteppingClock clock;
-    {
-        CaptureJournal journal(clock);
-        std::string error;
-        if (!journal.CreateAt(path.string(), &error)) bench.SkipWithError(error.c_str());
-        TickWork(bench, &journal, &clock);
-        journal.Flush();
-    }  // the clean end deletes the file
+    TickWork(bench, true);
 }
 // A bounded count keeps the journal file small (about 20 MB).
 BENCHMARK(BM_TickWorkWithJournal)->Unit(benchmark::kNanosecond)->UseRealTime()->Iterations(200000);

@@ -5,18 +5,18 @@
 #include <memory>
 #include <string>
 
-#include "acquisitionrun.h"
-#include "capturejournal.h"
 #include "comport.h"
 #include "consolelog.h"
 #include "consolenotice.h"
 #include "linkkeeper.h"
+#include "measuringsession.h"
 #include "monitoroptions.h"
 #include "sampleoutput.h"
 #include "storerotation.h"
 
-// One run of `klv7306 monitor`: the acquisition run of the live program with
-// the tool's journal, output, store rotation and link keeping around it.
+// One run of `klv7306 monitor`: the live program's measuring session, its
+// journal kept where the run's files will be, with the tool's output, store
+// rotation and link keeping around it.
 // The command paces it with a 250 ms tick; tests call Step() directly.
 //
 //   Begin(now)   the journal (an interrupted run's recovered first) and the port
@@ -39,29 +39,25 @@ public:
     // Stops a run still going, writes the files and ends the journal.
     int Finish();
 
-    CTarvikDoc& Doc() { return doc_; }
+    CTarvikDoc& Doc() { return session_.Doc(); }
     long Stored() const { return stored_; }
     // Where the serial port's own error texts go: one line between two valid
     // replies, so a dead line is told once per loss, not at every request.
     void PortError(const std::string& text);
 
 private:
+    // Where a stored sample lands (a rotation moves it), then what follows it.
+    int PlaceSample(int slot);
     void OnSampleStored(int slot);
     void WatchJournal(int slot);
 
     const MonitorOptions& options_;
     const ConsoleLog& log_;
     std::FILE* out_;
-    CTarvikDoc doc_;
-    AcquisitionSettings settings_;
-    Readings readings_;
     ProgramState program_;
     ConsoleNotice notice_;
     std::unique_ptr<CComPort> port_;
-    SerialLine& line_;
-    CIniFile iniFile_;
-    AcquisitionRun run_;
-    CaptureJournal journal_;
+    MeasuringSession session_;
     SampleOutput output_;
     StoreRotation rotation_;
     LinkKeeper keeper_;

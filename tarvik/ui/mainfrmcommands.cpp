@@ -24,9 +24,7 @@
 #include "dlgsetparametrrh.h"
 #include "filechooser.h"
 #include "mainfrm.h"
-#include "measurementfile.h"
 #include "outputwnd.h"
-#include "spreadsheetexport.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
 #include "visualstyle.h"
@@ -89,13 +87,9 @@ bool CMainFrame::SaveMeasurements() {
     // Closing the channel choice without OK cancels the save: nothing is
     // written and an existing file stays as it was.
     if (RunModal(preview) != QDialog::Accepted) return false;
-    const FileResult result = measurement_file::Save(LocalPath(path), session_->Doc(), mask);
-    if (!result.ok) {
-        notice_.Show(result.message);
-        return false;
-    }
-    session_->Journal().MarkSaved();
-    return true;
+    const FileResult result = session_->Engine().Save(LocalPath(path), mask);
+    if (!result.ok) notice_.Show(result.message);
+    return result.ok;
 }
 
 void CMainFrame::OnFileOpen() {
@@ -105,13 +99,11 @@ void CMainFrame::OnFileOpen() {
 }
 
 void CMainFrame::OpenMeasurements(const QString& path) {
-    const FileResult result =
-        measurement_file::Open(LocalPath(path), session_->Doc(), session_->Time());
+    const FileResult result = session_->Engine().Open(LocalPath(path));
     if (!result.ok) {
         notice_.Show(result.message);
         return;
     }
-    session_->Journal().RecordContent(session_->Doc());
     view_->OnFileOpened();
 }
 
@@ -119,7 +111,7 @@ void CMainFrame::OnExport() {
     const QString path =
         AskSaveFileName(Text(tarvik_text::kExportPattern), Text(tarvik_text::kExportSuffix));
     if (path.isEmpty()) return;
-    const FileResult result = spreadsheet_export::Export(LocalPath(path), session_->Doc());
+    const FileResult result = session_->Engine().Export(LocalPath(path));
     if (!result.ok) notice_.Show(result.message);
 }
 

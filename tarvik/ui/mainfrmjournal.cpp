@@ -27,15 +27,13 @@ void CMainFrame::OfferUnfinishedJournals() {
             found.Delete();
             continue;
         }
-        CTarvikDoc& doc = session_->Doc();
         std::string error;
         const std::optional<journal_format::Summary> restored =
-            found.RestoreInto(doc, &session_->Settings(), &error);
+            session_->Engine().Restore(found, &error);
         if (!restored) {
             program_.Post(error, ProgramState::Severity::Error);
             return;  // the journal stays for another try
         }
-        session_->Journal().RecordContent(doc);  // unsaved, and in this program's journal now
         program_.Post(RestoredLine(*restored), ProgramState::Severity::Info);
         view_->OnFileOpened();
         found.Delete();

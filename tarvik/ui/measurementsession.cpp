@@ -1,33 +1,21 @@
 #include "measurementsession.h"
 
 #include "runtimer.h"
-#include "tarviktexts.h"
 
 MeasurementSession::MeasurementSession(ProgramState& program, Notice& notice, const Clock& clock,
                                        QObject* parent)
     : QObject(parent),
-      clock_(clock),
-      program_(program),
-      journal_(clock),
       runNotice_(notice, [this] { timer_->StopIfIdle(); }),
       port_(runNotice_),
-      run_(doc_, settings_, readings_, program, port_, iniFile_, runNotice_, clock_),
+      engine_(program, port_, runNotice_, clock),
       timer_(new RunTimer(
-          AcquisitionRun::kTimerId, AcquisitionRun::kTickMs,
-          [this] {
-              const bool wasRunning = run_.Running();
-              run_.Tick();
-              // A run ended by a tick (failure limit, full store) is pushed
-              // at once, as a stop is; otherwise the pusher runs when due.
-              if (wasRunning && !run_.Running())
-                  journal_.Flush();
-              else
-                  journal_.PushIfDue();
-          },
-          [this] { return run_.Running(); }, this)) {
-    run_.onSampleStored = [this](int slot) {
-        journal_.AppendSample(doc_, slot, readings_.presentMask);
+          AcquisitionRun::kTimerId, AcquisitionRun::kTickMs, [this] { engine_.Tick(); },
+          [this] { return engine_.Running(); }, this)) {
+    engine_.onSampleStored = [this](int slot) {
         if (onSampleStored) onSampleStored(slot);
+    };
+    engine_.onReset = [this] {
+        if (onReset) onReset();
     };
 }
 
@@ -35,31 +23,17 @@ MeasurementSession::MeasurementSession(ProgramState& program, Notice& notice, co
 // destructor releases the port.
 MeasurementSession::~MeasurementSession() = default;
 
-bool MeasurementSession::StartJournal(const std::string& folder) {
-    std::string error;
-    if (journal_.CreateIn(folder, &error)) return true;
-    program_.Post(tarvik_text::kJournalOff + error, ProgramState::Severity::Warning);
-    return false;
-}
-
 void MeasurementSession::StartStop() {
-    if (run_.Running())
-        Stop();
-    else if (run_.Start())
+    if (engine_.StartStop())
         timer_->Start();
+    else
+        timer_->Stop();
 }
 
 void MeasurementSession::Stop() {
-    if (!run_.Running()) return;
-    run_.Stop();
+    if (!engine_.Running()) return;
+    engine_.Stop();
     timer_->Stop();
-    journal_.Flush();
-}
-
-void MeasurementSession::Reset() {
-    run_.Reset();
-    journal_.RecordReset();
-    if (onReset) onReset();
 }
 
 void MeasurementSession::Tick() {

@@ -2,22 +2,17 @@
 
 #include <QObject>
 #include <functional>
-#include <memory>
 
-#include "acquisitionrun.h"
-#include "capturejournal.h"
 #include "comport.h"
-#include "graphstate.h"
+#include "measuringsession.h"
 #include "messageboxnotice.h"
 
 class RunTimer;
 
-// What the measuring window works on, held in one place: the sample store,
-// the acquisition settings and latest readings, the chart's graph state, the
-// settings files, the serial port and the acquisition run with its 250 ms
-// timer 10000, and the capture journal that follows every change of the
-// store. The dialogs and panes reach these through the references below;
-// nothing here is copied.
+// The measuring window's session: the engine's measuring session on the
+// serial port, with the run's 250 ms timer 10000 and the boxes that stop
+// it. The dialogs and panes reach the store, settings, readings and graph
+// state through the references below; nothing here is copied.
 class MeasurementSession : public QObject {
     Q_OBJECT
 
@@ -28,29 +23,30 @@ public:
                        const Clock& clock = SystemClock::Instance(), QObject* parent = nullptr);
     ~MeasurementSession() override;
 
-    CTarvikDoc& Doc() { return doc_; }
-    AcquisitionSettings& Settings() { return settings_; }
-    Readings& LatestReadings() { return readings_; }
-    GraphState& Graph() { return graph_; }
-    CIniFile& IniFile() { return iniFile_; }
-    const Clock& Time() const { return clock_; }
-    AcquisitionRun& Run() { return run_; }
+    // The files, the restore and all the rest that is no window's work.
+    MeasuringSession& Engine() { return engine_; }
+    CTarvikDoc& Doc() { return engine_.Doc(); }
+    AcquisitionSettings& Settings() { return engine_.Settings(); }
+    Readings& LatestReadings() { return engine_.LatestReadings(); }
+    GraphState& Graph() { return engine_.Graph(); }
+    CIniFile& IniFile() { return engine_.IniFile(); }
+    const Clock& Time() const { return engine_.Time(); }
+    AcquisitionRun& Run() { return engine_.Run(); }
     RunTimer& Timer() { return *timer_; }
-    // Off until StartJournal(); it still tracks unsaved samples then.
-    CaptureJournal& Journal() { return journal_; }
+    CaptureJournal& Journal() { return engine_.Journal(); }
 
     // Starts this program's capture journal in folder; a failure is posted
     // as a warning and the program goes on without one.
-    bool StartJournal(const std::string& folder);
+    bool StartJournal(const std::string& folder) { return engine_.StartJournal(folder); }
 
-    bool Running() const { return run_.Running(); }
+    bool Running() const { return engine_.Running(); }
     // Command 32772: starts a run (and the timer) when idle, stops it otherwise.
     void StartStop();
     // The stop of a running run, as "Стоп" does it, with the journal pushed
     // to the disk; nothing when idle.
     void Stop();
     // Command 32773: clears the store; a running run goes on into slot 0.
-    void Reset();
+    void Reset() { engine_.Reset(); }
     // One tick of timer 10000 (tests call it directly).
     void Tick();
 
@@ -59,16 +55,8 @@ public:
     std::function<void()> onReset;
 
 private:
-    const Clock& clock_;
-    ProgramState& program_;
-    CTarvikDoc doc_;
-    CaptureJournal journal_;
-    AcquisitionSettings settings_;
-    Readings readings_;
-    GraphState graph_;
-    CIniFile iniFile_;
     BeforeBoxNotice runNotice_;
     CComPort port_;
-    AcquisitionRun run_;
+    MeasuringSession engine_;
     RunTimer* timer_;
 };

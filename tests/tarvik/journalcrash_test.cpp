@@ -8,42 +8,32 @@
 #include <memory>
 #include <string>
 
-#include "acquisitionrun.h"
-#include "capturejournal.h"
 #include "comport.h"
 #include "journalrestore.h"
+#include "measuringsession.h"
 #include "simulator.h"
 #include "testsupport.h"
 
 namespace {
 
-// The child: a run with its journal, ticking as fast as the instrument
-// answers, telling the parent through the pipe each sample it has stored.
+// The child: a measuring session with its journal, ticking as fast as the
+// instrument answers, telling the parent through the pipe each sample it
+// has stored.
 [[noreturn]] void RunUntilKilled(const std::string& device, const std::string& journalPath,
                                  int report) {
     RecordingNotice notice;
-    CTarvikDoc doc;
-    AcquisitionSettings settings;
-    Readings readings;
     ProgramState program;
     CComPort port(notice);
-    CIniFile iniFile;
-    AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
-                       SystemClock::Instance());
-    CaptureJournal journal;
+    MeasuringSession session(program, port, notice);
     std::string error;
-    if (!journal.CreateAt(journalPath, &error)) _exit(2);
-    run.onSampleStored = [&](int slot) {
-        journal.AppendSample(doc, slot, readings.presentMask);
+    if (!session.Journal().CreateAt(journalPath, &error)) _exit(2);
+    session.onSampleStored = [&](int slot) {
         const int stored = slot + 1;
         if (write(report, &stored, sizeof stored) != sizeof stored) _exit(3);
     };
-    if (!run.Start(device, "9600")) _exit(4);
-    for (;;) {
-        run.Tick();
-        journal.PushIfDue();
-        if (!run.Running()) _exit(5);
-    }
+    if (!session.Start(device, "9600")) _exit(4);
+    for (;;)
+        if (!session.Tick()) _exit(5);
 }
 
 TEST(JournalCrashTest, AKilledRunLeavesEverySampleItStored) {

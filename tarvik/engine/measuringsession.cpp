@@ -1,0 +1,90 @@
+#include "measuringsession.h"
+
+#include "journalrestore.h"
+#include "measurementfile.h"
+#include "spreadsheetexport.h"
+#include "tarviktexts.h"
+
+MeasuringSession::MeasuringSession(ProgramState& program, SerialLine& line, Notice& notice,
+                                   const Clock& clock)
+    : clock_(clock),
+      program_(program),
+      journal_(clock),
+      run_(doc_, settings_, readings_, program, line, iniFile_, notice, clock) {
+    run_.onSampleStored = [this](int slot) { OnSampleStored(slot); };
+}
+
+void MeasuringSession::OnSampleStored(int slot) {
+    if (placeSample) slot = placeSample(slot);
+    journal_.AppendSample(doc_, slot, readings_.presentMask);
+    if (onSampleStored) onSampleStored(slot);
+}
+
+bool MeasuringSession::StartJournal(const std::string& folder) {
+    std::string error;
+    if (journal_.CreateIn(folder, &error)) return true;
+    program_.Post(tarvik_text::kJournalOff + error, ProgramState::Severity::Warning);
+    return false;
+}
+
+bool MeasuringSession::Start() {
+    return run_.Start();
+}
+
+bool MeasuringSession::Start(const std::string& portName, const std::string& speedText) {
+    return run_.Start(portName, speedText);
+}
+
+bool MeasuringSession::StartStop() {
+    if (run_.Running())
+        Stop();
+    else
+        run_.Start();
+    return run_.Running();
+}
+
+void MeasuringSession::Stop() {
+    run_.Stop();
+    journal_.Flush();
+}
+
+void MeasuringSession::Reset() {
+    run_.Reset();
+    journal_.RecordReset();
+    if (onReset) onReset();
+}
+
+bool MeasuringSession::Tick() {
+    const bool wasRunning = run_.Running();
+    run_.Tick();
+    // A run ended by a tick (failure limit, full store) is pushed at once,
+    // as a stop is; otherwise the pusher runs when due.
+    if (wasRunning && !run_.Running())
+        journal_.Flush();
+    else
+        journal_.PushIfDue();
+    return run_.Running();
+}
+
+FileResult MeasuringSession::Open(const std::string& path) {
+    FileResult result = measurement_file::Open(path, doc_, clock_);
+    if (result.ok) journal_.RecordContent(doc_);
+    return result;
+}
+
+FileResult MeasuringSession::Save(const std::string& path, std::uint32_t channelMask) {
+    FileResult result = measurement_file::Save(path, doc_, channelMask);
+    if (result.ok) journal_.MarkSaved();
+    return result;
+}
+
+FileResult MeasuringSession::Export(const std::string& path) {
+    return spreadsheet_export::Export(path, doc_);
+}
+
+std::optional<journal_format::Summary> MeasuringSession::Restore(const UnfinishedJournal& found,
+                                                                 std::string* error) {
+    std::optional<journal_format::Summary> restored = found.RestoreInto(doc_, &settings_, error);
+    if (restored) journal_.RecordContent(doc_);  // unsaved, and in this program's journal now
+    return restored;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "acquisitionrun.h"
+#include "capturejournal.h"
+#include "fileresult.h"
+#include "graphstate.h"
+#include "journalformat.h"
+
+class UnfinishedJournal;
+
+// One measuring session: the sample store, the acquisition settings and
+// latest readings, the chart's graph state, the settings files, the
+// acquisition run on the given line, and the capture journal that follows
+// every change of the store. The window and the command-line tool are two
+// front ends on it: they own the timing (a timer, a paced loop, or a test's
+// calls to Tick()) and how messages reach the user; the journal's
+// bookkeeping is done here, so both keep it alike:
+//
+//   a stored sample     -> appended to the journal, then onSampleStored
+//   every tick          -> pushed to the disk when due; at once when the
+//                          tick ended the run
+//   Stop                -> pushed to the disk
+//   Reset               -> recorded, then onReset
+//   Open, Restore       -> the store's whole content recorded
+//   a successful Save   -> marked saved
+class MeasuringSession {
+public:
+    // program, line, notice and clock outlive the session; notice gets the
+    // run's and the port's boxes, program the message pane's lines.
+    MeasuringSession(ProgramState& program, SerialLine& line, Notice& notice,
+                     const Clock& clock = SystemClock::Instance());
+    MeasuringSession(const MeasuringSession&) = delete;
+    MeasuringSession& operator=(const MeasuringSession&) = delete;
+
+    CTarvikDoc& Doc() { return doc_; }
+    AcquisitionSettings& Settings() { return settings_; }
+    Readings& LatestReadings() { return readings_; }
+    GraphState& Graph() { return graph_; }
+    CIniFile& IniFile() { return iniFile_; }
+    const Clock& Time() const { return clock_; }
+    AcquisitionRun& Run() { return run_; }
+    // Off until StartJournal() or Journal().CreateAt(); it still tracks
+    // unsaved samples then.
+    CaptureJournal& Journal() { return journal_; }
+
+    // Starts this program's capture journal in folder; a failure is posted
+    // as a warning and the program goes on without one.
+    bool StartJournal(const std::string& folder);
+
+    bool Running() const { return run_.Running(); }
+    // Starts a run on the port named in ComPort.ini, or on an explicit port
+    // and speed text; Running() after it.
+    bool Start();
+    bool Start(const std::string& portName, const std::string& speedText);
+    // Command 32772: Start() when idle, Stop() otherwise; Running() after it.
+    bool StartStop();
+    // Ends a running run ("Мониторинг остановлен") and pushes the journal to
+    // the disk, the end of a run that a tick ended included.
+    void Stop();
+    // Command 32773: clears the store; a running run goes on into slot 0.
+    void Reset();
+    // One 250 ms step of the run and of the journal's pushes; Running() after it.
+    bool Tick();
+
+    // The store's files. Open and Save leave the journal knowing what the
+    // store holds; a failure's message is for the user's box.
+    FileResult Open(const std::string& path);
+    FileResult Save(const std::string& path, std::uint32_t channelMask);
+    FileResult Export(const std::string& path);
+    // An earlier program's journal into the store (with the humidities of
+    // the current settings); nullopt with the reason, the store then as
+    // RestoreInto leaves it and found kept for another try.
+    std::optional<journal_format::Summary> Restore(const UnfinishedJournal& found,
+                                                   std::string* error);
+
+    // Called first with the slot of each stored sample (its time stamp set,
+    // the count not yet advanced); returns the slot it sits in afterwards:
+    // the tool's store rotation may move it to slot 0 of a fresh store. The
+    // journal records it there.
+    std::function<int(int slot)> placeSample;
+    // Told of each stored sample once the journal has it, before the count
+    // advances, and after a reset.
+    std::function<void(int slot)> onSampleStored;
+    std::function<void()> onReset;
+
+private:
+    void OnSampleStored(int slot);
+
+    const Clock& clock_;
+    ProgramState& program_;
+    CTarvikDoc doc_;
+    CaptureJournal journal_;
+    AcquisitionSettings settings_;
+    Readings readings_;
+    GraphState graph_;
+    CIniFile iniFile_;
+    AcquisitionRun run_;
+};
