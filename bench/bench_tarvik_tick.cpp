@@ -59,7 +59,7 @@ void TickWork(benchmark::State& bench, CaptureJournal* journal, SteppingClock* c
     AcquisitionSettings settings;
     Readings readings;
     ProgramState program;
-    CComPort port(notice);
+    CComPort port;
     CIniFile iniFile;
     AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
                        SystemClock::Instance());

@@ -29,9 +29,9 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
       log_(log),
       out_(out),
       notice_(log),
-      port_(line ? nullptr
-                 : std::make_unique<CComPort>(
-                       notice_, [this](const std::string& text) { PortError(text); })),
+      port_(line ? nullptr : std::make_unique<CComPort>([this](const std::string& text) {
+          PortError(text);
+      })),
       line_(line ? *line : *port_),
       run_(doc_, settings_, readings_, program_, line_, iniFile_, notice_, clock),
       journal_(clock),

@@ -22,6 +22,7 @@
 #include "pelmaratexts.h"
 #include "runtimer.h"
 #include "speedlist.h"
+#include "stdoutlineerrors.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ CPelmaraDlg::CPelmaraDlg(Notice* notice, QWidget* parent)
                      progress_->setValue(run_.Progress());
                      status_->setText(QString::fromStdString(run_.Status()));
                  }),
-      line_(runNotice_),
+      line_(PrintLineErrorToStdout),
       run_(line_, runNotice_) {
     // Without ComPort.ini this writes one with COM1 at 9600; a folder that
     // cannot take it is reported at Start, where the file is written again.

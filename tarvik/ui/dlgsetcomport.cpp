@@ -12,6 +12,7 @@
 #include "dialogwidgets.h"
 #include "portsfolder.h"
 #include "speedlist.h"
+#include "stdoutlineerrors.h"
 
 using namespace dialog_widgets;
 
@@ -106,11 +107,9 @@ void CDlgSetComPort::OnSave() {
 
 void CDlgSetComPort::OnTest() {
     // The port's own message box comes first when the open fails.
-    CComPort trial(notice_);
-    const PortHandle handle = trial.OpenPortByNumber(PortIndex(), SpeedIndex());
-    status_->setText(
-        Text(handle == INVALID_PORT_HANDLE ? dialog_text::kPortFailed : dialog_text::kPortFine));
-    ClosePortHandle(handle);
+    CComPort trial(PrintLineErrorToStdout);
+    const bool opened = trial.OpenByNumber(PortIndex(), SpeedIndex(), notice_) != nullptr;
+    status_->setText(Text(opened ? dialog_text::kPortFine : dialog_text::kPortFailed));
     ShowDevice();  // the link may have come or gone meanwhile
 }
 

@@ -1,6 +1,7 @@
 #include "measurementsession.h"
 
 #include "runtimer.h"
+#include "stdoutlineerrors.h"
 #include "tarviktexts.h"
 
 MeasurementSession::MeasurementSession(ProgramState& program, Notice& notice, const Clock& clock,
@@ -10,7 +11,7 @@ MeasurementSession::MeasurementSession(ProgramState& program, Notice& notice, co
       program_(program),
       journal_(clock),
       runNotice_(notice, [this] { timer_->StopIfIdle(); }),
-      port_(runNotice_),
+      port_(PrintLineErrorToStdout),
       run_(doc_, settings_, readings_, program, port_, iniFile_, runNotice_, clock_),
       timer_(new RunTimer(
           AcquisitionRun::kTimerId, AcquisitionRun::kTickMs,

@@ -36,7 +36,7 @@ protected:
 
     std::unique_ptr<SimulatedPort> port_;  // first, so it outlives the run's open port
     RecordingNotice notice;
-    CComPort line{notice};
+    CComPort line;
     ArchiveRun run{line, notice};
 };
 

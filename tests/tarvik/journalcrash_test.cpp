@@ -26,7 +26,7 @@ namespace {
     AcquisitionSettings settings;
     Readings readings;
     ProgramState program;
-    CComPort port(notice);
+    CComPort port;
     CIniFile iniFile;
     AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice,
                        SystemClock::Instance());

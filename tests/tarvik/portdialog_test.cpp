@@ -114,10 +114,8 @@ TEST_F(PortDialogTest, TestOpensAndClosesThePort) {
     EXPECT_TRUE(notice.texts.empty());
 
     // Closed again: another owner can open it.
-    CComPort run(notice);
-    const PortHandle handle = run.OpenPortByNumber(0, 4);
-    EXPECT_NE(handle, INVALID_PORT_HANDLE);
-    ClosePortHandle(handle);
+    CComPort run;
+    EXPECT_NE(run.OpenByNumber(0, 4, notice), nullptr);
 }
 
 TEST_F(PortDialogTest, TestOnAMissingPortShowsThePortsNoticeThenTheFailure) {
@@ -131,23 +129,22 @@ TEST_F(PortDialogTest, TestOnAMissingPortShowsThePortsNoticeThenTheFailure) {
 }
 
 TEST_F(PortDialogTest, TestWhileARunHoldsThePortFailsAndLeavesTheRunsConnectionWorking) {
-    CComPort run(notice);
-    const PortHandle handle = run.OpenPortByNumber(0, 4);
-    ASSERT_NE(handle, INVALID_PORT_HANDLE);
+    CComPort run;
+    const auto held = run.OpenByNumber(0, 4, notice);
+    ASSERT_NE(held, nullptr);
 
     CDlgSetComPort dialog(iniFile, notice);
     Click(dialog, kTest);
     EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка при обращении к COM1"});
     EXPECT_EQ(Status(dialog), Q(text::kPortFailed));
 
-    // The run still asks and is answered on its own handle.
+    // The run still asks and is answered on its own line.
     std::uint8_t request[64] = {};
     const std::uint8_t length = Kro7306().RequestCurrentValues(request, 0xFFFF);
-    EXPECT_EQ(run.WriteBytes(run.Handle(), request, length), length);
+    EXPECT_EQ(held->Write(request, length), length);
     std::uint8_t reply[60] = {};
-    EXPECT_GT(run.ReadBlock(run.Handle(), reply, sizeof reply), 0u);
+    EXPECT_GT(held->Read(reply, sizeof reply), 0u);
     EXPECT_EQ(instrument.Sim().RepliesSent(), 1);
-    ClosePortHandle(handle);
 }
 
 TEST_F(PortDialogTest, SaveThatCannotWriteSaysWhyAndDoesNotClaimSuccess) {
