@@ -1,18 +1,16 @@
 #include "measurementsession.h"
 
 #include "runtimer.h"
-#include "stdoutlineerrors.h"
 #include "tarviktexts.h"
 
-MeasurementSession::MeasurementSession(ProgramState& program, Notice& notice, const Clock& clock,
-                                       QObject* parent)
+MeasurementSession::MeasurementSession(ProgramState& program, SerialLine& line, Notice& notice,
+                                       const Clock& clock, QObject* parent)
     : QObject(parent),
       clock_(clock),
       program_(program),
       journal_(clock),
       runNotice_(notice, [this] { timer_->StopIfIdle(); }),
-      port_(PrintLineErrorToStdout),
-      run_(doc_, settings_, readings_, program, port_, iniFile_, runNotice_, clock_),
+      run_(doc_, settings_, readings_, program, line, iniFile_, runNotice_, clock_),
       timer_(new RunTimer(
           AcquisitionRun::kTimerId, AcquisitionRun::kTickMs,
           [this] {

@@ -6,15 +6,15 @@
 
 #include "acquisitionrun.h"
 #include "capturejournal.h"
-#include "comport.h"
 #include "graphstate.h"
 #include "messageboxnotice.h"
+#include "serialline.h"
 
 class RunTimer;
 
 // What the measuring window works on, held in one place: the sample store,
 // the acquisition settings and latest readings, the chart's graph state, the
-// settings files, the serial port and the acquisition run with its 250 ms
+// settings files, the acquisition run on the given serial line with its 250 ms
 // timer 10000, and the capture journal that follows every change of the
 // store. The dialogs and panes reach these through the references below;
 // nothing here is copied.
@@ -22,9 +22,10 @@ class MeasurementSession : public QObject {
     Q_OBJECT
 
 public:
-    // notice: where the run's and the port's boxes go. The timer is stopped
-    // before any box that ends a run, so no tick falls due under it.
-    MeasurementSession(ProgramState& program, Notice& notice,
+    // line: where the run opens its port. notice: where the run's and the
+    // port's boxes go. The timer is stopped before any box that ends a run,
+    // so no tick falls due under it.
+    MeasurementSession(ProgramState& program, SerialLine& line, Notice& notice,
                        const Clock& clock = SystemClock::Instance(), QObject* parent = nullptr);
     ~MeasurementSession() override;
 
@@ -68,7 +69,6 @@ private:
     GraphState graph_;
     CIniFile iniFile_;
     BeforeBoxNotice runNotice_;
-    CComPort port_;
     AcquisitionRun run_;
     RunTimer* timer_;
 };

@@ -6,6 +6,7 @@
 #include "archivehelpers.h"
 #include "archiverun.h"
 #include "comport.h"
+#include "simulatedport.h"
 
 namespace {
 

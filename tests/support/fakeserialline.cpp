@@ -38,7 +38,7 @@ std::unique_ptr<OpenedLine> FakeSerialLine::Open(const std::string& portName,
     ++opens;
     openedName = portName;
     openedSpeed = speedText;
-    if (failOpen || open_) {  // no sharing: a second open fails too
+    if (failOpen || missingPorts.contains(portName) || open_) {  // no sharing either
         notice.Show(kPortAccessErrorPrefix + portName);
         return nullptr;
     }

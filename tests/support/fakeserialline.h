@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     // written since the last read (empty when there was none).
     std::function<Bytes(const Bytes& request)> responder;
     bool failOpen = false;
+    // Port names whose open fails as a port without its device does (a link
+    // to nothing).
+    std::set<std::string> missingPorts;
 
     // OpenByNumber(i, s) records the name "COM<i+1>" and SpeedText(s).
     std::string openedName;
@@ -47,7 +51,8 @@ public:
     std::vector<Bytes> writes;
     bool IsOpen() const { return open_; }
 
-    // A failing open (failOpen, or the port already open: no sharing) tells
+    // A failing open (failOpen, a missing port, or the port already open: no
+    // sharing) tells
     // notice what the real port tells ("Ошибка при обращении к COM1").
     std::unique_ptr<OpenedLine> Open(const std::string& portName, const std::string& speedText,
                                      Notice& notice) override;
