@@ -43,7 +43,7 @@ void ReadArchive(benchmark::State& state, bool fast) {
             .string();
     for (auto _ : state) {
         QuietNotice notice;
-        CComPort port(notice);
+        CComPort port;
         ArchiveRun run(port, notice);
         ArchiveSettings settings;
         settings.portName = simulator.DevicePath();

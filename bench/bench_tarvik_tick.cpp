@@ -57,7 +57,7 @@ public:
 void TickWork(benchmark::State& bench, bool withJournal) {
     NoNotice notice;
     ProgramState program;
-    CComPort port(notice);
+    CComPort port;
     SteppingClock clock;
     MeasuringSession session(program, port, notice, clock);
     const auto path = std::filesystem::temp_directory_path() / "bench_tick.journal";

@@ -188,7 +188,7 @@ int RunArchiveCommand(int argc, char** argv) {
     ConsoleLog log;
     log.UseTelegrafMarks(influx);
     ConsoleNotice notice(log);
-    CComPort port(notice, log.ErrorSink());
+    CComPort port(log.ErrorSink());
     ArchiveRun run(port, notice);
     ArchiveOutput output(STDOUT_FILENO);
     ArchiveLines maker(settings.device, lineOptions.name);

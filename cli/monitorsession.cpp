@@ -29,9 +29,9 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
       log_(log),
       out_(out),
       notice_(log),
-      port_(line ? nullptr
-                 : std::make_unique<CComPort>(
-                       notice_, [this](const std::string& text) { PortError(text); })),
+      port_(line ? nullptr : std::make_unique<CComPort>([this](const std::string& text) {
+          PortError(text);
+      })),
       session_(program_, line ? *line : *port_, notice_, clock),
       output_{options.format, options.name, options.wetGiven, options.wetChannel},
       rotation_(options.krFile, options.csvFile, log),

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "commontexts.h"
@@ -53,101 +54,48 @@ bool WaitReady(int fd, short events, SteadyClock::time_point until, bool& failed
     return false;
 }
 
-}  // namespace
+// One open port: the descriptor and what its line-error counters said at
+// the open. Closing drops the exclusive mark and the flock.
+class OpenedComPort : public OpenedLine {
+public:
+    OpenedComPort(int fd, LineErrorSink lineErrors) : fd_(fd), lineErrors_(std::move(lineErrors)) {}
+    ~OpenedComPort() override {
+        // A pseudo-terminal keeps its exclusive mark while the other end
+        // lives, which would lock every later open out; a real port drops it
+        // anyway.
+        ::ioctl(fd_, TIOCNXCL);
+        ::close(fd_);  // also drops the flock
+    }
 
-void ClosePortHandle(PortHandle handle) {
-    if (handle == INVALID_PORT_HANDLE) return;
-    // A pseudo-terminal keeps its exclusive mark while the other end lives,
-    // which would lock every later open out; a real port drops it anyway.
-    ::ioctl(handle, TIOCNXCL);
-    ::close(handle);  // also drops the flock
-}
+    std::uint32_t Write(const std::uint8_t* buffer, std::uint32_t count) override;
+    std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count) override;
+    void DiscardInput() override { ttyline::DiscardInput(fd_); }
 
-void PrintToStdout(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
+    // Once the line is set up: the counts later line errors are told by.
+    void RememberErrorCounts() {
+        ttyline::ErrorCounts counts;
+        if (ttyline::ReadErrorCounts(fd_, &counts))
+            countsAtOpen_ = {counts.frame, counts.parity, counts.overrun, counts.brk, true};
+    }
 
-void PrintToStderr(const std::string& text) {
-    std::fputs(text.c_str(), stderr);
-}
-
-CComPort::CComPort(Notice& notice, LineErrorSink lineErrors)
-    : notice_(notice), lineErrors_(std::move(lineErrors)) {}
-
-CComPort::~CComPort() = default;  // the owner closes the handle
-
-std::string CComPort::PortName(int portIndex) {
-    return "COM" + std::to_string(portIndex + 1);
-}
-
-PortHandle CComPort::OpenPortByNumber(int portIndex, int speedIndex) {
-    handle_ = OpenPort(PortName(portIndex), SpeedText(speedIndex));
-    return handle_;
-}
-
-PortHandle CComPort::OpenPort(const std::string& portName, const std::string& speedText) {
-    lineFailed_ = false;
-    countsAtOpen_ = LineErrorCounts{};
-    const std::string device = ResolvePortDevice(portName);
-    auto fail = [&](PortHandle result) {
-        notice_.Show(kPortAccessErrorPrefix + portName);
-        handle_ = result;
-        return result;
+private:
+    struct LineErrorCounts {
+        int frame = 0, parity = 0, overrun = 0, brk = 0;
+        bool known = false;  // false where the device keeps no counters (a pty)
     };
+    bool LineErrorSeen();
 
-    // Non-blocking open, so a modem line without carrier cannot hang us.
-    const int fd =
-        device.empty() ? -1 : ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        // Every program says the same about a missing group membership, on
-        // the port's error output (the tool's log marks it); the window
-        // programs' message box stays as it is.
-        if (!device.empty() && (errno == EACCES || errno == EPERM) && lineErrors_)
-            lineErrors_(PortPermissionText(device, CheckPortAccess(device)) + "\n");
-        return fail(INVALID_PORT_HANDLE);
-    }
-    // /dev/null, a plain file or a pipe opens as well as a port would, then
-    // takes every request and never answers: no run could tell it apart
-    // from a silent instrument, so it is refused here.
-    if (!::isatty(fd)) {
-        ::close(fd);
-        if (lineErrors_) lineErrors_(device + " is not a serial port (no terminal device)\n");
-        return fail(INVALID_PORT_HANDLE);
-    }
-    // No sharing: TIOCEXCL keeps out other users, flock also keeps out root
-    // and a second open from this process.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return fail(INVALID_PORT_HANDLE);
-    }
-    handle_ = fd;
+    int fd_;
+    LineErrorSink lineErrors_;
+    LineErrorCounts countsAtOpen_;
+    bool lineFailed_ = false;
+};
 
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(fd);
-    if (::ioctl(fd, TIOCEXCL) != 0) return fail(fd);
-    // Bytes left on the line from an earlier session (say, the answer to a
-    // request whose run had already ended) are no answer to anything of ours.
-    if (ttyline::DiscardQueues(fd) != 0) return fail(fd);
-    if (ttyline::SetRaw8N1(fd, SpeedRateOfText(speedText) /* 0 keeps the rate */) != 0)
-        return fail(fd);
-
-    ttyline::ErrorCounts counts;
-    if (ttyline::ReadErrorCounts(fd, &counts)) {
-        countsAtOpen_ = {counts.frame, counts.parity, counts.overrun, counts.brk, true};
-    }
-    return fd;
-}
-
-void CComPort::DiscardInput(PortHandle handle) {
-    if (handle >= 0) ttyline::DiscardInput(handle);
-}
-
-bool CComPort::LineErrorSeen(PortHandle handle) {
+bool OpenedComPort::LineErrorSeen() {
     if (lineFailed_) return true;
     if (!countsAtOpen_.known) return false;
     ttyline::ErrorCounts now;
-    if (!ttyline::ReadErrorCounts(handle, &now)) return false;
+    if (!ttyline::ReadErrorCounts(fd_, &now)) return false;
     // Like abort-on-error: once a line error is counted, the port stays
     // failed until it is reopened.
     lineFailed_ = now.frame != countsAtOpen_.frame || now.parity != countsAtOpen_.parity ||
@@ -155,24 +103,21 @@ bool CComPort::LineErrorSeen(PortHandle handle) {
     return lineFailed_;
 }
 
-std::uint32_t CComPort::WriteBytes(PortHandle handle, const std::uint8_t* buffer,
-                                   std::uint32_t count) {
+std::uint32_t OpenedComPort::Write(const std::uint8_t* buffer, std::uint32_t count) {
     const auto deadline =
         SteadyClock::now() + kTotalConstant + Milliseconds(std::int64_t{kTotalPerByteMs} * count);
     std::uint32_t written = 0;
     int error = 0;
-    if (handle < 0) {
-        error = EBADF;  // poll() would silently skip a negative descriptor
-    } else if (LineErrorSeen(handle)) {
+    if (LineErrorSeen()) {
         error = EIO;
     } else {
         while (written < count) {
             bool failed = false;
-            if (!WaitReady(handle, POLLOUT, deadline, failed)) {
+            if (!WaitReady(fd_, POLLOUT, deadline, failed)) {
                 if (failed) error = errno != 0 ? errno : EIO;
                 break;  // the write time-out ends the write, not an error
             }
-            const ssize_t n = ::write(handle, buffer + written, count - written);
+            const ssize_t n = ::write(fd_, buffer + written, count - written);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 error = errno;
@@ -189,10 +134,10 @@ std::uint32_t CComPort::WriteBytes(PortHandle handle, const std::uint8_t* buffer
     return written;
 }
 
-std::uint32_t CComPort::ReadBlock(PortHandle handle, std::uint8_t* buffer, std::uint32_t count) {
+std::uint32_t OpenedComPort::Read(std::uint8_t* buffer, std::uint32_t count) {
     const std::uint32_t wanted = count & 0xFFFF;
-    if (wanted == 0 || handle < 0) return 0;
-    if (LineErrorSeen(handle)) return 0;
+    if (wanted == 0) return 0;
+    if (LineErrorSeen()) return 0;
     const auto start = SteadyClock::now();
     const auto totalDeadline = start + kTotalConstant + Milliseconds(kTotalPerByteMs * wanted);
     std::uint32_t got = 0;
@@ -201,16 +146,76 @@ std::uint32_t CComPort::ReadBlock(PortHandle handle, std::uint8_t* buffer, std::
         auto until = totalDeadline;
         if (got > 0) until = std::min(until, SteadyClock::now() + kByteGap);
         bool failed = false;
-        if (!WaitReady(handle, POLLIN, until, failed)) {
+        if (!WaitReady(fd_, POLLIN, until, failed)) {
             if (failed) return 0;
             break;
         }
-        const ssize_t n = ::read(handle, buffer + got, wanted - got);
+        const ssize_t n = ::read(fd_, buffer + got, wanted - got);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) return 0;
         if (n == 0) break;  // readable but empty: the line has gone
         got += static_cast<std::uint32_t>(n);
     }
-    if (LineErrorSeen(handle)) return 0;
+    if (LineErrorSeen()) return 0;
     return got;
+}
+
+}  // namespace
+
+CComPort::CComPort(LineErrorSink lineErrors) : lineErrors_(std::move(lineErrors)) {}
+
+CComPort::~CComPort() = default;
+
+void CComPort::Tell(const std::string& text) const {
+    if (lineErrors_) lineErrors_(text);
+}
+
+std::unique_ptr<OpenedLine> CComPort::Open(const std::string& portName,
+                                           const std::string& speedText, Notice& notice) {
+    const std::string device = ResolvePortDevice(portName);
+    auto fail = [&](int fd) -> std::unique_ptr<OpenedLine> {
+        if (fd >= 0) ::close(fd);
+        notice.Show(kPortAccessErrorPrefix + portName);
+        return nullptr;
+    };
+
+    // Non-blocking open, so a modem line without carrier cannot hang us.
+    const int fd =
+        device.empty() ? -1 : ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Every program says the same about a missing group membership, on
+        // the port's error output (the tool's log marks it); the window
+        // programs' message box stays as it is.
+        if (!device.empty() && (errno == EACCES || errno == EPERM))
+            Tell(PortPermissionText(device, CheckPortAccess(device)) + "\n");
+        return fail(-1);
+    }
+    // /dev/null, a plain file or a pipe opens as well as a port would, then
+    // takes every request and never answers: no run could tell it apart
+    // from a silent instrument, so it is refused here.
+    if (!::isatty(fd)) {
+        Tell(device + " is not a serial port (no terminal device)\n");
+        return fail(fd);
+    }
+    // No sharing: TIOCEXCL keeps out other users, flock also keeps out root
+    // and a second open from this process.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(fd);
+
+    // From here the port is ours: the opened line closes it, failed or not.
+    auto line = std::make_unique<OpenedComPort>(fd, lineErrors_);
+    const int flags = ::fcntl(fd, F_GETFL);
+    bool ready = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    ready = ready && ::ioctl(fd, TIOCEXCL) == 0;
+    // Bytes left on the line from an earlier session (say, the answer to a
+    // request whose run had already ended) are no answer to anything of ours.
+    ready = ready && ttyline::DiscardQueues(fd) == 0;
+    ready = ready && ttyline::SetRaw8N1(fd, SpeedRateOfText(speedText) /* 0 keeps the rate */) == 0;
+    if (!ready) {
+        // A line that could not be set up (a rate the device will not make)
+        // is no working port; it is closed, not handed out.
+        line.reset();
+        return fail(-1);
+    }
+    line->RememberErrorCounts();
+    return line;
 }

@@ -1,4 +1,5 @@
 // Draws Pelmara's dialog for the manual, as it first opens.
+#include "comport.h"
 #include "pelmaradlg.h"
 #include "picturesupport.h"
 
@@ -6,7 +7,8 @@ namespace {
 
 bool DrawPelmara(const QString& folder, QString* error) {
     SilentNotice notice;
-    CPelmaraDlg dialog(&notice);
+    CComPort ports;  // the picture opens no port
+    CPelmaraDlg dialog(ports, &notice);
     return SaveWindowPicture(dialog, folder, "pelmara.png", error);
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cmath>
 
+#include "comport.h"
 #include "dlgsetchannel.h"
 #include "dlgsetcomport.h"
 #include "dlgsetparametrrh.h"
@@ -46,7 +47,8 @@ void FillMorning(CTarvikDoc& doc, const AcquisitionSettings& settings) {
 bool DrawTarvik(const QString& folder, QString* error) {
     ProgramState program;
     SilentNotice notice;
-    CMainFrame frame(program, &notice);
+    CComPort ports;  // no picture opens a port
+    CMainFrame frame(program, ports, &notice);
     frame.resize(1100, 720);
     MeasurementSession& session = frame.Session();
     FillMorning(session.Doc(), session.Settings());
@@ -57,7 +59,7 @@ bool DrawTarvik(const QString& folder, QString* error) {
     frame.View()->Relayout();
     if (!SaveWindowPicture(frame, folder, "tarvik-main.png", error)) return false;
 
-    CDlgSetComPort port(session.IniFile(), notice, &frame);
+    CDlgSetComPort port(session.IniFile(), ports, notice, &frame);
     if (!SaveWindowPicture(port, folder, "port-dialog.png", error)) return false;
     CDlgSetChannel channels(program, &frame);
     if (!SaveWindowPicture(channels, folder, "channels-dialog.png", error)) return false;

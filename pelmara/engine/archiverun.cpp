@@ -37,12 +37,9 @@ bool ArchiveRun::Start(const ArchiveSettings& settings) {
         return false;
     }
 
-    if (byIndex) {
-        handle_ = line_.OpenPortByNumber(settings_.portIndex, settings_.speedIndex);
-    } else {
-        handle_ = line_.OpenPort(settings_.portName, SpeedText(settings_.speedIndex));
-    }
-    if (handle_ == INVALID_PORT_HANDLE) {  // the line has told the user already
+    port_ = byIndex ? line_.OpenByNumber(settings_.portIndex, settings_.speedIndex, notice_)
+                    : line_.Open(settings_.portName, SpeedText(settings_.speedIndex), notice_);
+    if (!port_) {  // the line has told the user already
         outcome_ = ArchiveOutcome::PortError;
         status_ = pelmara_text::kPortError;
         return false;
@@ -86,7 +83,7 @@ void ArchiveRun::Tick() {
         notice_.Show(pelmara_text::kLinkError);
         return;
     }
-    if (handle_ == INVALID_PORT_HANDLE) {
+    if (!port_) {
         if (!WritePending()) return;
         End(ArchiveOutcome::PortError, pelmara_text::kComPortError);
         return;
@@ -121,12 +118,12 @@ bool ArchiveRun::Exchange() {
         // No request of this run is out: what comes now is the answer to an
         // earlier session's request, still on its way. It is let in for one
         // read time-out and dropped; the exchange counts as a failure.
-        line_.ReadBlock(handle_, receive_.data(), kReceiveSize);
-        line_.DiscardInput(handle_);
+        port_->Read(receive_.data(), kReceiveSize);
+        port_->DiscardInput();
     } else if (settings_.wholeFrameReads) {
-        received = ReadWholeFrame(line_, handle_, receive_.data(), kReceiveSize);
+        received = ReadWholeFrame(*port_, receive_.data(), kReceiveSize);
     } else {
-        received = line_.ReadBlock(handle_, receive_.data(), kReceiveSize);
+        received = port_->Read(receive_.data(), kReceiveSize);
     }
     // A valid reply is a whole, correctly summed frame whose payload echoes
     // the archive command and is long enough for the model's record.
@@ -146,7 +143,7 @@ bool ArchiveRun::Exchange() {
         // At the fast pace a reply is taken as soon as its frame is in; what
         // follows it (junk, the rest of a damaged frame) must not run into
         // the next reply.
-        if (settings_.wholeFrameReads && requestOut_) line_.DiscardInput(handle_);
+        if (settings_.wholeFrameReads && requestOut_) port_->DiscardInput();
         SendRequest();
     }
     return valid;
@@ -158,7 +155,7 @@ void ArchiveRun::SendRequest() {
         settings_.device == ArchiveDevice::Klv7306_8
             ? kro_.RequestArchiveRecords8(transmit_.data(), kAddress, record, 1)
             : kro_.RequestArchiveRecords(transmit_.data(), kAddress, record, 1);
-    line_.WriteBytes(handle_, transmit_.data(), length);
+    port_->Write(transmit_.data(), length);
     requestOut_ = true;
 }
 
@@ -213,6 +210,5 @@ void ArchiveRun::End(ArchiveOutcome outcome, const char* status) {
 }
 
 void ArchiveRun::ClosePort() {
-    line_.ClosePort(handle_);
-    handle_ = INVALID_PORT_HANDLE;
+    port_.reset();
 }

@@ -3,12 +3,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "archivedecoder.h"
 #include "inifile.h"
 #include "kro7306.h"
 #include "notice.h"
+#include "openedline.h"
 #include "pelmaratexts.h"
 #include "serialline.h"
 #include "speedlist.h"
@@ -66,7 +68,8 @@ enum class ArchiveOutcome {
 // after each Tick the owner shows Status() and Progress().
 //
 // Messages that need acknowledging go to the Notice; the port's own open
-// failure message comes from the line (CComPort) through the same Notice.
+// failure message comes from the line (SerialLine::Open) through the same
+// Notice.
 class ArchiveRun {
 public:
     static constexpr int kTickMs = 100;
@@ -127,7 +130,7 @@ private:
     Kro7306 kro_;
     ArchiveDecoder decoder_;  // its grouping state outlives a run
     ArchiveSettings settings_;
-    PortHandle handle_ = INVALID_PORT_HANDLE;
+    std::unique_ptr<OpenedLine> port_;  // while a run goes
 
     bool busy_ = false;
     std::int64_t nextRecord_ = 0;  // 64 bits: lastRecord + 1 must not wrap

@@ -17,8 +17,7 @@ bool HeaderSumHolds(const std::uint8_t* header) {
 
 }  // namespace
 
-std::uint32_t ReadWholeFrame(SerialLine& port, PortHandle handle, std::uint8_t* buffer,
-                             std::size_t size) {
+std::uint32_t ReadWholeFrame(OpenedLine& port, std::uint8_t* buffer, std::size_t size) {
     using Clock = std::chrono::steady_clock;
     const auto patience = std::chrono::milliseconds(50 + 10 * static_cast<int>(size));
     const auto deadline = Clock::now() + patience;
@@ -27,7 +26,7 @@ std::uint32_t ReadWholeFrame(SerialLine& port, PortHandle handle, std::uint8_t* 
     // read that fails at once (the line is gone) is not asked again.
     while (got == 0 && Clock::now() < deadline) {
         const auto start = Clock::now();
-        got = port.ReadBlock(handle, buffer, kHeaderBytes);
+        got = port.Read(buffer, kHeaderBytes);
         if (got == 0 && Clock::now() - start < std::chrono::milliseconds(50)) return 0;
     }
     if (got < kHeaderBytes) return got;  // a gap inside the header
@@ -38,10 +37,10 @@ std::uint32_t ReadWholeFrame(SerialLine& port, PortHandle handle, std::uint8_t* 
     for (std::size_t skipped = 0; !HeaderSumHolds(buffer); ++skipped) {
         if (skipped == size) return got;  // no frame in a reply's worth of bytes
         std::memmove(buffer, buffer + 1, kHeaderBytes - 1);
-        if (port.ReadBlock(handle, buffer + kHeaderBytes - 1, 1) != 1) return kHeaderBytes - 1;
+        if (port.Read(buffer + kHeaderBytes - 1, 1) != 1) return kHeaderBytes - 1;
     }
 
     const auto frame = static_cast<std::uint32_t>(buffer[4] + Kro::kFrameOverhead);
     if (frame > size) return got;  // no frame of ours; the check rejects it
-    return got + port.ReadBlock(handle, buffer + got, frame - got);
+    return got + port.Read(buffer + got, frame - got);
 }

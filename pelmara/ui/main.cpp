@@ -1,7 +1,9 @@
+#include "comport.h"
 #include "maker.h"
 #include "pelmaraapp.h"
 #include "standarddescriptors.h"
 #include "startoptions.h"
+#include "stdoutlineerrors.h"
 
 namespace {
 constexpr const char* kUsage =
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     StartOptions options = ParseStartOptions(argc, argv, false);
     if (const int done = PrepareStart(options, "pelmara", KLV_PELMARA_VERSION, kUsage); done >= 0)
         return done;
+    CComPort ports(PrintLineErrorToStdout);
     CPelmaraApp app(options.restCount, options.rest.data());
-    return app.Run(options.folderProblem);
+    return app.Run(ports, options.folderProblem);
 }

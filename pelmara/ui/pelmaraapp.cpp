@@ -17,8 +17,8 @@ CPelmaraApp::CPelmaraApp(int& argc, char** argv) : QApplication(argc, argv) {
     InstallQtTranslations(*this);
 }
 
-int CPelmaraApp::Run(const std::string& folderProblem) {
-    CPelmaraDlg dialog;
+int CPelmaraApp::Run(SerialLine& line, const std::string& folderProblem) {
+    CPelmaraDlg dialog(line);
     if (!folderProblem.empty()) {
         QTimer::singleShot(0, &dialog, [&dialog, folderProblem] {
             MessageBoxNotice(&dialog, QString::fromUtf8(pelmara_text::kTitle))

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <string>
 
+#include "serialline.h"
+
 // The archive reader as a program: shows the main dialog modally and ends
 // when it closes. Its own arguments are taken before it is made.
 class CPelmaraApp : public QApplication {
@@ -10,7 +12,8 @@ class CPelmaraApp : public QApplication {
 
 public:
     CPelmaraApp(int& argc, char** argv);
-    // folderProblem: why the working folder cannot be written, said in a box
-    // once the dialog is up; empty when it can.
-    int Run(const std::string& folderProblem = {});
+    // line: where the dialog's runs open their port. folderProblem: why the
+    // working folder cannot be written, said in a box once the dialog is up;
+    // empty when it can.
+    int Run(SerialLine& line, const std::string& folderProblem = {});
 };

@@ -17,6 +17,7 @@
 
 #include "aboutdlg.h"
 #include "archivefile.h"
+#include "comport.h"  // the port list names
 #include "filechooser.h"
 #include "messageboxnotice.h"
 #include "pelmaratexts.h"
@@ -52,7 +53,7 @@ QLineEdit* RecordNumberBox(QWidget* parent, int control) {
 
 }  // namespace
 
-CPelmaraDlg::CPelmaraDlg(Notice* notice, QWidget* parent)
+CPelmaraDlg::CPelmaraDlg(SerialLine& line, Notice* notice, QWidget* parent)
     : QDialog(parent),
       ownNotice_(notice != nullptr
                      ? nullptr
@@ -64,8 +65,7 @@ CPelmaraDlg::CPelmaraDlg(Notice* notice, QWidget* parent)
                      progress_->setValue(run_.Progress());
                      status_->setText(QString::fromStdString(run_.Status()));
                  }),
-      line_(runNotice_),
-      run_(line_, runNotice_) {
+      run_(line, runNotice_) {
     // Without ComPort.ini this writes one with COM1 at 9600; a folder that
     // cannot take it is reported at Start, where the file is written again.
     iniFile_.InitComPort(&settings_.portIndex, &settings_.speedIndex);

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "archiverun.h"
-#include "comport.h"
 #include "inifile.h"
 #include "messageboxnotice.h"
 #include "notice.h"
+#include "serialline.h"
 
 class QComboBox;
 class QLineEdit;
@@ -55,8 +55,9 @@ public:
         QString status;
     };
 
-    // notice: where messages go; null shows them as message boxes.
-    explicit CPelmaraDlg(Notice* notice = nullptr, QWidget* parent = nullptr);
+    // line: where runs open their port. notice: where messages go; null
+    // shows them as message boxes.
+    explicit CPelmaraDlg(SerialLine& line, Notice* notice = nullptr, QWidget* parent = nullptr);
     ~CPelmaraDlg() override;
 
     // true: controls into the settings, stopping with "Введите целое число."
@@ -91,7 +92,6 @@ private:
     // and the run's status and progress on screen.
     BeforeBoxNotice runNotice_;
     CIniFile iniFile_;
-    CComPort line_;
     ArchiveRun run_;
     RunTimer* timer_ = nullptr;  // timer 100: one exchange per tick
     Settings settings_;

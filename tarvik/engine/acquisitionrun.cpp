@@ -33,21 +33,21 @@ bool AcquisitionRun::Start() {
     int portIndex = 0;
     int speedIndex = 0;
     iniFile_.InitComPort(&portIndex, &speedIndex);  // falls back to defaults itself
-    return BeginRun(line_.OpenPortByNumber(portIndex, speedIndex));
+    return BeginRun(line_.OpenByNumber(portIndex, speedIndex, notice_));
 }
 
 bool AcquisitionRun::Start(const std::string& portName, const std::string& speedText) {
     if (running_) return true;
-    return BeginRun(line_.OpenPort(portName, speedText));
+    return BeginRun(line_.Open(portName, speedText, notice_));
 }
 
-bool AcquisitionRun::BeginRun(PortHandle handle) {
-    if (handle == INVALID_PORT_HANDLE) {
+bool AcquisitionRun::BeginRun(std::unique_ptr<OpenedLine> port) {
+    if (!port) {
         // The port has already told the user which port failed.
         program_.Post(tarvik_text::kPortAccessError, ProgramState::Severity::Error);
         return false;
     }
-    handle_ = handle;
+    port_ = std::move(port);
     phase_ = 0;
     awaitingReply_ = false;
     failureCount_ = 0;
@@ -64,8 +64,7 @@ void AcquisitionRun::Stop() {
 }
 
 void AcquisitionRun::ReleasePort() {
-    line_.ClosePort(handle_);
-    handle_ = INVALID_PORT_HANDLE;
+    port_.reset();
 }
 
 void AcquisitionRun::Reset() {
@@ -95,7 +94,7 @@ bool AcquisitionRun::Poll() {
         // the line (a late reply, replies queued while the line was down)
         // carries older readings than this period's.
         awaitingReply_ = true;
-        line_.DiscardInput(handle_);
+        port_->DiscardInput();
         SendRequest();
         return false;
     }
@@ -104,7 +103,7 @@ bool AcquisitionRun::Poll() {
     ++failureCount_;
     Kro7306 protocol;
     std::uint8_t reply[kReplyBytes] = {};
-    const std::uint32_t received = line_.ReadBlock(handle_, reply, kReplyBytes);
+    const std::uint32_t received = port_->Read(reply, kReplyBytes);
     if (received == 0) {
         if (failureCount_ < kFailureLimit) SendRequest();
         return false;
@@ -121,7 +120,7 @@ void AcquisitionRun::SendRequest() {
     Kro7306 protocol;
     std::uint8_t request[Kro::kFrameOverhead + 2];
     const std::uint8_t length = protocol.RequestCurrentValues(request, kRequestAddress);
-    line_.WriteBytes(handle_, request, length);
+    port_->Write(request, length);
 }
 
 bool AcquisitionRun::StoreSample() {

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "acquisitionsettings.h"
 #include "clock.h"
 #include "inifile.h"
 #include "notice.h"
+#include "openedline.h"
 #include "programstate.h"
 #include "readings.h"
 #include "serialline.h"
@@ -49,7 +51,7 @@ public:
 
     // Command 32772: Start() when idle, Stop() otherwise.
     void StartStop();
-    // Opens the port named in ComPort.ini (InitComPort, OpenPortByNumber).
+    // Opens the port named in ComPort.ini (InitComPort, OpenByNumber).
     // On failure the port has shown its notice and " Ошибка при обращении к
     // порту" is posted as an error. Returns Running(). The store is not
     // cleared: new samples follow the stored ones.
@@ -85,7 +87,7 @@ public:
     std::function<void(int slot)> onSampleStored;
 
 private:
-    bool BeginRun(PortHandle handle);
+    bool BeginRun(std::unique_ptr<OpenedLine> port);
     void ReleasePort();
     bool Poll();  // true when a valid reply has been decoded
     void SendRequest();
@@ -99,7 +101,7 @@ private:
     CIniFile& iniFile_;
     Notice& notice_;
     const Clock& clock_;
-    PortHandle handle_ = INVALID_PORT_HANDLE;
+    std::unique_ptr<OpenedLine> port_;  // while a run goes
     bool running_ = false;
     std::int32_t phase_ = 0;
     std::int32_t failureCount_ = 0;

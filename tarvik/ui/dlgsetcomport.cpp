@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "comport.h"
+#include "comport.h"  // the port list names
 #include "dialogtexts.h"
 #include "dialogwidgets.h"
 #include "portsfolder.h"
@@ -15,8 +15,8 @@
 
 using namespace dialog_widgets;
 
-CDlgSetComPort::CDlgSetComPort(CIniFile& iniFile, Notice& notice, QWidget* parent)
-    : QDialog(parent), iniFile_(iniFile), notice_(notice) {
+CDlgSetComPort::CDlgSetComPort(CIniFile& iniFile, SerialLine& line, Notice& notice, QWidget* parent)
+    : QDialog(parent), iniFile_(iniFile), line_(line), notice_(notice) {
     setWindowTitle(Text(dialog_text::kPortTitle));
     QFont bold = font();  // the port dialog writes in bold
     bold.setBold(true);
@@ -106,16 +106,13 @@ void CDlgSetComPort::OnSave() {
 
 void CDlgSetComPort::OnTest() {
     // The port's own message box comes first when the open fails.
-    CComPort trial(notice_);
-    const PortHandle handle = trial.OpenPortByNumber(PortIndex(), SpeedIndex());
-    status_->setText(
-        Text(handle == INVALID_PORT_HANDLE ? dialog_text::kPortFailed : dialog_text::kPortFine));
-    ClosePortHandle(handle);
+    const bool opened = line_.OpenByNumber(PortIndex(), SpeedIndex(), notice_) != nullptr;
+    status_->setText(Text(opened ? dialog_text::kPortFine : dialog_text::kPortFailed));
     ShowDevice();  // the link may have come or gone meanwhile
 }
 
 void CDlgSetComPort::ShowDevice() {
-    const std::string name = CComPort::PortName(PortIndex());
+    const std::string name = SerialLine::PortName(PortIndex());
     const QString device = QString::fromStdString(ResolvePortDevice(name));
     const QFileInfo info(device);
     QString tip = info.isSymLink()

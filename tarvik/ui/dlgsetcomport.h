@@ -4,6 +4,7 @@
 
 #include "inifile.h"
 #include "notice.h"
+#include "serialline.h"
 
 class QComboBox;
 class QLineEdit;
@@ -20,9 +21,10 @@ inline constexpr int kStatus = 1004;
 }  // namespace comport_control
 
 // The port settings dialog: port and speed lists loaded from ComPort.ini,
-// "Сохранить" writes them back, "Тест" tries opening the chosen port. The
-// trial uses a port object of its own, so a test made while a run holds the
-// port leaves the run's connection alone (the trial open then fails).
+// "Сохранить" writes them back, "Тест" tries opening the chosen port on the
+// given line. The trial opens a line of its own and closes it at once, so a
+// test made while a run holds the port leaves the run's connection alone
+// (the trial open then fails).
 // Saved settings take effect when the next run starts.
 class CDlgSetComPort : public QDialog {
     Q_OBJECT
@@ -30,7 +32,7 @@ class CDlgSetComPort : public QDialog {
 public:
     // Reads ComPort.ini at once (writing the defaults COM1 at 9600 when it
     // is missing). notice shows the port's and the file's message boxes.
-    CDlgSetComPort(CIniFile& iniFile, Notice& notice, QWidget* parent = nullptr);
+    CDlgSetComPort(CIniFile& iniFile, SerialLine& line, Notice& notice, QWidget* parent = nullptr);
     ~CDlgSetComPort() override;
 
     int PortIndex() const;   // 0 = COM1
@@ -46,6 +48,7 @@ private:
     void ShowDevice();  // the device behind the chosen port name, as the lists' tool tip
 
     CIniFile& iniFile_;
+    SerialLine& line_;
     Notice& notice_;
     QComboBox* port_ = nullptr;
     QComboBox* speed_ = nullptr;

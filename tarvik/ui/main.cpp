@@ -1,6 +1,8 @@
+#include "comport.h"
 #include "maker.h"
 #include "standarddescriptors.h"
 #include "startoptions.h"
+#include "stdoutlineerrors.h"
 #include "tarvikapp.h"
 
 namespace {
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
     StartOptions options = ParseStartOptions(argc, argv, true);
     if (const int done = PrepareStart(options, "tarvik", KLV_TARVIK_VERSION, kUsage); done >= 0)
         return done;
+    CComPort ports(PrintLineErrorToStdout);
     CTarvikApp app(options.restCount, options.rest.data());
-    return app.Run(QString::fromLocal8Bit(options.openFile.c_str()), options.folderProblem);
+    return app.Run(ports, QString::fromLocal8Bit(options.openFile.c_str()), options.folderProblem);
 }

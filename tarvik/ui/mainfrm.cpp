@@ -58,14 +58,16 @@ bool IsCheckable(int number) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(ProgramState& program, Notice* notice, const Clock& clock, QWidget* parent)
+CMainFrame::CMainFrame(ProgramState& program, SerialLine& line, Notice* notice, const Clock& clock,
+                       QWidget* parent)
     : QMainWindow(parent),
       program_(program),
+      line_(line),
       ownNotice_(notice != nullptr
                      ? nullptr
                      : std::make_unique<MessageBoxNotice>(this, Text(tarvik_text::kTitle))),
       notice_(notice != nullptr ? *notice : *ownNotice_),
-      session_(std::make_unique<MeasurementSession>(program, notice_, clock)),
+      session_(std::make_unique<MeasurementSession>(program, line, notice_, clock)),
       look_(WorkspaceSettings().value(kLookKey, kDefaultLook).toInt()) {
     Q_INIT_RESOURCE(tarvik);  // the icons live in a static library
     visual_style::Apply(look_);

@@ -8,6 +8,7 @@
 
 #include "measurementsession.h"
 #include "programstate.h"
+#include "serialline.h"
 
 class COutputWnd;
 class CPropertiesWnd;
@@ -36,10 +37,11 @@ public:
     inline static const char* const kGeometryKey = "Workspace/Geometry";
     inline static const char* const kStateKey = "Workspace/State";
 
-    // notice: where message boxes go; null shows them as message boxes over
-    // this window. clock: the time of posts, samples and opened files.
-    explicit CMainFrame(ProgramState& program, Notice* notice = nullptr,
-                        const Clock& clock = SystemClock::Instance(), QWidget* parent = nullptr);
+    // line: where runs and the port dialog open their port. notice: where
+    // message boxes go; null shows them as message boxes over this window.
+    // clock: the time of posts, samples and opened files.
+    CMainFrame(ProgramState& program, SerialLine& line, Notice* notice = nullptr,
+               const Clock& clock = SystemClock::Instance(), QWidget* parent = nullptr);
     ~CMainFrame() override;  // writes the channel colours to Color.ini
 
     QAction* Command(int number) const { return commands_.value(number); }
@@ -134,6 +136,7 @@ private:
     bool IsShown(const QPointer<QWidget>& window) const;
 
     ProgramState& program_;
+    SerialLine& line_;
     std::unique_ptr<Notice> ownNotice_;
     Notice& notice_;
     std::unique_ptr<MeasurementSession> session_;

@@ -186,9 +186,9 @@ void CMainFrame::OnFocusPane(int step) {
 }
 
 void CMainFrame::OnPortSettings() {
-    // "Тест" tries the port with a port object of the dialog's own, so a run
-    // going on keeps its connection.
-    CDlgSetComPort dialog(session_->IniFile(), notice_, this);
+    // "Тест" opens a line of the dialog's own, so a run going on keeps its
+    // connection.
+    CDlgSetComPort dialog(session_->IniFile(), line_, notice_, this);
     RunModal(dialog);
 }
 

@@ -2,12 +2,11 @@
 
 #include "runtimer.h"
 
-MeasurementSession::MeasurementSession(ProgramState& program, Notice& notice, const Clock& clock,
-                                       QObject* parent)
+MeasurementSession::MeasurementSession(ProgramState& program, SerialLine& line, Notice& notice,
+                                       const Clock& clock, QObject* parent)
     : QObject(parent),
       runNotice_(notice, [this] { timer_->StopIfIdle(); }),
-      port_(runNotice_),
-      engine_(program, port_, runNotice_, clock),
+      engine_(program, line, runNotice_, clock),
       timer_(new RunTimer(
           AcquisitionRun::kTimerId, AcquisitionRun::kTickMs, [this] { engine_.Tick(); },
           [this] { return engine_.Running(); }, this)) {

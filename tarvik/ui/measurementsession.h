@@ -3,23 +3,25 @@
 #include <QObject>
 #include <functional>
 
-#include "comport.h"
 #include "measuringsession.h"
 #include "messageboxnotice.h"
+#include "serialline.h"
 
 class RunTimer;
 
 // The measuring window's session: the engine's measuring session on the
-// serial port, with the run's 250 ms timer 10000 and the boxes that stop
-// it. The dialogs and panes reach the store, settings, readings and graph
-// state through the references below; nothing here is copied.
+// serial line the window is given, with the run's 250 ms timer 10000 and the
+// boxes that stop it. The dialogs and panes reach the store, settings,
+// readings and graph state through the references below; nothing here is
+// copied.
 class MeasurementSession : public QObject {
     Q_OBJECT
 
 public:
-    // notice: where the run's and the port's boxes go. The timer is stopped
-    // before any box that ends a run, so no tick falls due under it.
-    MeasurementSession(ProgramState& program, Notice& notice,
+    // line: where the run opens its port. notice: where the run's and the
+    // port's boxes go. The timer is stopped before any box that ends a run,
+    // so no tick falls due under it.
+    MeasurementSession(ProgramState& program, SerialLine& line, Notice& notice,
                        const Clock& clock = SystemClock::Instance(), QObject* parent = nullptr);
     ~MeasurementSession() override;
 
@@ -56,7 +58,6 @@ public:
 
 private:
     BeforeBoxNotice runNotice_;
-    CComPort port_;
     MeasuringSession engine_;
     RunTimer* timer_;
 };

@@ -32,8 +32,8 @@ CTarvikApp::~CTarvikApp() {
     frame_.reset();
 }
 
-int CTarvikApp::Run(const QString& openFile, const std::string& folderProblem) {
-    frame_ = std::make_unique<CMainFrame>(program_);
+int CTarvikApp::Run(SerialLine& line, const QString& openFile, const std::string& folderProblem) {
+    frame_ = std::make_unique<CMainFrame>(program_, line);
     // A file named on the command line names the document and loads nothing.
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1) frame_->OpenDocumentFromCommandLine(arguments.at(1));

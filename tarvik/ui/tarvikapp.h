@@ -5,6 +5,7 @@
 #include <string>
 
 #include "programstate.h"
+#include "serialline.h"
 
 class CMainFrame;
 
@@ -19,10 +20,12 @@ public:
     ~CTarvikApp() override;
 
     ProgramState& Program() { return program_; }
-    // openFile: measurements to load at start (--open), empty for none.
+    // line: where the window's runs open their port (the serial ports; a
+    // scripted line in tests). openFile: measurements to load at start
+    // (--open), empty for none.
     // folderProblem: why the working folder cannot be written, said in the
     // message pane; empty when it can.
-    int Run(const QString& openFile = {}, const std::string& folderProblem = {});
+    int Run(SerialLine& line, const QString& openFile = {}, const std::string& folderProblem = {});
 
 private:
     ProgramState program_;

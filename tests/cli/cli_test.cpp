@@ -64,7 +64,7 @@ TEST_F(ToolTest, ArchiveWritesTheSameBytesAsTheArchiveReader) {
     // The engine itself, on a fresh simulator holding the same archive.
     auto second = StartSimulator(options);
     RecordingNotice notice;
-    CComPort port(notice);
+    CComPort port;
     ArchiveRun run(port, notice);
     ArchiveSettings settings;
     settings.portName = second->DevicePath();

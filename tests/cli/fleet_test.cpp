@@ -194,7 +194,7 @@ TEST_F(FleetTest, RotateSplitsTheStoreAtTheDayChange) {
     Readings readings;
     ProgramState program;
     RecordingNotice notice;
-    CComPort port(notice);
+    CComPort port;
     CIniFile iniFile;
     FakeClock clock(1797379197);  // 2026-12-15 23:59:57 UTC
     AcquisitionRun run(doc, settings, readings, program, port, iniFile, notice, clock);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,22 +35,17 @@ long MillisecondsSince(SteadyClock::time_point start) {
 class ComPortTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pty.Ok()); }
-    void TearDown() override {
-        for (PortHandle h : opened) ClosePortHandle(h);
-    }
-    PortHandle Open(const std::string& speed = "9600") {
-        const PortHandle h = port.OpenPort(pty.SlavePath(), speed);
-        if (h != INVALID_PORT_HANDLE) opened.push_back(h);
-        return h;
+    std::unique_ptr<OpenedLine> Open(const std::string& speed = "9600") {
+        return port.Open(pty.SlavePath(), speed, notice);
     }
     struct TimedRead {
         std::uint32_t got;
         long ms;
     };
-    TimedRead ReadTimed(PortHandle h, std::uint32_t count) {
+    static TimedRead ReadTimed(OpenedLine& line, std::uint32_t count) {
         std::vector<std::uint8_t> rx(count);
         const auto start = SteadyClock::now();
-        const std::uint32_t got = port.ReadBlock(h, rx.data(), count);
+        const std::uint32_t got = line.Read(rx.data(), count);
         return {got, MillisecondsSince(start)};
     }
     // Sends `first`, pauses, sends `second`, from the instrument's side.
@@ -63,68 +59,67 @@ protected:
 
     PtyPair pty;
     RecordingNotice notice;
-    CComPort port{notice};
-    std::vector<PortHandle> opened;
+    std::vector<std::string> lineErrors;
+    CComPort port{[this](const std::string& text) { lineErrors.push_back(text); }};
 };
 
 TEST_F(ComPortTest, BytesTravelBothWays) {
-    const PortHandle h = Open();
-    ASSERT_NE(h, INVALID_PORT_HANDLE);
-    EXPECT_EQ(port.Handle(), h);
+    const auto line = Open();
+    ASSERT_NE(line, nullptr);
     const std::uint8_t request[] = {0xFF, 0xFF, 0x00, 0x00, 0x02, 0x00,
                                     0x02, 0x40, 0x05, 0x0D, 0x0A};
-    ASSERT_EQ(port.WriteBytes(h, request, sizeof request), sizeof request);
+    ASSERT_EQ(line->Write(request, sizeof request), sizeof request);
     // Raw line: CR, LF and every other byte pass unchanged.
     EXPECT_EQ(pty.Receive(64), Bytes(request, request + sizeof request));
 
     pty.Send({0x11, 0x0D, 0x00, 0x03, 0x7F});
     std::uint8_t rx[5] = {};
-    ASSERT_EQ(port.ReadBlock(h, rx, 5), 5u);
+    ASSERT_EQ(line->Read(rx, 5), 5u);
     EXPECT_EQ(Bytes(rx, rx + 5), (Bytes{0x11, 0x0D, 0x00, 0x03, 0x7F}));
     EXPECT_TRUE(notice.texts.empty());
 }
 
 TEST_F(ComPortTest, OpeningDiscardsBytesLeftOnTheLine) {
     pty.Send({0xFF, 0xFF, 0x01, 0x01});  // an answer nobody read
-    const PortHandle h = Open();
-    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    const auto line = Open();
+    ASSERT_NE(line, nullptr);
     pty.Send({0x42});
     std::uint8_t rx[8] = {};
-    ASSERT_EQ(port.ReadBlock(h, rx, sizeof rx), 1u);
+    ASSERT_EQ(line->Read(rx, sizeof rx), 1u);
     EXPECT_EQ(rx[0], 0x42);
 }
 
 TEST_F(ComPortTest, ReplySplitByShortPauseIsReadWhole) {
-    const PortHandle h = Open();
-    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    const auto line = Open();
+    ASSERT_NE(line, nullptr);
     std::thread sender = SendSplit({1, 2, 3, 4, 5}, 30, {6, 7, 8, 9, 10});
-    const TimedRead read = ReadTimed(h, 10);
+    const TimedRead read = ReadTimed(*line, 10);
     sender.join();
     EXPECT_EQ(read.got, 10u);
 }
 
 TEST_F(ComPortTest, PauseLongerThanFiftyMillisecondsEndsTheRead) {
-    const PortHandle h = Open();
-    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    const auto line = Open();
+    ASSERT_NE(line, nullptr);
     std::thread sender = SendSplit({1, 2, 3, 4, 5}, 80, {6, 7, 8, 9, 10});
-    const TimedRead read = ReadTimed(h, 60);
+    const TimedRead read = ReadTimed(*line, 60);
     sender.join();
     EXPECT_EQ(read.got, 5u);
     EXPECT_LT(read.ms, 650);  // the gap, not the 50 + 10 * 60 ms total, ended it
 }
 
 TEST_F(ComPortTest, SilentLineReturnsAfterTotalTime) {
-    const PortHandle h = Open();
-    ASSERT_NE(h, INVALID_PORT_HANDLE);
-    const TimedRead read = ReadTimed(h, 20);
+    const auto line = Open();
+    ASSERT_NE(line, nullptr);
+    const TimedRead read = ReadTimed(*line, 20);
     EXPECT_EQ(read.got, 0u);
     EXPECT_GE(read.ms, 250);  // 50 + 10 * 20
     EXPECT_LT(read.ms, 250 + 250);
 }
 
 TEST_F(ComPortTest, SignalDoesNotCutTheReadShort) {
-    const PortHandle h = Open();
-    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    const auto line = Open();
+    ASSERT_NE(line, nullptr);
     struct sigaction action {
     }, previous{};
     action.sa_handler = [](int) {};  // no SA_RESTART: the wait sees EINTR
@@ -133,15 +128,15 @@ TEST_F(ComPortTest, SignalDoesNotCutTheReadShort) {
     itimerval once{};
     once.it_value.tv_usec = 30000;
     setitimer(ITIMER_REAL, &once, nullptr);
-    const TimedRead read = ReadTimed(h, 20);
+    const TimedRead read = ReadTimed(*line, 20);
     sigaction(SIGALRM, &previous, nullptr);
     EXPECT_EQ(read.got, 0u);
     EXPECT_GE(read.ms, 250);  // the whole 50 + 10 * 20, not the 30 ms to the signal
 }
 
 TEST_F(ComPortTest, TrickleStopsAtTotalTime) {
-    const PortHandle h = Open();
-    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    const auto line = Open();
+    ASSERT_NE(line, nullptr);
     // One byte every 30 ms never trips the gap, so only the 150 ms total ends it.
     std::thread sender([this] {
         for (int i = 0; i < 12; ++i) {
@@ -149,7 +144,7 @@ TEST_F(ComPortTest, TrickleStopsAtTotalTime) {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
     });
-    const TimedRead read = ReadTimed(h, 10);
+    const TimedRead read = ReadTimed(*line, 10);
     sender.join();
     EXPECT_GE(read.got, 3u);
     EXPECT_LT(read.got, 10u);
@@ -158,38 +153,35 @@ TEST_F(ComPortTest, TrickleStopsAtTotalTime) {
 }
 
 TEST_F(ComPortTest, OnlyLowSixteenBitsOfCountAreUsed) {
-    const PortHandle h = Open();
-    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    const auto line = Open();
+    ASSERT_NE(line, nullptr);
     pty.Send({1, 2, 3, 4, 5});
     std::uint8_t rx[8] = {};
-    EXPECT_EQ(port.ReadBlock(h, rx, 0x10003), 3u);
-    EXPECT_EQ(port.ReadBlock(h, rx, 0x10000), 0u);  // zero bytes asked: no wait
-    EXPECT_EQ(port.ReadBlock(h, rx, 2), 2u);
+    EXPECT_EQ(line->Read(rx, 0x10003), 3u);
+    EXPECT_EQ(line->Read(rx, 0x10000), 0u);  // zero bytes asked: no wait
+    EXPECT_EQ(line->Read(rx, 2), 2u);
 }
 
 TEST_F(ComPortTest, HangUpFailsTheReadAtOnce) {
-    const PortHandle h = Open();
-    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    const auto line = Open();
+    ASSERT_NE(line, nullptr);
     pty.CloseMaster();
-    const TimedRead read = ReadTimed(h, 100);
+    const TimedRead read = ReadTimed(*line, 100);
     EXPECT_EQ(read.got, 0u);
     EXPECT_LT(read.ms, 500);  // not the 1050 ms total
 }
 
 TEST_F(ComPortTest, SecondOpenOfSamePortFailsUntilClosed) {
-    const PortHandle first = Open();
-    ASSERT_NE(first, INVALID_PORT_HANDLE);
+    auto first = Open();
+    ASSERT_NE(first, nullptr);
     RecordingNotice otherNotice;
-    CComPort other(otherNotice);
-    EXPECT_EQ(other.OpenPort(pty.SlavePath(), "9600"), INVALID_PORT_HANDLE);
+    CComPort other;
+    EXPECT_EQ(other.Open(pty.SlavePath(), "9600", otherNotice), nullptr);
     EXPECT_EQ(otherNotice.texts,
               std::vector<std::string>{"Ошибка при обращении к " + pty.SlavePath()});
 
-    ClosePortHandle(first);
-    opened.clear();
-    const PortHandle again = other.OpenPort(pty.SlavePath(), "9600");
-    EXPECT_NE(again, INVALID_PORT_HANDLE);
-    ClosePortHandle(again);
+    first.reset();  // the opened line closes the port
+    EXPECT_NE(other.Open(pty.SlavePath(), "9600", otherNotice), nullptr);
 }
 
 // Root may open a port marked exclusive; an ordinary user may not, so the
@@ -205,14 +197,12 @@ TEST_F(ComPortTest, OrdinaryUserReopensAfterClose) {
     if (child == 0) {
         if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(10);
         RecordingNotice quiet;
-        CComPort first(quiet), second(quiet);
-        const PortHandle a = first.OpenPort(pty.SlavePath(), "9600");
-        if (a == INVALID_PORT_HANDLE) _exit(11);
-        if (second.OpenPort(pty.SlavePath(), "9600") != INVALID_PORT_HANDLE) _exit(12);
-        ClosePortHandle(a);
-        const PortHandle b = second.OpenPort(pty.SlavePath(), "9600");
-        if (b == INVALID_PORT_HANDLE) _exit(13);
-        ClosePortHandle(b);
+        CComPort first, second;
+        auto a = first.Open(pty.SlavePath(), "9600", quiet);
+        if (!a) _exit(11);
+        if (second.Open(pty.SlavePath(), "9600", quiet)) _exit(12);
+        a.reset();
+        if (!second.Open(pty.SlavePath(), "9600", quiet)) _exit(13);
         _exit(0);
     }
     int status = 0;
@@ -225,13 +215,12 @@ TEST_F(ComPortTest, OrdinaryUserReopensAfterClose) {
 TEST_F(ComPortTest, EveryListSpeedIsSetOnTheLine) {
     for (int index = 0; index < kSpeedCount; ++index) {
         SCOPED_TRACE(kSpeedTexts[index]);
-        const PortHandle h = port.OpenPort(pty.SlavePath(), std::string(kSpeedTexts[index]));
-        ASSERT_NE(h, INVALID_PORT_HANDLE);
+        const auto line = Open(std::string(kSpeedTexts[index]));
+        ASSERT_NE(line, nullptr);
         ttyline::LineFormat format;
         ASSERT_TRUE(ttyline::QueryLineFormat(pty.Slave(), &format));
         EXPECT_EQ(format.outputRate, kSpeedRates[index]);
         EXPECT_EQ(format.inputRate, kSpeedRates[index]);
-        ClosePortHandle(h);
     }
     EXPECT_TRUE(notice.texts.empty());
 }
@@ -247,8 +236,8 @@ TEST_F(ComPortTest, UnknownSpeedKeepsRateButSets8N1) {
 
     for (const char* speed : {"9601", "", "9600 "}) {
         SCOPED_TRACE(std::string("\"") + speed + "\"");
-        const PortHandle h = port.OpenPort(pty.SlavePath(), speed);
-        ASSERT_NE(h, INVALID_PORT_HANDLE);
+        const auto line = Open(speed);
+        ASSERT_NE(line, nullptr);
         ttyline::LineFormat format;
         ASSERT_TRUE(ttyline::QueryLineFormat(pty.Slave(), &format));
         EXPECT_EQ(format.outputRate, 4800u);
@@ -256,24 +245,32 @@ TEST_F(ComPortTest, UnknownSpeedKeepsRateButSets8N1) {
         EXPECT_FALSE(format.parity);
         EXPECT_EQ(format.stopBits, 1);
         EXPECT_TRUE(format.raw);
-        ClosePortHandle(h);
     }
 }
 
-TEST_F(ComPortTest, MissingDeviceGivesInvalidHandleAndOneNotice) {
-    EXPECT_EQ(port.OpenPort("/nonexistent/ttyKLV", "9600"), INVALID_PORT_HANDLE);
-    EXPECT_EQ(port.OpenPort("COM0", "9600"), INVALID_PORT_HANDLE);
+TEST_F(ComPortTest, MissingDeviceGivesNoLineAndOneNotice) {
+    EXPECT_EQ(port.Open("/nonexistent/ttyKLV", "9600", notice), nullptr);
+    EXPECT_EQ(port.Open("COM0", "9600", notice), nullptr);
     EXPECT_EQ(notice.texts, (std::vector<std::string>{"Ошибка при обращении к /nonexistent/ttyKLV",
                                                       "Ошибка при обращении к COM0"}));
+    EXPECT_TRUE(lineErrors.empty());
 }
 
-TEST_F(ComPortTest, FailedWriteReportsErrorOnStandardOutput) {
+// A write that fails is told to the owner's sink, never written to a
+// stream by the port itself.
+TEST_F(ComPortTest, FailedWriteIsToldToTheSinkOnly) {
+    const auto line = Open();
+    ASSERT_NE(line, nullptr);
+    pty.CloseMaster();
     const std::uint8_t bytes[] = {1, 2, 3};
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(port.WriteBytes(INVALID_PORT_HANDLE, bytes, 3), 0u);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "WF error 9\n");  // EBADF
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(line->Write(bytes, 3), 0u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(lineErrors, std::vector<std::string>{"WF error 5\n"});  // EIO: the line hung up
     std::uint8_t rx[4];
-    EXPECT_EQ(port.ReadBlock(INVALID_PORT_HANDLE, rx, 4), 0u);
+    EXPECT_EQ(line->Read(rx, 4), 0u);
 }
 
 // Anything that opens but is no terminal device (/dev/null, a file, a pipe)
@@ -288,8 +285,8 @@ TEST_F(ComPortTest, DevicesThatAreNoTerminalAreRefused) {
         SCOPED_TRACE(device);
         notice.texts.clear();
         std::vector<std::string> told;
-        CComPort refusing(notice, [&](const std::string& text) { told.push_back(text); });
-        EXPECT_EQ(refusing.OpenPort(device, "9600"), INVALID_PORT_HANDLE);
+        CComPort refusing([&](const std::string& text) { told.push_back(text); });
+        EXPECT_EQ(refusing.Open(device, "9600", notice), nullptr);
         EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка при обращении к " + device});
         EXPECT_EQ(told, std::vector<std::string>{device +
                                                  " is not a serial port (no terminal device)\n"});
@@ -300,26 +297,25 @@ TEST_F(ComPortTest, DevicesThatAreNoTerminalAreRefused) {
 // Replies the instrument sent while the port was closed (a pause, a
 // reconnect) and bytes dropped on purpose never reach a later read.
 TEST_F(ComPortTest, QueuedOldRepliesAreGoneAfterReopenAndDiscard) {
-    PortHandle h = Open();
-    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    auto line = Open();
+    ASSERT_NE(line, nullptr);
     const std::uint8_t request[] = {0xFF, 0xFF, 0x00, 0x00, 0x02};
-    ASSERT_EQ(port.WriteBytes(h, request, sizeof request), sizeof request);
-    ClosePortHandle(h);
-    opened.clear();
+    ASSERT_EQ(line->Write(request, sizeof request), sizeof request);
+    line.reset();
     pty.Send({0xAA, 0xAA, 0xAA});  // the answers, once the instrument went on
-    h = Open();
-    ASSERT_NE(h, INVALID_PORT_HANDLE);
+    line = Open();
+    ASSERT_NE(line, nullptr);
     pty.Send({0x01});
     std::uint8_t rx[8] = {};
-    ASSERT_EQ(port.ReadBlock(h, rx, sizeof rx), 1u);
+    ASSERT_EQ(line->Read(rx, sizeof rx), 1u);
     EXPECT_EQ(rx[0], 0x01);
 
     pty.Send({0xBB, 0xBB});
-    pollfd arrived{h, POLLIN, 0};
-    ASSERT_EQ(poll(&arrived, 1, 1000), 1);  // they have reached the port
-    port.DiscardInput(h);
+    pollfd arrived{pty.Slave(), POLLIN, 0};  // the same line's input queue
+    ASSERT_EQ(poll(&arrived, 1, 1000), 1);   // they have reached the port
+    line->DiscardInput();
     pty.Send({0x02});
-    ASSERT_EQ(port.ReadBlock(h, rx, sizeof rx), 1u);
+    ASSERT_EQ(line->Read(rx, sizeof rx), 1u);
     EXPECT_EQ(rx[0], 0x02);
 }
 
@@ -331,36 +327,31 @@ protected:
 
 TEST_F(ComPortByNumberTest, LinkedPortOpensAtListSpeed) {
     folder_.Link("COM10", pty.SlavePath());
-    const PortHandle h = port.OpenPortByNumber(9, 11);
-    ASSERT_NE(h, INVALID_PORT_HANDLE);
-    opened.push_back(h);
-    EXPECT_EQ(port.Handle(), h);
+    const auto line = port.OpenByNumber(9, 11, notice);
+    ASSERT_NE(line, nullptr);
     ttyline::LineFormat format;
     ASSERT_TRUE(ttyline::QueryLineFormat(pty.Slave(), &format));
     EXPECT_EQ(format.outputRate, 256000u);
     const std::uint8_t byte = 0x5A;
-    EXPECT_EQ(port.WriteBytes(h, &byte, 1), 1u);
+    EXPECT_EQ(line->Write(&byte, 1), 1u);
     EXPECT_EQ(pty.Receive(4), Bytes{0x5A});
 }
 
 TEST_F(ComPortByNumberTest, SpeedIndexOutsideListKeepsRate) {
     folder_.Link("COM1", pty.SlavePath());
     for (int speedIndex : {-1, 12}) {
-        ASSERT_NE(port.OpenPortByNumber(0, 2), INVALID_PORT_HANDLE);
-        ClosePortHandle(port.Handle());
-        const PortHandle h = port.OpenPortByNumber(0, speedIndex);
-        ASSERT_NE(h, INVALID_PORT_HANDLE);
+        ASSERT_NE(port.OpenByNumber(0, 2, notice), nullptr);  // 2400, closed again at once
+        const auto line = port.OpenByNumber(0, speedIndex, notice);
+        ASSERT_NE(line, nullptr);
         ttyline::LineFormat format;
         ASSERT_TRUE(ttyline::QueryLineFormat(pty.Slave(), &format));
         EXPECT_EQ(format.outputRate, 2400u) << speedIndex;
-        ClosePortHandle(h);
     }
 }
 
 TEST_F(ComPortByNumberTest, PortWhoseDeviceIsMissingNamesThePort) {
     folder_.Link("COM3", (folder_.Path() / "gone").string());
-    EXPECT_EQ(port.OpenPortByNumber(2, 4), INVALID_PORT_HANDLE);
-    EXPECT_EQ(port.Handle(), INVALID_PORT_HANDLE);
+    EXPECT_EQ(port.OpenByNumber(2, 4, notice), nullptr);
     EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка при обращении к COM3"});
 }
 

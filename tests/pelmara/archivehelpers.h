@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "archiverun.h"
-#include "simulatedport.h"
 #include "simulator.h"
 #include "testsupport.h"
 

@@ -6,6 +6,7 @@
 #include "archivehelpers.h"
 #include "archiverun.h"
 #include "comport.h"
+#include "simulatedport.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
 
     std::unique_ptr<SimulatedPort> port_;  // first, so it outlives the run's open port
     RecordingNotice notice;
-    CComPort line{notice};
+    CComPort line;
     ArchiveRun run{line, notice};
 };
 

@@ -64,7 +64,7 @@ protected:
 
     TempWorkDir work;
     RecordingNotice notice;
-    FakeSerialLine line{notice};
+    FakeSerialLine line;
     ArchiveRun run{line, notice};
     int repliesSent = 0;
 
@@ -182,7 +182,7 @@ TEST_F(ArchiveRunTest, LineErrorMidRunEndsWithLinkErrorAndKeepsTheLinesWritten) 
     EXPECT_EQ(ticks, 12);  // eleven failed exchanges and the tick that ends the run
     EXPECT_EQ(run.Outcome(), ArchiveOutcome::LinkError);
     EXPECT_EQ(notice.texts, (std::vector<std::string>{text::kLinkError}));
-    EXPECT_FALSE(line.Open());
+    EXPECT_FALSE(line.IsOpen());
     // Record 3's group was still open; the end writes it, counter as at a
     // normal end.
     EXPECT_EQ(FileText("out.csv"),
@@ -198,7 +198,7 @@ TEST_F(ArchiveRunTest, ARunEndingEarlyKeepsEveryRecordItAccepted) {
                              << " replies, " << (interrupted ? "interrupted" : "line lost"));
                 TempWorkDir caseWork;
                 RecordingNotice caseNotice;
-                FakeSerialLine caseLine{caseNotice};
+                FakeSerialLine caseLine;
                 ArchiveRun caseRun(caseLine, caseNotice);
                 sim::Options options;
                 if (device == ArchiveDevice::Klv7306_8) options.device = sim::DeviceType::Klv7306_8;
@@ -339,7 +339,7 @@ TEST_F(ArchiveRunTest, StartRefusalsInTheirOrder) {
                                             "missing/out.csv: No such file or directory"}));
     EXPECT_FALSE(run.Busy());
     EXPECT_EQ(run.Outcome(), ArchiveOutcome::Refused);
-    EXPECT_FALSE(line.Open());
+    EXPECT_FALSE(line.IsOpen());
     EXPECT_TRUE(run.Start(Range(0, 1)));
 }
 
@@ -394,7 +394,7 @@ TEST_F(ArchiveRunTest, LineThatCannotBeAppendedEndsTheRunWithOneNotice) {
     EXPECT_EQ(notice.texts, (std::vector<std::string>{std::string(text::kCannotWriteFile) +
                                                       "out.csv: No such file or directory"}));
     EXPECT_FALSE(fs::exists("out.csv"));  // not made again by the append
-    EXPECT_FALSE(line.Open());
+    EXPECT_FALSE(line.IsOpen());
     // Record 0's line made it; record 1's group is where a later run reads on.
     EXPECT_EQ(run.FileResumeRecord(), 1);
 }
@@ -407,7 +407,7 @@ TEST_F(ArchiveRunTest, AnEarlierSessionsReplyIsNoAnswerToTheFirstRequest) {
         SCOPED_TRACE(fast ? "fast pace" : "tick pace");
         TempWorkDir caseWork;
         RecordingNotice caseNotice;
-        FakeSerialLine caseLine{caseNotice};
+        FakeSerialLine caseLine;
         ArchiveRun caseRun(caseLine, caseNotice);
         sim::Options options;
         options.archive = OneRecordPerStamp(8);

@@ -12,6 +12,8 @@
 
 #include "aboutdlg.h"
 #include "archivehelpers.h"
+#include "fakeserialline.h"
+#include "instrumentresponder.h"
 #include "maker.h"
 #include "qtestsupport.h"
 
@@ -23,7 +25,7 @@ namespace fs = std::filesystem;
 // The dialog with the file chooser answered by the test.
 class TestDlg : public CPelmaraDlg {
 public:
-    explicit TestDlg(Notice* notice) : CPelmaraDlg(notice) {}
+    TestDlg(SerialLine& line, Notice* notice) : CPelmaraDlg(line, notice) {}
     QString answer;
     QString askedPattern;
 
@@ -44,7 +46,8 @@ sim::Options SixRecords() {
 TEST(PelmaraDlg, FirstStartShowsTheDefaultsAndWritesComPortIni) {
     TempWorkDir work;
     RecordingNotice notice;
-    CPelmaraDlg dialog(&notice);
+    FakeSerialLine line;
+    CPelmaraDlg dialog(line, &notice);
     using namespace pelmara_control;
 
     EXPECT_EQ(dialog.windowTitle(), "Pelmara");
@@ -72,7 +75,8 @@ TEST(PelmaraDlg, TakesThePortChoiceFromComPortIni) {
     int portIndex = 2, speedIndex = 10;
     CIniFile().WriteComFile(&portIndex, &speedIndex);
     RecordingNotice notice;
-    CPelmaraDlg dialog(&notice);
+    FakeSerialLine line;
+    CPelmaraDlg dialog(line, &notice);
     EXPECT_EQ(Control<QComboBox>(dialog, pelmara_control::kPort)->currentText(), "COM3");
     EXPECT_EQ(Control<QComboBox>(dialog, pelmara_control::kSpeed)->currentText(), "115200");
 }
@@ -82,7 +86,8 @@ TEST(PelmaraDlg, RecordBoxWithoutAnIntegerStopsStart) {
     for (const char* entry : cases) {
         TempWorkDir work;
         RecordingNotice notice;
-        CPelmaraDlg dialog(&notice);
+        FakeSerialLine line;
+        CPelmaraDlg dialog(line, &notice);
         Control<QLineEdit>(dialog, pelmara_control::kLastRecord)->setText(entry);
         fs::remove("ComPort.ini");
         Control<QPushButton>(dialog, pelmara_control::kStart)->click();
@@ -95,7 +100,8 @@ TEST(PelmaraDlg, RecordBoxWithoutAnIntegerStopsStart) {
 TEST(PelmaraDlg, RecordBoxesTakeDigitsOnly) {
     TempWorkDir work;
     RecordingNotice notice;
-    CPelmaraDlg dialog(&notice);
+    FakeSerialLine line;
+    CPelmaraDlg dialog(line, &notice);
     const QValidator* digits =
         Control<QLineEdit>(dialog, pelmara_control::kFirstRecord)->validator();
     ASSERT_NE(digits, nullptr);
@@ -107,10 +113,11 @@ TEST(PelmaraDlg, RecordBoxesTakeDigitsOnly) {
 }
 
 TEST(PelmaraDlg, StartReadsTheArchiveAndShowsTheEnd) {
-    SimulatedPort port(SixRecords());
-    ASSERT_TRUE(port.Started()) << port.Error();
+    TempWorkDir work;
+    FakeSerialLine line;
+    line.responder = InstrumentResponder(SixRecords());
     RecordingNotice notice;
-    CPelmaraDlg dialog(&notice);
+    CPelmaraDlg dialog(line, &notice);
     Control<QLineEdit>(dialog, pelmara_control::kLastRecord)->setText("5");
     auto* timer = dialog.findChild<QTimer*>("100");
     ASSERT_NE(timer, nullptr);
@@ -132,10 +139,11 @@ TEST(PelmaraDlg, StartReadsTheArchiveAndShowsTheEnd) {
 TEST(PelmaraDlg, ClosingDuringARunKeepsEveryRecordRead) {
     sim::Options options;
     options.archive = OneRecordPerStamp(8);
-    SimulatedPort port(options);
-    ASSERT_TRUE(port.Started()) << port.Error();
+    TempWorkDir work;
+    FakeSerialLine line;
+    line.responder = InstrumentResponder(options);
     RecordingNotice notice;
-    CPelmaraDlg dialog(&notice);
+    CPelmaraDlg dialog(line, &notice);
     Control<QLineEdit>(dialog, pelmara_control::kLastRecord)->setText("7");
     Control<QPushButton>(dialog, pelmara_control::kStart)->click();
     while (dialog.Run().Busy() && dialog.Run().RepliesAccepted() < 3) dialog.OnTick();
@@ -167,10 +175,11 @@ public:
 };
 
 TEST(PelmaraDlg, StatusShowsTheEndBeforeTheMessageBox) {
-    SimulatedPort port(SixRecords());
-    ASSERT_TRUE(port.Started()) << port.Error();
+    TempWorkDir work;
+    FakeSerialLine line;
+    line.responder = InstrumentResponder(SixRecords());
     StatusAtNotice notice;
-    CPelmaraDlg dialog(&notice);
+    CPelmaraDlg dialog(line, &notice);
     notice.status = Control<QLineEdit>(dialog, pelmara_control::kStatus);
     notice.timer = dialog.findChild<QTimer*>("100");
     Control<QLineEdit>(dialog, pelmara_control::kLastRecord)->setText("5");
@@ -187,7 +196,8 @@ TEST(PelmaraDlg, StatusShowsTheEndBeforeTheMessageBox) {
 TEST(PelmaraDlg, BrowseChecksTheChosenFileAndNeverDeletesIt) {
     TempWorkDir work;
     RecordingNotice notice;
-    TestDlg dialog(&notice);
+    FakeSerialLine line;
+    TestDlg dialog(line, &notice);
     auto* fileName = Control<QLineEdit>(dialog, pelmara_control::kFileName);
     auto* browse = Control<QPushButton>(dialog, pelmara_control::kBrowse);
 

@@ -14,22 +14,21 @@ const std::vector<std::uint8_t> kArchiveRequest0102 = {0xFF, 0xFF, 0x01, 0x01, 0
 
 bool SimClient::Open(const std::string& device) {
     Close();
-    handle_ = port_.OpenPort(device, "9600");
-    return handle_ != INVALID_PORT_HANDLE;
+    line_ = port_.Open(device, "9600", notice);
+    return line_ != nullptr;
 }
 
 void SimClient::Close() {
-    ClosePortHandle(handle_);
-    handle_ = INVALID_PORT_HANDLE;
+    line_.reset();
 }
 
 void SimClient::Send(const std::vector<std::uint8_t>& frame) {
-    port_.WriteBytes(handle_, frame.data(), static_cast<std::uint32_t>(frame.size()));
+    if (line_) line_->Write(frame.data(), static_cast<std::uint32_t>(frame.size()));
 }
 
 std::vector<std::uint8_t> SimClient::Receive(std::uint32_t count) {
     std::vector<std::uint8_t> bytes(count);
-    bytes.resize(port_.ReadBlock(handle_, bytes.data(), count));
+    bytes.resize(line_ ? line_->Read(bytes.data(), count) : 0);
     return bytes;
 }
 

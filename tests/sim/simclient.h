@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ public:
     void Close();
 
     void Send(const std::vector<std::uint8_t>& frame);
-    // One ReadBlock of up to `count` bytes (the programs read 60).
+    // One read of up to `count` bytes (the programs read 60).
     std::vector<std::uint8_t> Receive(std::uint32_t count = 60);
     std::vector<std::uint8_t> Exchange(const std::vector<std::uint8_t>& frame) {
         Send(frame);
@@ -33,8 +34,8 @@ public:
     RecordingNotice notice;
 
 private:
-    CComPort port_{notice};
-    PortHandle handle_ = INVALID_PORT_HANDLE;
+    CComPort port_;
+    std::unique_ptr<OpenedLine> line_;
 };
 
 // A started simulator with a client attached to its device.

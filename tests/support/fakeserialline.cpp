@@ -4,8 +4,23 @@
 #include <cstring>
 
 #include "commontexts.h"
-#include "comport.h"
-#include "speedlist.h"
+
+// What the scripted line hands out: every call goes to the line's script.
+class FakeSerialLine::Opened : public OpenedLine {
+public:
+    explicit Opened(FakeSerialLine& line) : line_(line) {}
+    ~Opened() override { line_.Close(); }
+    std::uint32_t Write(const std::uint8_t* buffer, std::uint32_t count) override {
+        return line_.Write(buffer, count);
+    }
+    std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count) override {
+        return line_.Read(buffer, count);
+    }
+    void DiscardInput() override { line_.DiscardInput(); }
+
+private:
+    FakeSerialLine& line_;
+};
 
 void FakeSerialLine::QueueSilence(int count) {
     for (int i = 0; i < count; ++i) reads_.emplace_back();
@@ -18,36 +33,31 @@ void FakeSerialLine::QueueSplit(const Bytes& reply, std::size_t at) {
     reads_.emplace_back(middle, reply.end());
 }
 
-PortHandle FakeSerialLine::OpenPortByNumber(int portIndex, int speedIndex) {
-    return OpenPort(CComPort::PortName(portIndex), SpeedText(speedIndex));
-}
-
-PortHandle FakeSerialLine::OpenPort(const std::string& portName, const std::string& speedText) {
+std::unique_ptr<OpenedLine> FakeSerialLine::Open(const std::string& portName,
+                                                 const std::string& speedText, Notice& notice) {
     ++opens;
     openedName = portName;
     openedSpeed = speedText;
-    if (failOpen || open_) {  // no sharing: a second open fails too
-        if (notice_ != nullptr) notice_->Show(kPortAccessErrorPrefix + portName);
-        return INVALID_PORT_HANDLE;
+    if (failOpen || missingPorts.contains(portName) || open_) {  // no sharing either
+        notice.Show(kPortAccessErrorPrefix + portName);
+        return nullptr;
     }
     open_ = true;
     lineFailed_ = false;
     waiting_.clear();  // the real port discards what waits at open, too
-    return kHandle;
+    return std::make_unique<Opened>(*this);
 }
 
-std::uint32_t FakeSerialLine::WriteBytes(PortHandle handle, const std::uint8_t* buffer,
-                                         std::uint32_t count) {
-    if (!Usable(handle)) return 0;
+std::uint32_t FakeSerialLine::Write(const std::uint8_t* buffer, std::uint32_t count) {
+    if (!Usable()) return 0;
     writes.emplace_back(buffer, buffer + count);
     unanswered_.insert(unanswered_.end(), buffer, buffer + count);
     return count;
 }
 
-std::uint32_t FakeSerialLine::ReadBlock(PortHandle handle, std::uint8_t* buffer,
-                                        std::uint32_t count) {
+std::uint32_t FakeSerialLine::Read(std::uint8_t* buffer, std::uint32_t count) {
     ++readCalls;
-    if (!Usable(handle)) return 0;
+    if (!Usable()) return 0;
     Bytes bytes;
     if (!waiting_.empty()) {  // what has arrived comes first
         bytes.swap(waiting_);
@@ -67,14 +77,13 @@ std::uint32_t FakeSerialLine::ReadBlock(PortHandle handle, std::uint8_t* buffer,
     return static_cast<std::uint32_t>(bytes.size());
 }
 
-void FakeSerialLine::DiscardInput(PortHandle handle) {
-    if (!Usable(handle)) return;
+void FakeSerialLine::DiscardInput() {
+    if (!Usable()) return;
     ++discards;
     waiting_.clear();
 }
 
-void FakeSerialLine::ClosePort(PortHandle handle) {
-    if (handle != kHandle || !open_) return;
+void FakeSerialLine::Close() {
     ++closes;
     open_ = false;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,16 +14,10 @@
 // A serial line the test scripts: what each read call returns, silences, a
 // reply split across calls, failing opens and a line that fails mid-run. It
 // records what was opened and written. No time passes: a run over it is
-// driven by its tick calls alone.
+// driven by its tick calls alone. The lines it opens must go before it.
 class FakeSerialLine : public SerialLine {
 public:
     using Bytes = std::vector<std::uint8_t>;
-    static constexpr PortHandle kHandle = 7;
-
-    // notice, if given, is told of a failing open the way the real port
-    // tells it ("Ошибка при обращении к COM1").
-    FakeSerialLine() = default;
-    explicit FakeSerialLine(Notice& notice) : notice_(&notice) {}
 
     // The next read call returns these bytes (more than it asks for stay
     // waiting for the call after).
@@ -41,8 +37,11 @@ public:
     // written since the last read (empty when there was none).
     std::function<Bytes(const Bytes& request)> responder;
     bool failOpen = false;
+    // Port names whose open fails as a port without its device does (a link
+    // to nothing).
+    std::set<std::string> missingPorts;
 
-    // OpenPortByNumber(i, s) records the name "COM<i+1>" and SpeedText(s).
+    // OpenByNumber(i, s) records the name "COM<i+1>" and SpeedText(s).
     std::string openedName;
     std::string openedSpeed;
     int opens = 0;
@@ -50,22 +49,25 @@ public:
     int readCalls = 0;
     int discards = 0;
     std::vector<Bytes> writes;
-    bool Open() const { return open_; }
+    bool IsOpen() const { return open_; }
 
-    PortHandle OpenPortByNumber(int portIndex, int speedIndex) override;
-    PortHandle OpenPort(const std::string& portName, const std::string& speedText) override;
-    std::uint32_t WriteBytes(PortHandle handle, const std::uint8_t* buffer,
-                             std::uint32_t count) override;
-    std::uint32_t ReadBlock(PortHandle handle, std::uint8_t* buffer, std::uint32_t count) override;
-    // Drops the bytes of a read that did not take them all, and the reads
-    // queued with QueueStale; counted in discards.
-    void DiscardInput(PortHandle handle) override;
-    void ClosePort(PortHandle handle) override;
+    // A failing open (failOpen, a missing port, or the port already open: no
+    // sharing) tells
+    // notice what the real port tells ("Ошибка при обращении к COM1").
+    std::unique_ptr<OpenedLine> Open(const std::string& portName, const std::string& speedText,
+                                     Notice& notice) override;
 
 private:
-    bool Usable(PortHandle handle) const { return open_ && handle == kHandle && !lineFailed_; }
+    class Opened;
 
-    Notice* notice_ = nullptr;
+    std::uint32_t Write(const std::uint8_t* buffer, std::uint32_t count);
+    std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count);
+    // Drops the bytes of a read that did not take them all, and the reads
+    // queued with QueueStale; counted in discards.
+    void DiscardInput();
+    void Close();
+    bool Usable() const { return open_ && !lineFailed_; }
+
     std::deque<Bytes> reads_;
     Bytes waiting_;     // arrived and not read: left by a short read, or stale
     Bytes unanswered_;  // written since the last read

@@ -104,7 +104,7 @@ TEST_F(AcquisitionRunTest, LineErrorMidRunEndsByTheFailureLimitAndKeepsTheSample
     line.FailLine();  // a frame or parity error: nothing moves until the port is reopened
 
     for (int ticks = 0; run.Running() && ticks < 20; ++ticks) Tick();
-    EXPECT_FALSE(line.Open());
+    EXPECT_FALSE(line.IsOpen());
     EXPECT_FALSE(run.Running());
     EXPECT_EQ(run.FailureCount(), 10);
     EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка связи с устройством"});
@@ -215,7 +215,7 @@ TEST_F(AcquisitionRunTest, FullStoreKeepsLastSampleAndEndsRun) {
     EXPECT_EQ(notice.texts, std::vector<std::string>{"Переполнение буфера данных"});
     EXPECT_EQ(program.pendingMessage, startPost);  // nothing posted
 
-    EXPECT_FALSE(line.Open());
+    EXPECT_FALSE(line.IsOpen());
     // The port was released: after a reset a new run opens it and starts at 0.
     run.Reset();
     ASSERT_TRUE(run.Start());

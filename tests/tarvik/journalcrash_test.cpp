@@ -23,7 +23,7 @@ namespace {
                                  int report) {
     RecordingNotice notice;
     ProgramState program;
-    CComPort port(notice);
+    CComPort port;
     MeasuringSession session(program, port, notice);
     std::string error;
     if (!session.Journal().CreateAt(journalPath, &error)) _exit(2);

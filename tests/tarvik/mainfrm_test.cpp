@@ -33,6 +33,8 @@
 #include "dlgperiod.h"
 #include "dlgsavepreview.h"
 #include "dlgsetchannel.h"
+#include "fakeserialline.h"
+#include "instrumentresponder.h"
 #include "journalfile.h"
 #include "journalformat.h"
 #include "journalrestore.h"
@@ -57,8 +59,8 @@ constexpr std::int64_t kStart = 1767333930;  // 2 January 2026 09:05:30 in MSK-3
 // The frame with its dialogs, file choosers and the shell answered by the test.
 class TestFrame : public CMainFrame {
 public:
-    TestFrame(ProgramState& program, Notice& notice, const Clock& clock)
-        : CMainFrame(program, &notice, clock) {}
+    TestFrame(ProgramState& program, SerialLine& line, Notice& notice, const Clock& clock)
+        : CMainFrame(program, line, &notice, clock) {}
 
     std::function<int(QDialog&)> modal = [](QDialog& dialog) {
         dialog.reject();
@@ -108,7 +110,7 @@ protected:
         // The workspace and the look go to a settings folder of the test's own.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            QString::fromStdString((work.Path() / "config").string()));
-        frame = std::make_unique<TestFrame>(program, notice, clock);
+        frame = std::make_unique<TestFrame>(program, line, notice, clock);
     }
 
     QAction* Command(int number) const { return frame->Command(number); }
@@ -124,13 +126,10 @@ protected:
             clock.now = kStart + ++ticks / 4;
         }
     }
-    void StartInstrument() {
-        sim::Options options;
-        options.link = (work.Path() / "COM1").string();
-        instrument = std::make_unique<sim::Simulator>(std::move(options));
-        std::string error;
-        ASSERT_TRUE(instrument->Start(&error)) << error;
-    }
+    // The instrument on the scripted COM1 answers as the simulator's does;
+    // stopped, the line stays silent.
+    void StartInstrument() { line.responder = InstrumentResponder(sim::Options{}); }
+    void StopInstrument() { line.responder = nullptr; }
     bool TimerActive() { return frame->Session().Timer().IsActive(); }
 
     ScopedTimeZone zone{"MSK-3"};
@@ -141,7 +140,7 @@ protected:
     RecordingNotice notice;
     FakeClock clock{kStart};
     ProgramState program{clock};
-    std::unique_ptr<sim::Simulator> instrument;
+    FakeSerialLine line;  // outlives the frame and the line its run holds
     std::unique_ptr<TestFrame> frame;
     int ticks = 0;
 };
@@ -247,7 +246,7 @@ TEST_F(FrameTest, StartReadsStopWhileARunGoesOn) {
 }
 
 TEST_F(FrameTest, StartOnAMissingPortStaysIdle) {
-    std::filesystem::create_symlink(work.Path() / "nothing", work.Path() / "COM1");
+    line.missingPorts.insert("COM1");
     Trigger(kStartStop);
     EXPECT_FALSE(frame->Session().Running());
     EXPECT_FALSE(TimerActive());
@@ -383,7 +382,7 @@ TEST_F(FrameTest, CommandStatesFollowEachChangeAtOnce) {
     Trigger(kStartStop);
     ASSERT_TRUE(frame->Session().Running());
     EXPECT_FALSE(Command(kPollingPeriod)->isEnabled());
-    instrument.reset();
+    StopInstrument();
     for (int i = 0; i < 400 && frame->Session().Running(); ++i) {
         frame->Session().Tick();
         clock.now = kStart + ++ticks / 4;
@@ -439,7 +438,7 @@ TEST_F(FrameTest, BlackLookSurvivesARestart) {
     EXPECT_NE(QApplication::palette().color(QPalette::Window), lightWindow);
 
     frame.reset();
-    frame = std::make_unique<TestFrame>(program, notice, clock);
+    frame = std::make_unique<TestFrame>(program, line, notice, clock);
     EXPECT_EQ(frame->Look(), kLookBlack);
     EXPECT_TRUE(Command(kLookBlack)->isChecked());
     EXPECT_LT(QApplication::palette().color(QPalette::Window).value(), 100);

@@ -6,12 +6,13 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "comport.h"
 #include "dialogtexts.h"
 #include "dlgsetcomport.h"
+#include "fakeserialline.h"
+#include "instrumentresponder.h"
 #include "kro7306.h"
 #include "qtestsupport.h"
-#include "simulatedport.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -19,14 +20,23 @@ namespace fs = std::filesystem;
 namespace text = dialog_text;
 using namespace comport_control;
 
-// The dialog in a working folder of its own, the simulator linked as COM1
-// and a link COM2 to a device that does not exist.
+// The dialog in a working folder of its own on the scripted line, the
+// instrument answering on COM1 and COM2 a port without its device; the ports
+// folder links COM1 to a device and COM2 to nothing, for the lists' tips.
 class PortDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(instrument.Started()) << instrument.Error();
-        fs::create_symlink(instrument.Folder() / "no-such-device",
-                           instrument.Folder() / "ports" / "COM2");
+        fs::create_directory(ports);
+        WriteFileBytes(device, {});
+        fs::create_symlink(device, ports / "COM1");
+        fs::create_symlink(work.Path() / "no-such-device", ports / "COM2");
+        line.missingPorts.insert("COM2");
+        auto answer = InstrumentResponder(sim::Options{});
+        line.responder = [this, answer](const FakeSerialLine::Bytes& request) {
+            FakeSerialLine::Bytes reply = answer(request);
+            if (!reply.empty()) ++repliesSent;
+            return reply;
+        };
     }
     QComboBox* Port(const QDialog& dialog) { return Control<QComboBox>(dialog, kPort); }
     QComboBox* Speed(const QDialog& dialog) { return Control<QComboBox>(dialog, kSpeed); }
@@ -38,14 +48,19 @@ protected:
         return {port, speed};
     }
 
-    SimulatedPort instrument{sim::Options{}};
+    TempWorkDir work;
+    const fs::path ports = work.Path() / "ports";
+    const fs::path device = work.Path() / "ttyKLV";
+    ScopedEnv portsFolder{"KLV7306_PORTS_DIR", ports.c_str()};
+    FakeSerialLine line;
+    int repliesSent = 0;
     RecordingNotice notice;
     CIniFile iniFile;
 };
 
 TEST_F(PortDialogTest, WithoutComPortIniOpensOnCom1At9600AndWritesTheFile) {
     ASSERT_FALSE(fs::exists("ComPort.ini"));
-    CDlgSetComPort dialog(iniFile, notice);
+    CDlgSetComPort dialog(iniFile, line, notice);
 
     EXPECT_EQ(dialog.windowTitle(), Q(text::kPortTitle));
     EXPECT_EQ(Port(dialog)->currentText(), "COM1");
@@ -69,12 +84,11 @@ TEST_F(PortDialogTest, WithoutComPortIniOpensOnCom1At9600AndWritesTheFile) {
 }
 
 TEST_F(PortDialogTest, ListsShowTheDeviceBehindThePortName) {
-    CDlgSetComPort dialog(iniFile, notice);
-    const QString folder = QString::fromStdString((instrument.Folder() / "ports").string());
+    CDlgSetComPort dialog(iniFile, line, notice);
+    const QString folder = QString::fromStdString(ports.string());
 
     EXPECT_TRUE(Port(dialog)->toolTip().contains(folder + "/COM1"));
-    EXPECT_TRUE(
-        Port(dialog)->toolTip().contains(QString::fromStdString(instrument.Sim().DevicePath())));
+    EXPECT_TRUE(Port(dialog)->toolTip().contains(QString::fromStdString(device.string())));
     EXPECT_EQ(Speed(dialog)->toolTip(), Port(dialog)->toolTip());
 
     Port(dialog)->setCurrentIndex(1);  // the link to nothing
@@ -86,7 +100,7 @@ TEST_F(PortDialogTest, ListsShowTheDeviceBehindThePortName) {
 
 TEST_F(PortDialogTest, SaveWritesTheChoiceAndExitLeavesAnUnsavedOneOut) {
     {
-        CDlgSetComPort dialog(iniFile, notice);
+        CDlgSetComPort dialog(iniFile, line, notice);
         dialog.open();
         Port(dialog)->setCurrentIndex(9);
         Speed(dialog)->setCurrentIndex(10);
@@ -102,26 +116,23 @@ TEST_F(PortDialogTest, SaveWritesTheChoiceAndExitLeavesAnUnsavedOneOut) {
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(SavedChoice(), std::make_pair(9, 10));
     }
-    CDlgSetComPort again(iniFile, notice);
+    CDlgSetComPort again(iniFile, line, notice);
     EXPECT_EQ(Port(again)->currentText(), "COM10");
     EXPECT_EQ(Speed(again)->currentText(), "115200");
 }
 
 TEST_F(PortDialogTest, TestOpensAndClosesThePort) {
-    CDlgSetComPort dialog(iniFile, notice);
+    CDlgSetComPort dialog(iniFile, line, notice);
     Click(dialog, kTest);
     EXPECT_EQ(Status(dialog), Q(text::kPortFine));
     EXPECT_TRUE(notice.texts.empty());
 
     // Closed again: another owner can open it.
-    CComPort run(notice);
-    const PortHandle handle = run.OpenPortByNumber(0, 4);
-    EXPECT_NE(handle, INVALID_PORT_HANDLE);
-    ClosePortHandle(handle);
+    EXPECT_NE(line.OpenByNumber(0, 4, notice), nullptr);
 }
 
 TEST_F(PortDialogTest, TestOnAMissingPortShowsThePortsNoticeThenTheFailure) {
-    CDlgSetComPort dialog(iniFile, notice);
+    CDlgSetComPort dialog(iniFile, line, notice);
     Port(dialog)->setCurrentIndex(1);
     notice.texts.clear();
     Click(dialog, kTest);
@@ -131,28 +142,26 @@ TEST_F(PortDialogTest, TestOnAMissingPortShowsThePortsNoticeThenTheFailure) {
 }
 
 TEST_F(PortDialogTest, TestWhileARunHoldsThePortFailsAndLeavesTheRunsConnectionWorking) {
-    CComPort run(notice);
-    const PortHandle handle = run.OpenPortByNumber(0, 4);
-    ASSERT_NE(handle, INVALID_PORT_HANDLE);
+    const auto held = line.OpenByNumber(0, 4, notice);
+    ASSERT_NE(held, nullptr);
 
-    CDlgSetComPort dialog(iniFile, notice);
+    CDlgSetComPort dialog(iniFile, line, notice);
     Click(dialog, kTest);
     EXPECT_EQ(notice.texts, std::vector<std::string>{"Ошибка при обращении к COM1"});
     EXPECT_EQ(Status(dialog), Q(text::kPortFailed));
 
-    // The run still asks and is answered on its own handle.
+    // The run still asks and is answered on its own line.
     std::uint8_t request[64] = {};
     const std::uint8_t length = Kro7306().RequestCurrentValues(request, 0xFFFF);
-    EXPECT_EQ(run.WriteBytes(run.Handle(), request, length), length);
+    EXPECT_EQ(held->Write(request, length), length);
     std::uint8_t reply[60] = {};
-    EXPECT_GT(run.ReadBlock(run.Handle(), reply, sizeof reply), 0u);
-    EXPECT_EQ(instrument.Sim().RepliesSent(), 1);
-    ClosePortHandle(handle);
+    EXPECT_GT(held->Read(reply, sizeof reply), 0u);
+    EXPECT_EQ(repliesSent, 1);
 }
 
 TEST_F(PortDialogTest, SaveThatCannotWriteSaysWhyAndDoesNotClaimSuccess) {
     fs::create_directory("ComPort.ini");  // no file can take its place, not even for root
-    CDlgSetComPort dialog(iniFile, notice);
+    CDlgSetComPort dialog(iniFile, line, notice);
     EXPECT_EQ(Port(dialog)->currentText(), "COM1");
     notice.texts.clear();
     Click(dialog, kSave);

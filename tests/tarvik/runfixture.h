@@ -47,7 +47,7 @@ protected:
     AcquisitionSettings settings;
     Readings readings;
     ProgramState program{clock};
-    Line line{notice};
+    Line line;
     CIniFile iniFile;
     AcquisitionRun run{doc, settings, readings, program, line, iniFile, notice, clock};
     std::int64_t elapsedMs = 0;

@@ -1,0 +1,3 @@
+#include "openedline.h"
+
+OpenedLine::~OpenedLine() = default;
