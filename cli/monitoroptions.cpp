@@ -58,6 +58,23 @@ constexpr Entry kMonitorOptions[] = {
     {"--name", "", true, [](MonitorOptions& o, Value, Value v) { o.name = v; }},
     {"--reconnect", "", false, [](MonitorOptions& o, Value, Value) { o.reconnect = true; }},
     {"--rotate", "", false, [](MonitorOptions& o, Value, Value) { o.rotate = true; }},
+    {"--alarm", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         o.alarms.given.push_back(
+             ParseChannelLimit(option, v, alarm_limits::Quantity::Temperature));
+     }},
+    {"--alarm-humidity", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         o.alarms.given.push_back(ParseChannelLimit(option, v, alarm_limits::Quantity::Humidity));
+     }},
+    {"--hysteresis", "", true,
+     [](MonitorOptions& o, Value option, Value v) { ParseHysteresis(option, v, o.alarms); }},
+    {"--limits", "", true, [](MonitorOptions& o, Value, Value v) { o.alarms.limitsFile = v; }},
+    {"--on-alarm", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         if (v.empty()) throw cli::UsageError{option + ": the command is empty"};
+         o.alarms.onAlarm = v;
+     }},
 };
 
 }  // namespace
@@ -68,6 +85,7 @@ MonitorOptions ParseMonitorArguments(int argc, char** argv) {
     if (o.help) return o;
     if (o.port.empty()) throw cli::UsageError{"--port is required"};
     o.name = cli::DeviceTag(o.name, cli::CanonicalPortName(o.port));
+    ComposeAlarmSettings(o.alarms, o.wetGiven);
     if (o.rotate && o.krFile.empty() && o.csvFile.empty())
         throw cli::UsageError{"--rotate needs --kr or --csv"};
     // One file under two names would be written over itself.

@@ -37,7 +37,8 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
       journal_(clock),
       output_{options.format, options.name, options.wetGiven, options.wetChannel},
       rotation_(options.krFile, options.csvFile, log),
-      keeper_(run_, options.port, SpeedText(options.speedIndex), log) {
+      keeper_(run_, options.port, SpeedText(options.speedIndex), log),
+      alarms_(options, log) {
     settings_.pollingPeriod = options.period;
     settings_.wetChannel = options.wetChannel;
     settings_.coefficient = options.coefficient;
@@ -81,8 +82,9 @@ void MonitorSession::OnSampleStored(int slot) {
     }
     journal_.AppendSample(doc_, slot, readings_.presentMask);
     WatchJournal(slot);
+    const auto* alarmStates = alarms_.Weigh(doc_, slot, readings_.acceptedMask);
     if (!outputFailed_) {
-        const std::string lines = output_.Lines(doc_, readings_, slot);
+        const std::string lines = output_.Lines(doc_, readings_, slot, alarmStates);
         errno = 0;
         if (std::fwrite(lines.data(), 1, lines.size(), out_) != lines.size() ||
             std::fflush(out_) != 0) {
@@ -113,6 +115,7 @@ void MonitorSession::WatchJournal(int slot) {
 bool MonitorSession::Step(SteadyClock::time_point now) {
     if (!run_.Running() && !keeper_.Reconnecting()) return false;
     run_.Tick();
+    alarms_.Poll();
     journal_.PushIfDue();
     if ((options_.samples > 0 && stored_ >= options_.samples) || outputFailed_) {
         if (run_.Running()) run_.Stop();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "acquisitionrun.h"
+#include "alarmwatch.h"
 #include "capturejournal.h"
 #include "comport.h"
 #include "consolelog.h"
@@ -71,4 +72,5 @@ private:
     long stored_ = 0;
     bool outputFailed_ = false;
     std::string outputError_;
+    AlarmWatch alarms_;
 };
