@@ -297,7 +297,8 @@ TEST_F(InfluxDb, AlarmStatesReadBackAndTheCommandRunsApart) {
     }
     sim::Simulator simulator(live);
     ASSERT_TRUE(simulator.Start(&why)) << why;
-    // The first call holds at a gate until the test has seen its descriptors.
+    // The call of channel 10 (its only one) holds at a gate until the test
+    // has seen its descriptors; channel 1's calls go on meanwhile.
     ASSERT_EQ(mkfifo("gate", 0600), 0);
     const int gate = open("gate", O_RDWR | O_CLOEXEC);
     ASSERT_GE(gate, 0);
@@ -305,7 +306,7 @@ TEST_F(InfluxDb, AlarmStatesReadBackAndTheCommandRunsApart) {
                       "influx", "--wet", "10", "--name", "cold room", "--kr", "run.kr", "--alarm",
                       "1:3:8", "--alarm-humidity", "10::99", "--on-alarm",
                       "env | grep '^KLV_' | sort > \"$KLV_CHANNEL-$KLV_STATE.env\"; "
-                      "if [ $KLV_CHANNEL = 1 ] && [ $KLV_STATE = above ]; then "
+                      "if [ $KLV_CHANNEL = 10 ]; then "
                       "echo $$ > pid.part; mv pid.part pid; cat gate; fi"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!fs::exists("pid") && std::chrono::steady_clock::now() < deadline)
