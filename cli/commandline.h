@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fileresult.h"
@@ -27,6 +30,43 @@ double ParseNumber(const std::string& option, const std::string& text);
 
 // The option's value at argv[i + 1]; throws when there is none.
 std::string OptionValue(int argc, char** argv, int& i);
+
+// One option of a command: its name (and short alias), whether it takes the
+// next argument as its value, and what it sets. Every command lists its
+// options in such a table and reads them with ReadOptions.
+template <class Options>
+struct OptionEntry {
+    std::string_view name;   // "--port"
+    std::string_view alias;  // "-h", or empty
+    bool takesValue = false;
+    // option: as written; value: the next argument, empty without one.
+    void (*apply)(Options& options, const std::string& option, const std::string& value) = nullptr;
+    bool endsReading = false;  // --help: the rest of the line is not read
+};
+
+// Reads argv[1..] by the table. An argument no entry names is an operand
+// for the given reader (one not starting with '-', or "-" alone) or, without
+// one, an unknown argument. Throws UsageError.
+template <class Options>
+void ReadOptions(int argc, char** argv, std::span<const OptionEntry<Options>> table,
+                 Options& options,
+                 void (*operand)(Options& options, const std::string& word) = nullptr) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const auto entry = std::find_if(table.begin(), table.end(), [&](const auto& e) {
+            return argument == e.name || (!e.alias.empty() && argument == e.alias);
+        });
+        if (entry == table.end()) {
+            if (operand == nullptr || (argument.size() > 1 && argument[0] == '-'))
+                throw UsageError{"unknown argument '" + argument + "'"};
+            operand(options, argument);
+            continue;
+        }
+        const std::string value = entry->takesValue ? OptionValue(argc, argv, i) : std::string();
+        entry->apply(options, argument, value);
+        if (entry->endsReading) return;
+    }
+}
 
 // --format: the tool's own text (or file) or InfluxDB line protocol.
 enum class OutputFormat { Text, Influx };

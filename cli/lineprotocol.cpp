@@ -61,6 +61,13 @@ std::optional<std::string> Format(const Point& point) {
         fields += '=';
         fields += FloatText(value);
     }
+    for (const auto& [key, value] : point.integers) {
+        if (!fields.empty()) fields += ',';
+        fields += EscapeKeyOrTagValue(key);
+        fields += '=';
+        fields += std::to_string(value);
+        fields += 'i';
+    }
     if (fields.empty()) return std::nullopt;
 
     auto tags = point.tags;

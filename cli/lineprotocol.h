@@ -13,7 +13,8 @@
 // Tags are written sorted by key; commas, equals signs and spaces in tag
 // keys, tag values and field keys are escaped with a backslash, commas and
 // spaces in the measurement. Field values are floats written with a decimal
-// point in plain notation; the time is UTC epoch nanoseconds.
+// point in plain notation, or integers with the protocol's "i" after them
+// ("alarm=-1i"); the time is UTC epoch nanoseconds.
 namespace line_protocol {
 
 struct Point {
@@ -21,10 +22,12 @@ struct Point {
     std::vector<std::pair<std::string, std::string>> tags;
     std::vector<std::pair<std::string, double>> fields;  // NaN and infinities are left out
     std::int64_t timeNs = 0;
+    std::vector<std::pair<std::string, std::int64_t>> integers;  // written after the floats
 };
 
-// The line without its line feed; nothing when no field has a finite value
-// (the protocol has no line without a field).
+// The line without its line feed; nothing when it has no integer field and
+// no float field with a finite value (the protocol has no line without a
+// field).
 std::optional<std::string> Format(const Point& point);
 
 // The shortest plain decimal text that reads back as the value; a value that

@@ -55,13 +55,43 @@ logged when it happens and at the end.
                   it stopped; the return is logged once a valid reply came
   --rotate        save the files and start a new store when the local day
                   changes or the store is full, as FILE-YYYY-MM-DD.kr/.csv
+  --alarm CH:LOW:HIGH
+                  temperature limits of channel 1..10 in °C; either bound
+                  may be empty ("3::8", "5:-20:"); repeatable, the last one
+                  for a channel counts
+  --alarm-humidity CH:LOW:HIGH
+                  relative humidity limits in %, the same way; needs --wet
+  --hysteresis T[:H]
+                  how far back inside a limit a value must come to end its
+                  alarm (default 0.5 °C and 2 %)
+  --limits FILE   the limits and hysteresis of Tarvik's Limits.ini; --alarm,
+                  --alarm-humidity and --hysteresis count over it
+  --on-alarm CMD  run CMD through /bin/sh -c at each alarm transition,
+                  without waiting for it, its values in the environment:
+                  KLV_CHANNEL (1..10), KLV_QUANTITY (temperature, humidity),
+                  KLV_STATE (above, below, normal), KLV_VALUE, KLV_LIMIT (the
+                  limit crossed, empty for normal), KLV_TIME (ISO 8601 local
+                  time with offset), KLV_DEVICE (the device tag); its output
+                  goes to standard error. One command per channel at a
+                  time: a transition meanwhile waits, the latest one of each
+                  quantity, until the command ends. A failing command is
+                  logged, the run goes on
   --help          this text
+
+With limits, a transition is logged on standard error (W! for an alarm or
+a lost reading of a channel in alarm, I! for the return to normal, in line
+protocol); an alarm begins once a value is beyond a limit and ends once it
+is back inside by the hysteresis. The text marks a value in alarm with "!"
+after it; the line protocol of a channel with limits carries the integer
+fields alarm (temperature) and humidity_alarm: 1i above, -1i below, 0i
+normal.
 
 Exit status 0 when the run ended by --samples, a signal or a full store and
 the files were written; 1 when the port could not be opened, the instrument
 stopped answering, standard output was closed or full, a file could not be
 written or the journal could not be created or taken up; 2 for wrong
-arguments.
+arguments (a --limits file that cannot be read or holds a mistake among
+them).
 )";
 
 }  // namespace

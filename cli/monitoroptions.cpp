@@ -17,61 +17,75 @@ float SingleNumber(const std::string& option, const std::string& text) {
     return static_cast<float>(value);
 }
 
+using Entry = cli::OptionEntry<MonitorOptions>;
+using Value = const std::string&;
+
+// The options of `klv7306 monitor`; the help text in monitorcommand.cpp
+// describes them in this order.
+constexpr Entry kMonitorOptions[] = {
+    {"--help", "-h", false, [](MonitorOptions& o, Value, Value) { o.help = true; }, true},
+    {"--port", "", true, [](MonitorOptions& o, Value, Value v) { o.port = v; }},
+    {"--speed", "", true,
+     [](MonitorOptions& o, Value, Value v) { o.speedIndex = cli::SpeedIndexOf(v); }},
+    {"--period", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         o.period = static_cast<int>(cli::ParseInteger(option, v, 1, 86400));
+     }},
+    {"--samples", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         o.samples = cli::ParseInteger(option, v, 1, CTarvikDoc::kSlots);
+     }},
+    {"--kr", "", true, [](MonitorOptions& o, Value, Value v) { o.krFile = v; }},
+    {"--csv", "", true, [](MonitorOptions& o, Value, Value v) { o.csvFile = v; }},
+    {"--journal", "", true, [](MonitorOptions& o, Value, Value v) { o.journalFile = v; }},
+    {"--no-journal", "", false, [](MonitorOptions& o, Value, Value) { o.noJournal = true; }},
+    {"--wet", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         o.wetChannel = static_cast<int>(cli::ParseInteger(option, v, 1, 10)) - 1;
+         o.wetGiven = true;
+     }},
+    {"--coef", "", true,
+     [](MonitorOptions& o, Value option, Value v) { o.coefficient = SingleNumber(option, v); }},
+    {"--pressure", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         const double hpa = cli::ParseNumber(option, v);
+         if (!(hpa >= kLowestPressure && hpa <= kHighestPressure))
+             throw cli::UsageError{"--pressure: expected hPa from 300 to 1100, got '" + v + "'"};
+         o.pressure = static_cast<float>(hpa);
+     }},
+    {"--format", "", true,
+     [](MonitorOptions& o, Value, Value v) { o.format = cli::ParseOutputFormat(v); }},
+    {"--name", "", true, [](MonitorOptions& o, Value, Value v) { o.name = v; }},
+    {"--reconnect", "", false, [](MonitorOptions& o, Value, Value) { o.reconnect = true; }},
+    {"--rotate", "", false, [](MonitorOptions& o, Value, Value) { o.rotate = true; }},
+    {"--alarm", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         o.alarms.given.push_back(
+             ParseChannelLimit(option, v, alarm_limits::Quantity::Temperature));
+     }},
+    {"--alarm-humidity", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         o.alarms.given.push_back(ParseChannelLimit(option, v, alarm_limits::Quantity::Humidity));
+     }},
+    {"--hysteresis", "", true,
+     [](MonitorOptions& o, Value option, Value v) { ParseHysteresis(option, v, o.alarms); }},
+    {"--limits", "", true, [](MonitorOptions& o, Value, Value v) { o.alarms.limitsFile = v; }},
+    {"--on-alarm", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         if (v.empty()) throw cli::UsageError{option + ": the command is empty"};
+         o.alarms.onAlarm = v;
+     }},
+};
+
 }  // namespace
 
 MonitorOptions ParseMonitorArguments(int argc, char** argv) {
     MonitorOptions o;
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
-            o.help = true;
-            return o;
-        } else if (option == "--port") {
-            o.port = cli::OptionValue(argc, argv, i);
-        } else if (option == "--speed") {
-            o.speedIndex = cli::SpeedIndexOf(cli::OptionValue(argc, argv, i));
-        } else if (option == "--period") {
-            o.period = static_cast<int>(
-                cli::ParseInteger(option, cli::OptionValue(argc, argv, i), 1, 86400));
-        } else if (option == "--samples") {
-            o.samples =
-                cli::ParseInteger(option, cli::OptionValue(argc, argv, i), 1, CTarvikDoc::kSlots);
-        } else if (option == "--kr") {
-            o.krFile = cli::OptionValue(argc, argv, i);
-        } else if (option == "--csv") {
-            o.csvFile = cli::OptionValue(argc, argv, i);
-        } else if (option == "--journal") {
-            o.journalFile = cli::OptionValue(argc, argv, i);
-        } else if (option == "--no-journal") {
-            o.noJournal = true;
-        } else if (option == "--wet") {
-            o.wetChannel = static_cast<int>(
-                               cli::ParseInteger(option, cli::OptionValue(argc, argv, i), 1, 10)) -
-                           1;
-            o.wetGiven = true;
-        } else if (option == "--coef") {
-            o.coefficient = SingleNumber(option, cli::OptionValue(argc, argv, i));
-        } else if (option == "--pressure") {
-            const std::string text = cli::OptionValue(argc, argv, i);
-            const double hpa = cli::ParseNumber(option, text);
-            if (!(hpa >= kLowestPressure && hpa <= kHighestPressure))
-                throw cli::UsageError{"--pressure: expected hPa from 300 to 1100, got '" + text +
-                                      "'"};
-            o.pressure = static_cast<float>(hpa);
-        } else if (option == "--format") {
-            o.format = cli::ParseOutputFormat(cli::OptionValue(argc, argv, i));
-        } else if (option == "--name") {
-            o.name = cli::OptionValue(argc, argv, i);
-        } else if (option == "--reconnect") {
-            o.reconnect = true;
-        } else if (option == "--rotate") {
-            o.rotate = true;
-        } else {
-            throw cli::UsageError{"unknown argument '" + option + "'"};
-        }
-    }
+    cli::ReadOptions<MonitorOptions>(argc, argv, kMonitorOptions, o);
+    if (o.help) return o;
     if (o.port.empty()) throw cli::UsageError{"--port is required"};
     o.name = cli::DeviceTag(o.name, cli::CanonicalPortName(o.port));
+    ComposeAlarmSettings(o.alarms, o.wetGiven);
     if (o.rotate && o.krFile.empty() && o.csvFile.empty())
         throw cli::UsageError{"--rotate needs --kr or --csv"};
     // One file under two names would be written over itself.

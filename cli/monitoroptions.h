@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "alarmoptions.h"
 #include "commandline.h"
 #include "speedlist.h"
 
@@ -24,6 +25,7 @@ struct MonitorOptions {
     bool reconnect = false;
     bool rotate = false;
     bool help = false;
+    AlarmOptions alarms;
 
     // Line protocol streams without end, for Telegraf: its store rotates as
     // with --rotate instead of ending the run when it is full.

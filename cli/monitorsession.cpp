@@ -35,7 +35,8 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
       session_(program_, line ? *line : *port_, notice_, clock),
       output_{options.format, options.name, options.wetGiven, options.wetChannel},
       rotation_(options.krFile, options.csvFile, log),
-      keeper_(session_.Run(), options.port, SpeedText(options.speedIndex), log) {
+      keeper_(session_.Run(), options.port, SpeedText(options.speedIndex), log),
+      alarms_(options, log) {
     AcquisitionSettings& settings = session_.Settings();
     settings.pollingPeriod = options.period;
     settings.wetChannel = options.wetChannel;
@@ -82,8 +83,11 @@ int MonitorSession::PlaceSample(int slot) {
 
 void MonitorSession::OnSampleStored(int slot) {
     WatchJournal(slot);
+    const auto* alarmStates =
+        alarms_.Weigh(session_.Doc(), slot, session_.LatestReadings().acceptedMask);
     if (!outputFailed_) {
-        const std::string lines = output_.Lines(session_.Doc(), session_.LatestReadings(), slot);
+        const std::string lines =
+            output_.Lines(session_.Doc(), session_.LatestReadings(), slot, alarmStates);
         errno = 0;
         if (std::fwrite(lines.data(), 1, lines.size(), out_) != lines.size() ||
             std::fflush(out_) != 0) {
@@ -115,6 +119,7 @@ void MonitorSession::WatchJournal(int slot) {
 bool MonitorSession::Step(SteadyClock::time_point now) {
     if (!session_.Running() && !keeper_.Reconnecting()) return false;
     session_.Tick();
+    alarms_.Poll();
     if ((options_.samples > 0 && stored_ >= options_.samples) || outputFailed_) {
         session_.Stop();
         return false;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "alarmwatch.h"
 #include "comport.h"
 #include "consolelog.h"
 #include "consolenotice.h"
@@ -67,4 +68,5 @@ private:
     long stored_ = 0;
     bool outputFailed_ = false;
     std::string outputError_;
+    AlarmWatch alarms_;
 };

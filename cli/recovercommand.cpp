@@ -36,25 +36,24 @@ struct RecoverOptions {
     bool help = false;
 };
 
+using Entry = cli::OptionEntry<RecoverOptions>;
+using Value = const std::string&;
+
+constexpr Entry kRecoverOptions[] = {
+    {"--help", "-h", false, [](RecoverOptions& o, Value, Value) { o.help = true; }, true},
+    {"--kr", "", true, [](RecoverOptions& o, Value, Value v) { o.krFile = v; }},
+    {"--csv", "", true, [](RecoverOptions& o, Value, Value v) { o.csvFile = v; }},
+};
+
 RecoverOptions ParseRecoverArguments(int argc, char** argv) {
     RecoverOptions o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-            return o;
-        } else if (arg == "--kr") {
-            o.krFile = cli::OptionValue(argc, argv, i);
-        } else if (arg == "--csv") {
-            o.csvFile = cli::OptionValue(argc, argv, i);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            throw cli::UsageError{"unknown argument '" + arg + "'"};
-        } else if (o.journal.empty()) {
-            o.journal = arg;
-        } else {
-            throw cli::UsageError{"expected one journal, got '" + arg + "' too"};
-        }
-    }
+    cli::ReadOptions<RecoverOptions>(
+        argc, argv, kRecoverOptions, o, [](RecoverOptions& r, Value word) {
+            if (!r.journal.empty())
+                throw cli::UsageError{"expected one journal, got '" + word + "' too"};
+            r.journal = word;
+        });
+    if (o.help) return o;
     if (o.journal.empty()) throw cli::UsageError{"expected a JOURNAL"};
     if (o.krFile.empty() && o.csvFile.empty()) throw cli::UsageError{"--kr or --csv is required"};
     return o;

@@ -1,23 +1,37 @@
 #include "sampleoutput.h"
 
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 
+#include "alarmsample.h"
 #include "lineprotocol.h"
 
 namespace {
 
-// A value is there when it is a number above the no-value marker.
-bool HasValue(double value) {
-    return std::isfinite(value) && value > CTarvikDoc::kNoValue;
+using alarm_limits::Quantity;
+using alarm_limits::State;
+
+std::string Field(const std::optional<double>& value, bool inAlarm) {
+    if (!value) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", *value);
+    return std::string(text) + (inAlarm ? "!" : "");
 }
 
-std::string Field(double value, bool accepted) {
-    if (!accepted || !HasValue(value)) return "-";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
+// Whether the quantity of the channel is watched: its lines then carry its state.
+bool Watched(const alarm_limits::AlarmMonitor* alarms, int channel, Quantity quantity) {
+    if (alarms == nullptr) return false;
+    const alarm_limits::ChannelLimits& limits = alarms->LimitsOf(channel);
+    return limits.enabled &&
+           (quantity == Quantity::Temperature ? limits.temperature : limits.humidity).Any();
+}
+
+bool InAlarm(const alarm_limits::AlarmMonitor* alarms, int channel, Quantity quantity) {
+    return alarms != nullptr && alarms->StateOf(channel, quantity) != State::Normal;
+}
+
+std::int64_t AlarmField(State state) {
+    return state == State::Above ? 1 : state == State::Below ? -1 : 0;
 }
 
 }  // namespace
@@ -35,30 +49,40 @@ std::int64_t StampNanoseconds(std::int32_t stamp) {
     return static_cast<std::int64_t>(static_cast<std::uint32_t>(stamp)) * 1'000'000'000;
 }
 
-std::string SampleOutput::Lines(const CTarvikDoc& doc, const Readings& readings, int slot) const {
+std::string SampleOutput::Lines(const CTarvikDoc& doc, const Readings& readings, int slot,
+                                const alarm_limits::AlarmMonitor* alarms) const {
     const std::int32_t stamp = doc.TimeStamps()[slot];
-    const auto accepted = [&](int k) { return (readings.acceptedMask & (1u << k)) != 0; };
-    const bool wetAccepted = withHumidity && wetChannel >= 0 &&
-                             wetChannel < CTarvikDoc::kChannels && accepted(wetChannel);
+    const alarm_limits::AlarmSample sample =
+        alarm_limits::SampleAt(doc, slot, readings.acceptedMask, withHumidity ? wetChannel : -1);
+    const auto at = [](int k) { return static_cast<std::size_t>(k); };
     std::string out;
     if (format == cli::OutputFormat::Text) {
         out = LocalDateTime(stamp);
         for (int k = 0; k < CTarvikDoc::kChannels; ++k)
-            out += '\t' + Field(doc.Temperatures(k)[slot], accepted(k));
+            out +=
+                '\t' + Field(sample.temperatures[at(k)], InAlarm(alarms, k, Quantity::Temperature));
         if (withHumidity)
             for (int k = 0; k < CTarvikDoc::kChannels; ++k)
-                out += '\t' + Field(doc.Humidities(k)[slot], accepted(k) && wetAccepted);
+                out +=
+                    '\t' + Field(sample.humidities[at(k)], InAlarm(alarms, k, Quantity::Humidity));
         return out + '\n';
     }
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
-        if (!accepted(k)) continue;
+        const auto& temperature = sample.temperatures[at(k)];
+        const auto& humidity = sample.humidities[at(k)];
+        if (!temperature && !humidity) continue;
         line_protocol::Point point;
         point.measurement = "klv7306";
         point.tags = {{"channel", std::to_string(k + 1)}, {"device", deviceName}};
-        const double temperature = doc.Temperatures(k)[slot];
-        if (HasValue(temperature)) point.fields.emplace_back("temperature", temperature);
-        if (wetAccepted) point.fields.emplace_back("humidity", doc.Humidities(k)[slot]);
+        if (temperature) point.fields.emplace_back("temperature", *temperature);
+        if (humidity) point.fields.emplace_back("humidity", *humidity);
         point.timeNs = StampNanoseconds(stamp);
+        if (Watched(alarms, k, Quantity::Temperature))
+            point.integers.emplace_back("alarm",
+                                        AlarmField(alarms->StateOf(k, Quantity::Temperature)));
+        if (Watched(alarms, k, Quantity::Humidity))
+            point.integers.emplace_back("humidity_alarm",
+                                        AlarmField(alarms->StateOf(k, Quantity::Humidity)));
         if (auto line = line_protocol::Format(point)) out += *line + '\n';
     }
     return out;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "alarmmonitor.h"
 #include "commandline.h"
 #include "readings.h"
 #include "tarvikdoc.h"
@@ -17,6 +18,10 @@
 // refused reading's previous value (the chart and the files want a value in
 // every slot), but printed it would pass for a measurement; a humidity is
 // written only when its channel and the wet channel were both accepted.
+// With alarm limits, a channel's lines carry its alarm states: in line
+// protocol the integer fields alarm (temperature) and humidity_alarm, 1 above,
+// -1 below, 0 normal, each where that quantity has limits; in text a "!"
+// right after a value in alarm.
 struct SampleOutput {
     cli::OutputFormat format = cli::OutputFormat::Text;
     std::string deviceName;     // the device tag
@@ -24,8 +29,10 @@ struct SampleOutput {
     int wetChannel = 9;         // 0..9
 
     // The lines for the sample just stored in slot from these readings, each
-    // ending in a line feed.
-    std::string Lines(const CTarvikDoc& doc, const Readings& readings, int slot) const;
+    // ending in a line feed; alarms: the states after this sample, or null
+    // when no limit is set.
+    std::string Lines(const CTarvikDoc& doc, const Readings& readings, int slot,
+                      const alarm_limits::AlarmMonitor* alarms = nullptr) const;
 };
 
 // "2026-12-15 09:05:03" in local time; the stamp's 32 bits read as unsigned.

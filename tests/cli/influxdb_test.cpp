@@ -3,13 +3,16 @@
 // the monitor's and the archive's output on /write, and a query gives back
 // the values that were sent.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -211,14 +214,23 @@ std::vector<std::vector<std::string>> Rows(const std::string& json) {
     return rows;
 }
 
-TEST(InfluxDb, WhatTheToolWritesReadsBackEqual) {
+// A server with the database klv, in a folder that is the working directory.
+class InfluxDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Start(dir.Path(), &why)) << why;
+        ASSERT_EQ(
+            Http(server.Port(), "POST", "/query?q=" + UrlEncode("CREATE DATABASE klv")).status,
+            200);
+    }
+
     TempWorkDir dir;
-    ScopedTimeZone tz("Europe/Moscow");
     InfluxServer server;
     std::string why;
-    ASSERT_TRUE(server.Start(dir.Path(), &why)) << why;
-    ASSERT_EQ(Http(server.Port(), "POST", "/query?q=" + UrlEncode("CREATE DATABASE klv")).status,
-              200);
+};
+
+TEST_F(InfluxDb, WhatTheToolWritesReadsBackEqual) {
+    ScopedTimeZone tz("Europe/Moscow");
 
     // Live samples of the simulator, humidity included.
     sim::Options live;
@@ -263,6 +275,110 @@ TEST(InfluxDb, WhatTheToolWritesReadsBackEqual) {
         if (row[2] != "null") fields["humidity"] = std::stod(row[2]);
     }
     EXPECT_EQ(stored, sent) << answer.body;
+}
+
+}  // namespace
+
+namespace {
+
+// Alarm states stored as integer fields, queried back; the --on-alarm
+// command of the real tool sees its values in its environment, writes to
+// the tool's standard error and holds no descriptor of the run.
+TEST_F(InfluxDb, AlarmStatesReadBackAndTheCommandRunsApart) {
+    ScopedTimeZone tz("UTC");
+
+    sim::Options live;
+    for (float value : {9.0f, 5.0f, 2.0f}) {  // above, normal, below
+        sim::Readings readings;
+        readings[0] = value;
+        readings[1] = 20.0f;
+        readings[9] = 15.0f;  // the wet bulb: its own humidity is 100 %
+        live.readings.push_back(readings);
+    }
+    sim::Simulator simulator(live);
+    ASSERT_TRUE(simulator.Start(&why)) << why;
+    // The call of channel 10 (its only one) holds at a gate until the test
+    // has seen its descriptors; channel 1's calls go on meanwhile.
+    ASSERT_EQ(mkfifo("gate", 0600), 0);
+    const int gate = open("gate", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(gate, 0);
+    RunningTool tool({"monitor", "--port", simulator.DevicePath(), "--samples", "3", "--format",
+                      "influx", "--wet", "10", "--name", "cold room", "--kr", "run.kr", "--alarm",
+                      "1:3:8", "--alarm-humidity", "10::99", "--on-alarm",
+                      "env | grep '^KLV_' | sort > \"$KLV_CHANNEL-$KLV_STATE.env\"; "
+                      "if [ $KLV_CHANNEL = 10 ]; then "
+                      "echo $$ > pid.part; mv pid.part pid; cat gate; fi"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists("pid") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists("pid"));
+    // The command's shell: standard input from /dev/null, output to the
+    // tool's standard error, nothing else (no port, no journal, no file).
+    std::map<std::string, std::string> fds;
+    std::string pid = ReadText("pid");
+    pid.pop_back();  // the line feed
+    for (const auto& fd : fs::directory_iterator("/proc/" + pid + "/fd"))
+        fds[fd.path().filename().string()] = fs::read_symlink(fd.path()).string();
+    close(gate);
+    ToolResult monitor = tool.Wait();
+    ASSERT_EQ(monitor.exitCode, 0) << monitor.err;
+    EXPECT_EQ(fds.size(), 3u);
+    EXPECT_EQ(fds["0"], "/dev/null");
+    EXPECT_TRUE(fds["1"].ends_with(".err")) << fds["1"];
+    EXPECT_EQ(fds["2"], fds["1"]);
+    ASSERT_EQ(Http(server.Port(), "POST", "/write?db=klv&precision=ns", monitor.out).status, 204);
+
+    // (channel, time) -> alarm, humidity_alarm; "null" where the line has none.
+    std::map<std::pair<std::string, std::int64_t>, std::pair<std::string, std::string>> sent;
+    std::istringstream lines(monitor.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto parsed = ParseLine(line);
+        ASSERT_TRUE(parsed) << line;
+        const auto field = [&](const char* key) {
+            const auto at = parsed->integers.find(key);
+            return at == parsed->integers.end() ? std::string("null") : std::to_string(at->second);
+        };
+        // Channel 2 has no limits: no field, and so no row for the query.
+        if (parsed->tags.at("channel") == "2") {
+            EXPECT_TRUE(parsed->integers.empty()) << line;
+            continue;
+        }
+        sent[{parsed->tags.at("channel"), parsed->timeNs}] = {field("alarm"),
+                                                              field("humidity_alarm")};
+    }
+    ASSERT_EQ(sent.size(), 6u) << monitor.out;
+    const HttpReply answer =
+        Http(server.Port(), "GET",
+             "/query?db=klv&epoch=ns&q=" +
+                 UrlEncode("SELECT \"alarm\",\"humidity_alarm\",\"channel\" FROM \"klv7306\""));
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    decltype(sent) stored;
+    std::vector<std::string> channel1;
+    for (const auto& row : Rows(answer.body)) {
+        ASSERT_EQ(row.size(), 4u);
+        stored[{row[3], std::stoll(row[0])}] = {row[1], row[2]};
+        if (row[3] == "1") channel1.push_back(row[1]);
+    }
+    EXPECT_EQ(stored, sent) << answer.body;
+    EXPECT_EQ(channel1, (std::vector<std::string>{"1", "0", "-1"}));
+
+    // The commands run on their own: wait for their files.
+    const auto done = [](const std::string& name) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(fs::exists(name) && ReadText(name).find("KLV_VALUE=") != std::string::npos) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return fs::exists(name) ? ReadText(name) : std::string();
+    };
+    for (const char* state : {"above", "normal", "below"}) {
+        SCOPED_TRACE(state);
+        const std::string env = done(std::string("1-") + state + ".env");
+        EXPECT_NE(env.find(std::string("KLV_STATE=") + state + "\n"), std::string::npos) << env;
+        EXPECT_NE(env.find("KLV_DEVICE=cold room\n"), std::string::npos) << env;
+        EXPECT_NE(env.find("KLV_QUANTITY=temperature\n"), std::string::npos) << env;
+    }
+    EXPECT_NE(done("10-above.env").find("KLV_QUANTITY=humidity\nKLV_STATE=above\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -21,8 +21,18 @@ bool ReadPart(const std::string& s, std::size_t& i, const std::string& stops,
     return !out->empty();
 }
 
+// An integer field: a sign, digits and the "i" that marks it.
+bool ReadInteger(const std::string& text, std::int64_t* value) {
+    if (text.size() < 2 || text.back() != 'i') return false;
+    const std::string digits = text.substr(0, text.size() - 1);
+    if (digits.find_first_not_of("-0123456789") != std::string::npos) return false;
+    char* end = nullptr;
+    *value = std::strtoll(digits.c_str(), &end, 10);
+    return *end == '\0' && end != digits.c_str();
+}
+
 bool ReadNumber(const std::string& text, double* value) {
-    // Floats only: digits, a point, a sign; no 'i' integers, no commas.
+    // Floats: digits, a point, a sign; no exponent, no commas.
     if (text.empty() || text.find_first_not_of("-0123456789.") != std::string::npos) return false;
     char* end = nullptr;
     *value = std::strtod(text.c_str(), &end);
@@ -55,10 +65,16 @@ std::optional<ParsedLine> ParseLine(const std::string& line) {
         value = line.substr(i, end == std::string::npos ? std::string::npos : end - i);
         i = end == std::string::npos ? line.size() : end;
         double number = 0;
-        if (!ReadNumber(value, &number)) return std::nullopt;
-        p.fields[key] = number;
+        std::int64_t integer = 0;
+        if (ReadInteger(value, &integer))
+            p.integers[key] = integer;
+        else if (ReadNumber(value, &number))
+            p.fields[key] = number;
+        else
+            return std::nullopt;
     } while (i < line.size() && line[i] == ',');
-    if (p.fields.empty() || i >= line.size() || line[i] != ' ') return std::nullopt;
+    if ((p.fields.empty() && p.integers.empty()) || i >= line.size() || line[i] != ' ')
+        return std::nullopt;
     const std::string stamp = line.substr(i + 1);
     if (stamp.empty() || stamp.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;

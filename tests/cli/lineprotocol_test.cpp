@@ -128,8 +128,13 @@ TEST(LineProtocol, EscapingAndRefusedNames) {
     EXPECT_EQ(line_protocol::FloatText(0.1), "0.1");
     EXPECT_EQ(line_protocol::FloatText(1e300).substr(0, 2), "10");
 
-    line_protocol::Point point{"m", {}, {{"a", kNaN}, {"b", -kInf}}, 1};
+    line_protocol::Point point{"m", {}, {{"a", kNaN}, {"b", -kInf}}, 1, {}};
     EXPECT_FALSE(line_protocol::Format(point));
+    // Integer fields after the floats, with the protocol's "i".
+    point.integers = {{"alarm", -1}, {"humidity alarm", 0}};
+    EXPECT_EQ(line_protocol::Format(point), R"(m alarm=-1i,humidity\ alarm=0i 1)");
+    point.fields = {{"t", 2.5}};
+    EXPECT_EQ(line_protocol::Format(point), R"(m t=2.5,alarm=-1i,humidity\ alarm=0i 1)");
 }
 
 struct LocalCase {

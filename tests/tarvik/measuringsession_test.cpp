@@ -51,7 +51,7 @@ protected:
     RecordingNotice notice;
     FakeClock clock{kStart};
     ProgramState program{clock};
-    FakeSerialLine line{notice};
+    FakeSerialLine line;
     const std::string journalPath = (work.Path() / "session.journal").string();
     std::unique_ptr<MeasuringSession> session =
         std::make_unique<MeasuringSession>(program, line, notice, clock);

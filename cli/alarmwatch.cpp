@@ -1,0 +1,99 @@
+#include "alarmwatch.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "alarmsample.h"
+#include "lineprotocol.h"
+
+namespace {
+
+using alarm_limits::Event;
+using alarm_limits::Quantity;
+using alarm_limits::State;
+
+const char* QuantityName(Quantity quantity) {
+    return quantity == Quantity::Temperature ? "temperature" : "humidity";
+}
+
+const char* StateName(State state) {
+    return state == State::Above ? "above" : state == State::Below ? "below" : "normal";
+}
+
+// A humidity is computed to many digits; the hundredth is all it holds.
+std::string ValueText(const Event& event) {
+    const double value = event.quantity == Quantity::Humidity
+                             ? std::round(event.value * 100.0) / 100.0
+                             : event.value;
+    return line_protocol::FloatText(value);
+}
+
+// What the log says of an event: "channel 3 temperature 31.25 above the upper limit 30".
+std::string EventText(const Event& event) {
+    const std::string subject =
+        "channel " + std::to_string(event.channel + 1) + " " + QuantityName(event.quantity);
+    if (event.kind == Event::Kind::ReadingLost)
+        return subject + ": reading lost while " + StateName(event.state) + " its limit";
+    const std::string value = subject + " " + ValueText(event);
+    if (event.state == State::Normal) return value + " back to normal";
+    return value +
+           (event.state == State::Above ? " above the upper limit " : " below the lower limit ") +
+           line_protocol::FloatText(event.limit.value_or(0));
+}
+
+}  // namespace
+
+std::string IsoLocalTime(std::int32_t stamp) {
+    const std::time_t t = static_cast<std::time_t>(static_cast<std::uint32_t>(stamp));
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    // strftime's %z has no colon: "+0530".
+    const int minutes = static_cast<int>(std::labs(local.tm_gmtoff) / 60) % (24 * 60);
+    char zone[16];
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", local.tm_gmtoff < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return std::string(text) + zone;
+}
+
+AlarmWatch::AlarmWatch(const MonitorOptions& options, const ConsoleLog& log)
+    : options_(options), log_(log), watching_(options.alarms.Watching()) {
+    if (!watching_) return;
+    const alarm_limits::LimitsSettings& settings = options.alarms.settings;
+    for (int k = 0; k < kChannelCount; ++k)
+        monitor_.SetLimits(k, settings.channels[static_cast<std::size_t>(k)]);
+    monitor_.SetHysteresis(settings.hysteresis);
+    if (!options.alarms.onAlarm.empty())
+        hook_ = std::make_unique<AlarmHook>(options.alarms.onAlarm, log);
+    if (!options.alarms.note.empty()) log_.Warning(options.alarms.note);
+}
+
+const alarm_limits::AlarmMonitor* AlarmWatch::Weigh(const CTarvikDoc& doc, int slot,
+                                                    std::uint16_t acceptedMask) {
+    if (!watching_) return nullptr;
+    const alarm_limits::AlarmSample sample = alarm_limits::SampleAt(
+        doc, slot, acceptedMask, options_.wetGiven ? options_.wetChannel : -1);
+    for (const Event& event : monitor_.Update(sample.temperatures, sample.humidities)) {
+        const std::string text = EventText(event);
+        const bool normal = event.kind == Event::Kind::Transition && event.state == State::Normal;
+        log_.Write(normal ? ConsoleLog::Level::Info : ConsoleLog::Level::Warning, text);
+        if (!hook_ || event.kind != Event::Kind::Transition) continue;
+        hook_->Run(event.channel, event.quantity == Quantity::Temperature ? 0 : 1,
+                   {{"KLV_CHANNEL", std::to_string(event.channel + 1)},
+                    {"KLV_QUANTITY", QuantityName(event.quantity)},
+                    {"KLV_STATE", StateName(event.state)},
+                    {"KLV_VALUE", ValueText(event)},
+                    {"KLV_LIMIT", event.limit ? line_protocol::FloatText(*event.limit) : ""},
+                    {"KLV_TIME", IsoLocalTime(doc.TimeStamps()[slot])},
+                    {"KLV_DEVICE", options_.name}},
+                   "channel " + std::to_string(event.channel + 1) + " " +
+                       QuantityName(event.quantity) + " " + StateName(event.state));
+    }
+    return &monitor_;
+}
+
+void AlarmWatch::Poll() {
+    if (hook_) hook_->Poll();
+}

@@ -1,0 +1,47 @@
+// The option table every command reads its arguments by: what is taken, and
+// the reason given for what is not, alike for each command.
+#include <gtest/gtest.h>
+
+#include "testsupport.h"
+#include "toolrunner.h"
+
+namespace {
+
+TEST(CommandOptions, EachCommandTakesItsOptionsAndTellsWhatItRefuses) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* said;  // the start of standard error (or output, for --help)
+    };
+    const Case cases[] = {
+        {{"monitor", "--bogus"}, 2, "klv7306 monitor: unknown argument '--bogus'\n"},
+        {{"monitor", "COM1"}, 2, "klv7306 monitor: unknown argument 'COM1'\n"},
+        {{"monitor", "--port"}, 2, "klv7306 monitor: --port needs a value\n"},
+        {{"monitor", "--period", "0", "--port", "COM1"},
+         2,
+         "klv7306 monitor: --period: expected a whole number from 1 to 86400, got '0'\n"},
+        {{"monitor", "--no-journal"}, 2, "klv7306 monitor: --port is required\n"},
+        {{"monitor", "-h", "--bogus"}, 0, "Usage: klv7306 monitor"},
+        {{"monitor", "--port", "COM1", "--help"}, 0, "Usage: klv7306 monitor"},
+        {{"recover", "a", "b", "--kr", "x.kr"},
+         2,
+         "klv7306 recover: expected one journal, got 'b' too\n"},
+        {{"recover", "-x"}, 2, "klv7306 recover: unknown argument '-x'\n"},
+        {{"recover", "a", "--csv"}, 2, "klv7306 recover: --csv needs a value\n"},
+        {{"recover", "--kr", "x.kr"}, 2, "klv7306 recover: expected a JOURNAL\n"},
+        {{"recover", "j"}, 2, "klv7306 recover: --kr or --csv is required\n"},
+        {{"recover", "--help", "-x"}, 0, "Usage: klv7306 recover"},
+    };
+    TempWorkDir dir;
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + ' ';
+        SCOPED_TRACE(line);
+        const ToolResult tool = RunTool(c.args);
+        EXPECT_EQ(tool.exitCode, c.exitCode);
+        EXPECT_TRUE((c.exitCode == 0 ? tool.out : tool.err).starts_with(c.said))
+            << tool.out << tool.err;
+    }
+}
+
+}  // namespace
