@@ -31,21 +31,28 @@ void AlarmWatch::Load() {
         read = LimitsSettings();
     }
     settings_ = read;
-    for (int channel = 0; channel < kChannelCount; ++channel)
-        monitor_.SetLimits(channel, settings_.channels[static_cast<std::size_t>(channel)]);
-    monitor_.SetHysteresis(settings_.hysteresis);
-    emit limitsChanged();
+    PutInForce();
 }
 
 std::string AlarmWatch::Apply(const LimitsSettings& settings) {
     const FileResult written = WriteLimitsFile(limitsPath_, settings);
     if (!written.ok) return written.message;
     settings_ = settings;
+    PutInForce();
+    return {};
+}
+
+void AlarmWatch::PutInForce() {
     for (int channel = 0; channel < kChannelCount; ++channel)
         monitor_.SetLimits(channel, settings_.channels[static_cast<std::size_t>(channel)]);
     monitor_.SetHysteresis(settings_.hysteresis);
     emit limitsChanged();
-    return {};
+}
+
+void AlarmWatch::Reset() {
+    monitor_ = AlarmMonitor();
+    PutInForce();
+    emit alarmsChanged();
 }
 
 void AlarmWatch::Weigh(const AlarmSample& sample) {

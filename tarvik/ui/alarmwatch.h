@@ -34,6 +34,9 @@ public:
 
     // One stored sample's accepted readings.
     void Weigh(const alarm_limits::AlarmSample& sample);
+    // The store was cleared ("Сброс"): every channel starts normal again, so
+    // an alarm still standing is told anew with the next sample.
+    void Reset();
     bool InAlarm(int channel, alarm_limits::Quantity quantity) const;
 
     // After a journal was restored: the alarm lines kept beside it are
@@ -55,6 +58,7 @@ signals:
     void posted();
 
 private:
+    void PutInForce();
     void PostLine(const std::string& text);
     void Keep(const std::string& line);
 

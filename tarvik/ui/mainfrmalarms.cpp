@@ -31,6 +31,11 @@ void CMainFrame::CreateAlarms() {
                                               session_->LatestReadings().presentMask,
                                               session_->Settings().wetChannel));
     };
+    auto cleared = std::move(session_->onReset);
+    session_->onReset = [this, cleared = std::move(cleared)] {
+        if (cleared) cleared();
+        alarms_->Reset();
+    };
 }
 
 template <typename Window>

@@ -227,6 +227,15 @@ TEST_F(AlarmWindowTest, ACrossingPostsAWarningTurnsTheRowRedAndItsReturnSaysSo) 
     EXPECT_EQ(row3->palette().color(QPalette::Text), normal);
     EXPECT_EQ(bells, 1);  // rung for an alarm only
     EXPECT_EQ(notifications.size(), 3);
+
+    // After "Сброс" an alarm still standing is told anew.
+    Weigh(31.0);
+    alarms.Reset();
+    EXPECT_FALSE(alarms.InAlarm(2, Quantity::Temperature));
+    Weigh(31.0);
+    EXPECT_TRUE(alarms.InAlarm(2, Quantity::Temperature));
+    EXPECT_EQ(pane.Warnings()->count(), 5);
+    EXPECT_EQ(bells, 3);
 }
 
 TEST_F(AlarmWindowTest, HumidityBelowItsLimitIsWarnedOfInTheHumidityWindow) {

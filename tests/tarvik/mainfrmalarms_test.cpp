@@ -108,6 +108,9 @@ TEST_F(FrameAlarmTest, LimitsFromTheWorkingFolderWarnOfAStoredSampleAndRedden) {
               QColor(Qt::red));
     EXPECT_EQ(alarm_journal::Read(frame->Session().Journal().Path()),
               std::vector<std::string>{warnings[0].toStdString()});
+
+    frame->Command(kReset)->trigger();  // a new measurement starts normal
+    EXPECT_FALSE(frame->Alarms().InAlarm(0, alarm_limits::Quantity::Temperature));
 }
 
 TEST_F(FrameAlarmTest, TheSettingsMenuOpensTheLimitsDialogWhichSavesLimitsIni) {
