@@ -1,9 +1,12 @@
 // Draws Tarvik's windows for the manual: the main window over a fixed
-// morning of samples, and the port, channel and humidity dialogs.
+// morning of samples, and the port, channel, humidity and limits dialogs.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "comport.h"
+#include "alarmwatch.h"
+#include "dlglimits.h"
 #include "dlgsetchannel.h"
 #include "dlgsetcomport.h"
 #include "dlgsetparametrrh.h"
@@ -64,7 +67,17 @@ bool DrawTarvik(const QString& folder, QString* error) {
     CDlgSetChannel channels(program, &frame);
     if (!SaveWindowPicture(channels, folder, "channels-dialog.png", error)) return false;
     CDlgSetParametrRh humidity(session.Settings(), notice, &frame);
-    return SaveWindowPicture(humidity, folder, "humidity-dialog.png", error);
+    if (!SaveWindowPicture(humidity, folder, "humidity-dialog.png", error)) return false;
+    // The limits of a cold room on channel 1 and a humid corner on channel 3,
+    // kept in a folder of their own.
+    alarm_limits::LimitsSettings limits;
+    limits.channels[0] = {true, {2.0, 8.0}, {}};
+    limits.channels[2] = {true, {std::nullopt, 25.5}, {std::nullopt, 60.0}};
+    const QTemporaryDir scratch;
+    AlarmWatch alarms(program, scratch.filePath(QStringLiteral("Limits.ini")).toStdString());
+    alarms.Apply(limits);
+    CDlgLimits dialog(alarms, notice, &frame);
+    return SaveWindowPicture(dialog, folder, "limits-dialog.png", error);
 }
 
 }  // namespace

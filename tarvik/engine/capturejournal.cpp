@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "alarmjournal.h"
 #include "channels.h"
 #include "journalfile.h"
 #include "journalformat.h"
@@ -179,6 +180,7 @@ void CaptureJournal::CloseFile(bool remove) {
     if (!remove) fdatasync(fd_);
     // Unlinked before the lock goes, so no restore can take it in between.
     if (remove) unlink(path_.c_str());
+    if (remove) alarm_journal::RemoveBeside(path_);  // its alarm lines go with it
     close(fd_);
     fd_ = -1;
 }

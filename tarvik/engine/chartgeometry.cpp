@@ -33,6 +33,13 @@ int ValueY(double v, const ValueScale& scale) {
     return scale.height - kMargin - static_cast<int>((c - scale.yMin) / scale.perPixel);
 }
 
+std::optional<int> LimitRow(double v, const ValueScale& scale) {
+    if (!scale.Valid() || !(v >= scale.yMin && v <= scale.yMax)) return std::nullopt;
+    const int y = ValueY(v, scale);
+    if (y <= kMargin || y >= scale.height - kMargin) return std::nullopt;
+    return y;
+}
+
 std::vector<ValueLabel> ValueLabels(double yMax, double yMin, int windowHeight) {
     std::vector<ValueLabel> labels;
     const float range = static_cast<float>(yMax) - static_cast<float>(yMin);

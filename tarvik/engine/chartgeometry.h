@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ ValueScale MakeValueScale(double yMax, double yMin, int windowHeight);
 // y of value v: clamped to the limits, never below the top frame line or
 // under the time axis.
 int ValueY(double v, const ValueScale& scale);
+// The row of a limit line at value v: as ValueY, but only a value inside the
+// plot has one (a limit off the scale is not drawn along the frame).
+std::optional<int> LimitRow(double v, const ValueScale& scale);
 // Whether a stored value is drawn at all (the no-value marker is not).
 inline bool IsDrawn(double v) {
     return v > -1000.0;

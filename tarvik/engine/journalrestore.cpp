@@ -10,6 +10,7 @@
 #include <ctime>
 #include <utility>
 
+#include "alarmjournal.h"
 #include "journalfile.h"
 #include "russianplural.h"
 #include "storedhumidities.h"
@@ -137,6 +138,7 @@ std::optional<journal_format::Summary> UnfinishedJournal::RestoreInto(
 void UnfinishedJournal::Delete() {
     if (fd_ < 0) return;
     unlink(path_.c_str());  // while still locked
+    alarm_journal::RemoveBeside(path_);
     close(fd_);
     fd_ = -1;
 }

@@ -27,6 +27,8 @@ constexpr std::array kCommands = {
             ":/icons/yaxis.svg", ""},
     Command{kHumidityParameters, "Параметры влажности", "Установка параметров влажности", "",
             ":/icons/humidityparams.svg", ""},
+    Command{kChannelLimits, "Пределы каналов...",
+            "Пределы температуры и влажности каналов для тревоги", "", "", ""},
     Command{kTemperatureMode, "Температуры", "", "", ":/icons/temperaturemode.svg", ""},
     Command{kHumidityMode, "Влажности", "Мониторинг влажности", "", ":/icons/humiditymode.svg", ""},
     Command{kStartStop, "Старт", "Запуск Мониторинга", "", ":/icons/start.svg", ""},

@@ -21,6 +21,7 @@ inline constexpr int kPortSettings = 32771;
 inline constexpr int kPollingPeriod = 32774;
 inline constexpr int kYAxis = 32777;
 inline constexpr int kHumidityParameters = 32780;
+inline constexpr int kChannelLimits = 32812;
 inline constexpr int kTemperatureMode = 32791;
 inline constexpr int kHumidityMode = 32779;
 inline constexpr int kStartStop = 32772;

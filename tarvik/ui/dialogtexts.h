@@ -53,4 +53,17 @@ inline constexpr const char* kChannel = "Канал";  // followed by the channe
 inline constexpr const char* kChannelOff = "Отключен";
 inline constexpr const char* kWetChannel = "Влажный";
 
+// Channel limits (ours).
+inline constexpr const char* kLimitsTitle = "Пределы каналов";
+inline constexpr const char* kLimitsEnabledColumn = "Канал (вкл.)";
+inline constexpr const char* kTemperatureLowColumn = "t мин, °C";
+inline constexpr const char* kTemperatureHighColumn = "t макс, °C";
+inline constexpr const char* kHumidityLowColumn = "RH мин, %";
+inline constexpr const char* kHumidityHighColumn = "RH макс, %";
+inline constexpr const char* kTemperatureHysteresis = "Гистерезис температуры, °C";
+inline constexpr const char* kHumidityHysteresis = "Гистерезис влажности, %";
+inline constexpr const char* kLimitsHint =
+    "Пустое поле — нет предела; десятичная точка или запятая.";
+inline constexpr const char* kLimitsNotSaved = "Пределы не сохранены: ";
+
 }  // namespace dialog_text

@@ -35,7 +35,8 @@ CurrentValueWindow::CurrentValueWindow(const char* title, const std::array<doubl
                        Text(dialog_text::kWetChannel)});
         boxes_[static_cast<std::size_t>(i)] = box;
         const QString name = Text(dialog_text::kChannel) + QString::number(i + 1);
-        grid->addWidget(Label(this, name, box), i, 0);
+        labels_[static_cast<std::size_t>(i)] = Label(this, name, box);
+        grid->addWidget(labels_[static_cast<std::size_t>(i)], i, 0);
         grid->addWidget(box, i, 1);
     }
     auto* exit = Button(this, kExit, dialog_text::kExit);
@@ -64,6 +65,24 @@ void CurrentValueWindow::Tick() {
         QLineEdit* box = boxes_[static_cast<std::size_t>(i)];
         const QString text = ChannelText(i + 1);
         if (box->text() != text) box->setText(text);  // an unchanged box keeps its selection
+        ShowAlarm(i, inAlarm_ && inAlarm_(i));
+    }
+}
+
+void CurrentValueWindow::SetAlarmSource(std::function<bool(int channel)> inAlarm) {
+    inAlarm_ = std::move(inAlarm);
+    Tick();
+}
+
+void CurrentValueWindow::ShowAlarm(int channel, bool alarm) {
+    const auto i = static_cast<std::size_t>(channel);
+    const QColor colour = alarm ? QColor(Qt::red) : palette().color(QPalette::Text);
+    if (boxes_[i]->palette().color(QPalette::Text) == colour) return;
+    for (QWidget* part : {static_cast<QWidget*>(boxes_[i]), labels_[i]}) {
+        QPalette red = part->palette();
+        red.setColor(QPalette::Text, colour);
+        red.setColor(QPalette::WindowText, alarm ? colour : palette().color(QPalette::WindowText));
+        part->setPalette(red);
     }
 }
 

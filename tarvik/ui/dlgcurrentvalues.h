@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "acquisitionsettings.h"
 #include "readings.h"
@@ -34,6 +35,9 @@ public:
     // What the 500 ms timer does: the texts from the readings, onto the screen.
     void Tick();
     QString ChannelText(int channel) const;  // channel 1..10
+    // Whether channel 0..9 is out of its alarm limits: its row turns red
+    // from the next tick on. Without one no row does.
+    void SetAlarmSource(std::function<bool(int channel)> inAlarm);
 
 signals:
     void closed();
@@ -49,10 +53,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void ShowAlarm(int channel, bool alarm);
+
     const std::array<double, 10>& values_;
     const std::uint16_t& presentMask_;
     const std::int32_t* wetChannel_;
     std::array<QLineEdit*, 10> boxes_{};
+    std::array<QWidget*, 10> labels_{};
+    std::function<bool(int channel)> inAlarm_;
     QTimer* timer_ = nullptr;
 };
 

@@ -84,6 +84,7 @@ CMainFrame::CMainFrame(ProgramState& program, SerialLine& line, Notice* notice, 
     CreateToolBar();
     CreateStatusBar();
     CreateDockingWindows();
+    CreateAlarms();
     ConnectCommands();
     RestoreWorkspace();
     journalFolder_ = journal_file::DefaultFolder();
@@ -168,7 +169,7 @@ void CMainFrame::CreateMenus() {
         looks->addAction(Command(number));
 
     QMenu* settings = AddMenu(nullptr, tarvik_text::kMenuSettings);
-    for (int number : {kPortSettings, kPollingPeriod, kYAxis, kHumidityParameters})
+    for (int number : {kPortSettings, kPollingPeriod, kYAxis, kHumidityParameters, kChannelLimits})
         settings->addAction(Command(number));
 
     QMenu* control = AddMenu(nullptr, tarvik_text::kMenuControl);
@@ -304,6 +305,7 @@ void CMainFrame::ConnectCommands() {
     Add(kChannelSetup, &CMainFrame::OnChannelSetup);
     Add(kCurrentTemperature, &CMainFrame::OnCurrentTemperature);
     Add(kCurrentHumidity, &CMainFrame::OnCurrentHumidity);
+    Add(kChannelLimits, &CMainFrame::OnChannelLimits);
     connect(Command(kExit), &QAction::triggered, this, &QWidget::close);
     connect(Command(kStatusBar), &QAction::triggered, statusBar(), &QWidget::setVisible);
     connect(Command(kNextPane), &QAction::triggered, this, [this] { OnFocusPane(1); });

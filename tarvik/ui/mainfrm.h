@@ -10,6 +10,7 @@
 #include "programstate.h"
 #include "serialline.h"
 
+class AlarmWatch;
 class COutputWnd;
 class CPropertiesWnd;
 class CTarvikView;
@@ -48,6 +49,7 @@ public:
     MeasurementSession& Session() { return *session_; }
     CTarvikView* View() const { return view_; }
     COutputWnd* MessagePane() const { return outputWnd_; }
+    AlarmWatch& Alarms() { return *alarms_; }
     CPropertiesWnd* PropertiesPane() const { return propertiesWnd_; }
     int Look() const { return look_; }
 
@@ -113,6 +115,7 @@ private slots:
     void OnChannelSetup();        // 32778
     void OnCurrentTemperature();  // 32783
     void OnCurrentHumidity();     // 32784
+    void OnChannelLimits();       // 32812
 
 private:
     // Save: the file, the channels, the writing; true once the file is written.
@@ -134,6 +137,12 @@ private:
     template <typename Window, typename Make>
     void ToggleWindow(QPointer<QWidget>& window, Make make);
     bool IsShown(const QPointer<QWidget>& window) const;
+    // The alarm limits: read at start, weighed with every stored sample,
+    // drawn on the chart and edited in the pane (mainfrmalarms.cpp).
+    void CreateAlarms();
+    // A current-value window's rows turn red while their quantity is in alarm.
+    template <typename Window>
+    Window* WithAlarms(Window* window, bool humidity);
 
     ProgramState& program_;
     SerialLine& line_;
@@ -141,6 +150,7 @@ private:
     Notice& notice_;
     std::unique_ptr<MeasurementSession> session_;
     CTarvikView* view_ = nullptr;
+    AlarmWatch* alarms_ = nullptr;
     QHash<int, QAction*> commands_;
     QToolBar* toolBar_ = nullptr;
     QMenu* paneMenu_ = nullptr;

@@ -239,12 +239,14 @@ void CMainFrame::OnChannelSetup() {
 }
 
 void CMainFrame::OnCurrentTemperature() {
-    ToggleWindow<CDlgTValue>(currentTemperatureWindow_,
-                             [this] { return new CDlgTValue(session_->LatestReadings(), this); });
+    ToggleWindow<CDlgTValue>(currentTemperatureWindow_, [this] {
+        return WithAlarms(new CDlgTValue(session_->LatestReadings(), this), false);
+    });
 }
 
 void CMainFrame::OnCurrentHumidity() {
     ToggleWindow<CDlgRhValue>(currentHumidityWindow_, [this] {
-        return new CDlgRhValue(session_->LatestReadings(), session_->Settings(), this);
+        return WithAlarms(new CDlgRhValue(session_->LatestReadings(), session_->Settings(), this),
+                          true);
     });
 }

@@ -1,5 +1,6 @@
 // The main frame and the capture journal: restoring what an earlier program
 // left at start, and the question about unsaved samples before closing.
+#include "alarmwatch.h"
 #include "journalrestore.h"
 #include "mainfrm.h"
 #include "outputwnd.h"
@@ -35,6 +36,7 @@ void CMainFrame::OfferUnfinishedJournals() {
             return;  // the journal stays for another try
         }
         program_.Post(RestoredLine(*restored), ProgramState::Severity::Info);
+        alarms_->ShowRestored(found.Path());  // its warnings, as they were
         view_->OnFileOpened();
         found.Delete();
         return;  // the rest stay for the next start

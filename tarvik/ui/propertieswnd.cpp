@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "gridproperties.h"
+#include "limitproperties.h"
 #include "numberedtimer.h"
 #include "paneicons.h"
 #include "programstate.h"
@@ -98,6 +99,10 @@ CColorProperty* CPropertiesWnd::ColorProperty(int channel) const {
     return colors_.at(static_cast<std::size_t>(channel - 1));
 }
 
+void CPropertiesWnd::AttachLimits(AlarmWatch& alarms, Notice& notice) {
+    if (limits_ == nullptr) limits_ = new CLimitProperties(*grid_, alarms, notice, this);
+}
+
 void CPropertiesWnd::SetColorChooser(const ColorChooser& chooser) {
     for (CColorProperty* color : colors_) color->SetColorChooser(chooser);
 }
@@ -120,6 +125,7 @@ void CPropertiesWnd::OnSyncTick() {
     } else if (StoreIntoState()) {
         emit channelsChanged();
     }
+    if (limits_ != nullptr) limits_->OnSyncTick();
 }
 
 void CPropertiesWnd::ReloadFromState() {

@@ -6,7 +6,10 @@
 #include "colorchooser.h"
 #include "panetexts.h"
 
+class AlarmWatch;
 class CColorProperty;
+class CLimitProperties;
+class Notice;
 class COptionsProperty;
 class CPropertyGrid;
 class ProgramState;
@@ -38,6 +41,10 @@ public:
     CColorProperty* ColorProperty(int channel) const;
     CPropertyGrid* Grid() const { return grid_; }
     QAction* Command(int number) const;
+    // Adds the group of the channels' alarm limits, edited as in the limits
+    // dialog; refusals go to notice.
+    void AttachLimits(AlarmWatch& alarms, Notice& notice);
+    CLimitProperties* LimitProperties() const { return limits_; }
     // The colour chooser behind "Другое..." of every colour property.
     void SetColorChooser(const ColorChooser& chooser);
 
@@ -57,4 +64,5 @@ private:
     QToolBar* toolBar_;
     CPropertyGrid* grid_;
     QTimer* syncTimer_;
+    CLimitProperties* limits_ = nullptr;
 };

@@ -12,6 +12,7 @@
 
 #include "chartgeometry.h"
 #include "graphstate.h"
+#include "limitsfile.h"
 #include "programstate.h"
 #include "tarvikdoc.h"
 #include "tarviktexts.h"
@@ -203,6 +204,18 @@ void CTarvikView::DrawChartArea(QPainter& painter, const QRect& area) const {
     const float u = tools.DrawGrid(graph_.scrollExtent.width, H, graph_.yMax, graph_.yMin, s, n,
                                    doc_.TimeStamps());
     const chart::ValueScale scale = chart::MakeValueScale(graph_.yMax, graph_.yMin, H);
+    // Limit lines under the curves, so a curve at its limit stays whole.
+    for (int k = 0; limits_ != nullptr && k < CTarvikDoc::kChannels; ++k) {
+        const alarm_limits::ChannelLimits& channel = limits_->channels[static_cast<std::size_t>(k)];
+        if (!(program_.enabledMask & (1 << k)) || !channel.enabled) continue;
+        const alarm_limits::Limits& shown =
+            graph_.temperatureMode ? channel.temperature : channel.humidity;
+        const QColor colour = FromColorRef(program_.colors[static_cast<std::size_t>(k)]);
+        for (const std::optional<double>& limit : {shown.low, shown.high})
+            if (limit)
+                tools.DrawLimitLine(graph_.scrollExtent.width, H, *limit, graph_.yMax, graph_.yMin,
+                                    colour);
+    }
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         if (!(program_.enabledMask & (1 << k))) continue;
         const QPen pen(FromColorRef(program_.colors[static_cast<std::size_t>(k)]), 2, Qt::SolidLine,

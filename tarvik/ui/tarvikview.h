@@ -11,6 +11,9 @@ class QPrinter;
 class CTarvikDoc;
 class ProgramState;
 struct GraphState;
+namespace alarm_limits {
+struct LimitsSettings;
+}
 
 // The time chart: one coloured curve per enabled channel over the grid, value
 // labels at the left edge, time labels under the axis, and the crosshair with
@@ -53,6 +56,11 @@ public:
     // up for graph coordinates) on a white background; what a paint, a
     // print and a tick draw. A null area draws the whole extent.
     void DrawChartArea(QPainter& painter, const QRect& area) const;
+    // The alarm limits drawn as dashed lines over the plot (each drawn
+    // channel whose limits are on, the shown quantity's); null draws none.
+    // The owner keeps them alive and calls Relayout() when they change.
+    void SetLimits(const alarm_limits::LimitsSettings* limits) { limits_ = limits; }
+
     // Prints the part of the chart the window shows, fitted to the page.
     void PrintTo(QPrinter& printer) const;
     // H: the height of the view window, scroll bar and frame included.
@@ -83,4 +91,5 @@ private:
     const ProgramState& program_;
     QMenu* editMenu_ = nullptr;  // pop-up 119
     QImage buffer_;              // a paint's chart pixels, reused
+    const alarm_limits::LimitsSettings* limits_ = nullptr;
 };

@@ -19,6 +19,8 @@ constexpr int kDotOn = 3;           // a dotted line: 3 pixels on,
 constexpr int kDotCycle = 6;        // 3 off
 constexpr int kTimeLabelLeft = 20;  // a time label starts 20 pixels left of its sample
 constexpr int kTimeLabelDrop = 40;  // and 40 pixels above the window's bottom
+constexpr int kDashOn = 6;          // a limit line: 6 pixels on,
+constexpr int kDashCycle = 10;      // 4 off, counted from the value axis
 constexpr int kCurveMargin = 3;     // a 2-pixel pen with round ends reaches this far
 // A pen w pixels wide: its centre line, then copies shifted up and left.
 constexpr QPoint kPenShifts[3] = {QPoint(0, 0), QPoint(0, -1), QPoint(-1, 0)};
@@ -222,6 +224,26 @@ void ToolsGraf::DrawCurve(int H, const double* series, int n, float u, float yMi
         painter_.translate(kPenShifts[w]);
         painter_.drawPolyline(points_.data(), count);
         painter_.restore();
+    }
+}
+
+void ToolsGraf::DrawLimitLine(int W, int H, double value, double yMax, double yMin,
+                              const QColor& colour) {
+    using namespace chart;
+    const std::optional<int> row = LimitRow(value, MakeValueScale(yMax, yMin, H));
+    if (!row) return;
+    int left = kMargin + 1;
+    int right = W - kMargin - 1;
+    if (!area_.isNull()) {
+        if (*row < area_.top() || *row > area_.bottom()) return;
+        left = std::max(left, area_.left());
+        right = std::min(right, area_.right());
+    }
+    const int origin = kMargin + 1;
+    for (int x = left - (left - origin) % kDashCycle; x <= right; x += kDashCycle) {
+        const int from = std::max(x, left);
+        const int to = std::min(x + kDashOn - 1, right);
+        if (from <= to) painter_.fillRect(QRect(from, *row, to - from + 1, 1), colour);
     }
 }
 

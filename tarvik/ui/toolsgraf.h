@@ -40,6 +40,10 @@ public:
     // are bridged, values outside the limits run along the frame.
     void DrawCurve(int H, const double* series, int n, float u, float yMinF, float yMaxF, int s,
                    const QPen& pen);
+    // An alarm limit: a thin dashed line across the plot of an extent W wide
+    // (frame lines excluded) at the value's row; nothing for a value off the
+    // scale. The dashes keep their places whatever part is drawn.
+    void DrawLimitLine(int W, int H, double value, double yMax, double yMin, const QColor& colour);
     // The value labels at the left edge of the window (client coordinates).
     void DrawValueLabels(int H, double yMax, double yMin);
 

@@ -1,0 +1,101 @@
+#include "alarmwatch.h"
+
+#include <QApplication>
+
+#include "alarmjournal.h"
+#include "alarmline.h"
+#include "desktopnotification.h"
+#include "programstate.h"
+
+using namespace alarm_limits;
+
+namespace {
+
+constexpr const char* kBadLimitsFile = "Пределы каналов не действуют: ";
+constexpr const char* kAlarmSummary = "Tarvik: тревога";
+constexpr const char* kNormalSummary = "Tarvik: в норме";
+
+}  // namespace
+
+AlarmWatch::AlarmWatch(ProgramState& program, std::string limitsPath, QObject* parent)
+    : QObject(parent), program_(program), limitsPath_(std::move(limitsPath)) {
+    notify = SendDesktopNotification;
+    bell = [] { QApplication::beep(); };
+}
+
+void AlarmWatch::Load() {
+    LimitsSettings read;
+    const FileResult result = ReadLimitsFile(limitsPath_, true, read);
+    if (!result.ok) {
+        PostLine(kBadLimitsFile + result.message);
+        read = LimitsSettings();
+    }
+    settings_ = read;
+    PutInForce();
+}
+
+std::string AlarmWatch::Apply(const LimitsSettings& settings) {
+    const FileResult written = WriteLimitsFile(limitsPath_, settings);
+    if (!written.ok) return written.message;
+    settings_ = settings;
+    PutInForce();
+    return {};
+}
+
+void AlarmWatch::PutInForce() {
+    for (int channel = 0; channel < kChannelCount; ++channel)
+        monitor_.SetLimits(channel, settings_.channels[static_cast<std::size_t>(channel)]);
+    monitor_.SetHysteresis(settings_.hysteresis);
+    emit limitsChanged();
+}
+
+void AlarmWatch::Reset() {
+    monitor_ = AlarmMonitor();
+    PutInForce();
+    emit alarmsChanged();
+}
+
+void AlarmWatch::Weigh(const AlarmSample& sample) {
+    const std::vector<Event> events = monitor_.Update(sample.temperatures, sample.humidities);
+    if (events.empty()) return;
+    bool alarmRaised = false;
+    for (const Event& event : events) {
+        const std::string text = AlarmLine(event);
+        PostLine(text);
+        Keep(program_.pendingMessage);
+        const bool raised = event.kind == Event::Kind::Transition && event.state != State::Normal;
+        alarmRaised = alarmRaised || raised;
+        if (notify)
+            notify(QString::fromUtf8(event.state == State::Normal ? kNormalSummary : kAlarmSummary),
+                   QString::fromStdString(text));
+    }
+    if (alarmRaised && bell) bell();
+    emit alarmsChanged();
+}
+
+bool AlarmWatch::InAlarm(int channel, Quantity quantity) const {
+    return monitor_.StateOf(channel, quantity) != State::Normal;
+}
+
+void AlarmWatch::ShowRestored(const std::string& restoredJournalPath) {
+    const std::vector<std::string> lines = alarm_journal::Read(restoredJournalPath);
+    if (lines.empty()) return;
+    emit posted();  // what waits goes first
+    for (const std::string& line : lines) {
+        // The line as it was posted, its time included.
+        program_.pendingMessage = line;
+        program_.warningMark = true;
+        emit posted();
+        Keep(line);
+    }
+}
+
+void AlarmWatch::PostLine(const std::string& text) {
+    program_.Post(text, ProgramState::Severity::Warning);
+    emit posted();
+}
+
+void AlarmWatch::Keep(const std::string& line) {
+    const std::string path = journalPath ? journalPath() : std::string();
+    if (!path.empty()) alarm_journal::Append(path, line);
+}

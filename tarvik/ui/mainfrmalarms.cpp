@@ -1,0 +1,56 @@
+// The main frame and the alarm limits: the watch made at start, each stored
+// sample weighed, the chart's limit lines, the pane's group, the dialog and
+// the red rows of the current-value windows.
+#include "alarmsample.h"
+#include "alarmwatch.h"
+#include "dlgcurrentvalues.h"
+#include "dlglimits.h"
+#include "mainfrm.h"
+#include "outputwnd.h"
+#include "propertieswnd.h"
+#include "tarvikview.h"
+
+void CMainFrame::CreateAlarms() {
+    alarms_ = new AlarmWatch(program_, alarm_limits::kLimitsFile, this);
+    alarms_->journalPath = [this] {
+        const CaptureJournal& journal = session_->Journal();
+        return journal.Active() ? journal.Path() : std::string();
+    };
+    // Each line is delivered at once: the pane keeps one waiting line only.
+    connect(alarms_, &AlarmWatch::posted, outputWnd_, &COutputWnd::OnDeliveryTick);
+    connect(alarms_, &AlarmWatch::limitsChanged, view_, &CTarvikView::Relayout);
+    view_->SetLimits(&alarms_->Settings());
+    alarms_->Load();
+    propertiesWnd_->AttachLimits(*alarms_, notice_);
+
+    // Weighed once the chart has its sample: the store is complete then.
+    auto drawn = std::move(session_->onSampleStored);
+    session_->onSampleStored = [this, drawn = std::move(drawn)](int slot) {
+        if (drawn) drawn(slot);
+        alarms_->Weigh(alarm_limits::SampleAt(session_->Doc(), slot,
+                                              session_->LatestReadings().presentMask,
+                                              session_->Settings().wetChannel));
+    };
+    auto cleared = std::move(session_->onReset);
+    session_->onReset = [this, cleared = std::move(cleared)] {
+        if (cleared) cleared();
+        alarms_->Reset();
+    };
+}
+
+template <typename Window>
+Window* CMainFrame::WithAlarms(Window* window, bool humidity) {
+    const auto quantity =
+        humidity ? alarm_limits::Quantity::Humidity : alarm_limits::Quantity::Temperature;
+    window->SetAlarmSource(
+        [this, quantity](int channel) { return alarms_->InAlarm(channel, quantity); });
+    return window;
+}
+
+template CDlgTValue* CMainFrame::WithAlarms(CDlgTValue*, bool);
+template CDlgRhValue* CMainFrame::WithAlarms(CDlgRhValue*, bool);
+
+void CMainFrame::OnChannelLimits() {
+    CDlgLimits dialog(*alarms_, notice_, this);
+    RunModal(dialog);
+}

@@ -1,0 +1,169 @@
+// The main frame's alarm limits: Limits.ini read at start, the stored
+// samples weighed, the menu's dialog, and the warnings of a restored session.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <filesystem>
+#include <fstream>
+
+#include "alarmjournal.h"
+#include "alarmwatch.h"
+#include "capturejournal.h"
+#include "commandtable.h"
+#include "dlgcurrentvalues.h"
+#include "dlglimits.h"
+#include "fakeserialline.h"
+#include "gridproperties.h"
+#include "journalfile.h"
+#include "limitproperties.h"
+#include "mainfrm.h"
+#include "outputlist.h"
+#include "outputwnd.h"
+#include "propertieswnd.h"
+#include "qtestsupport.h"
+#include "testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tarvik_command;
+
+constexpr std::int64_t kStart = 1767333930;  // 2 January 2026 09:05:30 in MSK-3
+
+class LimitsFrame : public CMainFrame {
+public:
+    LimitsFrame(ProgramState& program, SerialLine& line, Notice& notice, const Clock& clock)
+        : CMainFrame(program, line, &notice, clock) {}
+    std::function<int(QDialog&)> modal;
+    std::vector<QMessageBox::StandardButton> answers;
+
+protected:
+    int RunModal(QDialog& dialog) override { return modal(dialog); }
+    QMessageBox::StandardButton AskQuestion(const QString&, QMessageBox::StandardButtons) override {
+        if (answers.empty()) return QMessageBox::No;
+        const QMessageBox::StandardButton answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+};
+
+QStringList Lines(const COutputList* list) {
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+    return lines;
+}
+
+class FrameAlarmTest : public testing::Test {
+protected:
+    FrameAlarmTest() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString((work.Path() / "config").string()));
+        std::ofstream(alarm_limits::kLimitsFile) << "[Channel1]\nEnabled=1\nTemperatureHigh=30\n";
+    }
+    void MakeFrame() {
+        frame = std::make_unique<LimitsFrame>(program, line, notice, clock);
+        frame->modal = [](QDialog& dialog) { return dialog.exec(); };
+    }
+    // Stores a sample with channel 1 at value through the session's own
+    // callback, as a run does.
+    void StoreSample(double value) {
+        CTarvikDoc& doc = frame->Session().Doc();
+        const int slot = doc.SampleCount();
+        CTarvikDoc::ChannelValues values{};
+        values[0] = value;
+        doc.StoreTemperatures(slot, 0x3FF, values);
+        doc.SetTimeStamp(slot, static_cast<std::int32_t>(clock.now));
+        frame->Session().LatestReadings().presentMask = 0x3FF;
+        frame->Session().onSampleStored(slot);
+        doc.AdvanceSampleCount();
+    }
+
+    ScopedTimeZone zone{"MSK-3"};
+    TempWorkDir work;
+    ScopedEnv state{"XDG_STATE_HOME", (work.Path() / "state").c_str()};
+    RecordingNotice notice;
+    FakeClock clock{kStart};
+    ProgramState program{clock};
+    FakeSerialLine line;  // no run starts here; the frame only needs a line
+    std::unique_ptr<LimitsFrame> frame;
+};
+
+TEST_F(FrameAlarmTest, LimitsFromTheWorkingFolderWarnOfAStoredSampleAndRedden) {
+    MakeFrame();
+    EXPECT_EQ(frame->Alarms().Settings().channels[0].temperature.high, 30.0);
+    EXPECT_EQ(frame->PropertiesPane()->LimitProperties()->TemperatureProperty(1)->Value(), "; 30");
+    frame->Command(kCurrentTemperature)->trigger();
+    auto* window = frame->findChild<CDlgTValue*>();
+    ASSERT_NE(window, nullptr);
+
+    StoreSample(31.25);
+    const QStringList warnings = Lines(frame->MessagePane()->Warnings());
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0], "09:05:30 Канал1: температура 31,25 выше предела 30,00");
+    window->Tick();
+    EXPECT_EQ(Control<QLineEdit>(*window, currentvalue_control::kFirstChannelBox)
+                  ->palette()
+                  .color(QPalette::Text),
+              QColor(Qt::red));
+    EXPECT_EQ(alarm_journal::Read(frame->Session().Journal().Path()),
+              std::vector<std::string>{warnings[0].toStdString()});
+
+    frame->Command(kReset)->trigger();  // a new measurement starts normal
+    EXPECT_FALSE(frame->Alarms().InAlarm(0, alarm_limits::Quantity::Temperature));
+}
+
+TEST_F(FrameAlarmTest, TheSettingsMenuOpensTheLimitsDialogWhichSavesLimitsIni) {
+    MakeFrame();
+    frame->modal = [](QDialog& dialog) {
+        Control<QLineEdit>(dialog, limits_control::kFirstRow + 1)->setText("-5,5");
+        Control<QPushButton>(dialog, limits_control::kSave)->click();
+        return dialog.result();
+    };
+    frame->Command(kChannelLimits)->trigger();
+    alarm_limits::LimitsSettings read;
+    ASSERT_TRUE(alarm_limits::ReadLimitsFile(alarm_limits::kLimitsFile, false, read).ok);
+    EXPECT_EQ(read.channels[0].temperature.low, -5.5);
+    EXPECT_EQ(read.channels[0].temperature.high, 30.0);
+    EXPECT_EQ(frame->PropertiesPane()->LimitProperties()->TemperatureProperty(1)->Value(), "; 30");
+    frame->PropertiesPane()->OnSyncTick();
+    EXPECT_EQ(frame->PropertiesPane()->LimitProperties()->TemperatureProperty(1)->Value(),
+              "-5,5; 30");
+}
+
+// A program that crashed in alarm: the next one restores its samples and
+// shows its warnings as they were posted.
+TEST_F(FrameAlarmTest, ARestoredSessionShowsTheWarningsItHad) {
+    std::string left;
+    QStringList shown;
+    {
+        MakeFrame();
+        StoreSample(31.25);
+        clock.now += 10;
+        StoreSample(29.0);
+        shown = Lines(frame->MessagePane()->Warnings());
+        ASSERT_EQ(shown.size(), 2);
+        left = frame->Session().Journal().Path();
+        // Its journal stays as a crash would leave it.
+        frame->Session().Journal().AppendSample(frame->Session().Doc(), 0, 0x3FF);
+        frame->Session().Journal().Keep();
+        frame.reset();
+    }
+    ASSERT_TRUE(fs::exists(alarm_journal::PathBeside(left)));
+    clock.now += 3600;
+    program.pendingMessage.clear();
+    MakeFrame();
+    frame->answers = {QMessageBox::Yes};
+    frame->OfferUnfinishedJournals();
+    ASSERT_GT(frame->Session().Doc().SampleCount(), 0);
+    const QStringList warnings = Lines(frame->MessagePane()->Warnings());
+    EXPECT_EQ(warnings, shown);
+    EXPECT_FALSE(fs::exists(alarm_journal::PathBeside(left)));
+    std::vector<std::string> expected;
+    for (const QString& line : shown) expected.push_back(line.toStdString());
+    EXPECT_EQ(alarm_journal::Read(frame->Session().Journal().Path()), expected);
+}
+
+}  // namespace
