@@ -4,6 +4,7 @@
 #include <ctime>
 #include <utility>
 
+#include "byteorder.h"
 #include "channels.h"
 #include "lineprotocol.h"
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "byteorder.h"
 #include "channels.h"
 #include "tools.h"
 

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "byteorder.h"
 #include "channels.h"
 #include "kro7306.h"
 

@@ -7,7 +7,7 @@
 
 #include "channels.h"
 #include "journalfile.h"
-#include "journalformat.h"
+#include "journalcodec.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "journalformat.h"
+#include "journalcodec.h"
 
 namespace journal_file {
 

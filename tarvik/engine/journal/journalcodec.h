@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tarvikdoc.h"
+
+// The capture journal's bytes. Little-endian throughout.
+//
+// Header, 16 bytes:
+//   0   "KLVJ"
+//   4   u16  format version (1)
+//   6   u16  record size (96)
+//   8   u32  0, reserved
+//   12  u32  CRC-32C of bytes 0..11
+// then fixed-size records of 96 bytes:
+//   0   u8   kind (below)
+//   1   u8   0
+//   2   u16  present-channel mask (Sample); 0x3FF otherwise
+//   4   i32  slot (Sample, ContentSlot) or sample count (Content)
+//   8   i32  time stamp of that slot (Content: the stamp at the count)
+//   12  10 x f64  temperatures, channel 1 first
+//   92  u32  CRC-32C of bytes 0..91
+// A record whose sum does not match (a torn last write, a damaged sector) is
+// dropped on its own; the records around it still count, and the slot it
+// would have filled leaves no sample behind (the later ones move up). A
+// header that is not whole (a damaged sector, a file cut or empty) does not
+// hide the records behind it: they sit where the format puts them and are
+// each read by their own sum. A whole header of another version is another
+// format: nothing of it is read.
+namespace journal_format {
+
+inline constexpr std::size_t kHeaderSize = 16;
+inline constexpr std::size_t kRecordSize = 96;
+inline constexpr std::uint16_t kVersion = 1;
+
+enum class RecordKind : std::uint8_t {
+    Sample = 1,       // one stored sample: the present channels, the stamp
+    Reset = 2,        // the store was cleared
+    Content = 3,      // the store's content is replaced: its new sample count
+    ContentSlot = 4,  // one slot of the replaced content, all ten channels
+};
+
+struct Record {
+    RecordKind kind = RecordKind::Sample;
+    std::uint16_t presentMask = 0;
+    std::int32_t slot = 0;
+    std::int32_t stamp = 0;
+    CTarvikDoc::ChannelValues temperatures{};
+};
+
+std::array<std::uint8_t, kHeaderSize> EncodeHeader();
+// Writes kRecordSize bytes at out.
+void EncodeRecord(const Record& record, std::uint8_t* out);
+// The record in kRecordSize bytes; nothing when its sum or kind is wrong.
+std::optional<Record> DecodeRecord(const std::uint8_t* in);
+// CRC-32C, the sum of the header and of each record.
+std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t size);
+// The same sum without the processor's instruction (what other machines use).
+std::uint32_t ChecksumByTable(const std::uint8_t* bytes, std::size_t size);
+
+// The pieces the replay reads a journal with, a block at a time.
+
+// The version a header names when its magic and sum are whole, else 0.
+std::uint16_t HeaderVersion(const std::uint8_t* header);
+// A whole header of this version and record size.
+bool OfThisFormat(const std::uint8_t* header);
+// Adds to failed the numbers (from first on) of the records among count
+// whose stored sum is wrong.
+void AddFailedSums(const std::uint8_t* records, std::size_t count, std::size_t first,
+                   std::vector<std::size_t>& failed);
+// The record in kRecordSize bytes, its temperatures only when values is
+// set; false when its sum (unless known good) or kind is wrong.
+bool DecodeInto(const std::uint8_t* in, bool values, bool checkSum, Record& record);
+// The ten temperatures of the record at in.
+void ReadTemperatures(const std::uint8_t* in, CTarvikDoc::ChannelValues& out);
+
+}  // namespace journal_format
