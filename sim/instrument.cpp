@@ -1,9 +1,10 @@
 #include "instrument.h"
 
-#include <bit>
 #include <cmath>
 #include <ctime>
 #include <numbers>
+
+#include "byteorder.h"
 
 namespace sim {
 
@@ -13,11 +14,7 @@ constexpr std::size_t kGeneratedRecords = 600;
 constexpr std::time_t kArchiveStart = 1710489600;  // 2024-03-15 08:00:00 UTC
 
 void PutFloat(std::vector<std::uint8_t>& out, std::size_t at, float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    out[at] = static_cast<std::uint8_t>(bits >> 24);
-    out[at + 1] = static_cast<std::uint8_t>(bits >> 16);
-    out[at + 2] = static_cast<std::uint8_t>(bits >> 8);
-    out[at + 3] = static_cast<std::uint8_t>(bits);
+    PutBigEndianFloat(out.data() + at, value);
 }
 
 // t0 seconds, t1 minutes, t2 hours, t3 day, t4 year of the century, t5 month:
