@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "byteorder.h"
+#include "channels.h"
 
 namespace sim {
 
@@ -33,7 +34,7 @@ std::array<std::int8_t, 6> TimeBytes(std::time_t when) {
 Readings DefaultReadings(std::uint16_t channels, std::size_t n) {
     Readings readings{};
     const double phase = 2.0 * std::numbers::pi * static_cast<double>(n % 900) / 900.0;
-    for (int k = 0; k < 10; ++k) {
+    for (int k = 0; k < kChannelCount; ++k) {
         if ((channels & (1u << k)) == 0) continue;
         const double drift = 0.8 * std::sin(phase + 0.7 * k);
         const double base = k == 9 ? 18.5 : 21.2 + 0.25 * k;
@@ -47,8 +48,9 @@ std::vector<ArchiveRecord> GenerateArchive(DeviceType device) {
     for (std::size_t r = 0; r < archive.size(); ++r) {
         ArchiveRecord& record = archive[r];
         if (device == DeviceType::Klv7306) {
-            const std::size_t minute = r / 10;
-            const auto channel = static_cast<std::int8_t>(r % 10 + 1);
+            // A minute's records, one a channel.
+            const std::size_t minute = r / kChannelCount;
+            const auto channel = static_cast<std::int8_t>(r % kChannelCount + 1);
             record.time = TimeBytes(kArchiveStart + static_cast<std::time_t>(minute) * 60);
             record.channel = channel;
             record.values[0] = *DefaultReadings(kAllChannelsMask, minute * 60)[channel - 1];
