@@ -2,21 +2,14 @@
 
 #include "byteorder.h"
 
-namespace {
-
-constexpr std::size_t kTimeAt = 3;
-constexpr std::size_t kChannelAt = 13;
-constexpr std::size_t kValueAt = 14;
-constexpr std::size_t kValuesAt8 = 9;
-
-}  // namespace
-
 std::size_t ArchiveRecordLength(ArchiveDevice device) {
     return device == ArchiveDevice::Klv7306_8 ? ArchiveRecord::kLength8 : ArchiveRecord::kLength;
 }
 
 std::optional<ArchiveRecord> ParseArchiveRecord(ArchiveDevice device, const std::uint8_t* payload,
                                                 std::size_t length) {
+    // Where the fields lie in the payload (see the layout in the header).
+    constexpr std::size_t kTimeAt = 3, kChannelAt = 13, kValueAt = 14, kValuesAt8 = 9;
     if (payload == nullptr || length < ArchiveRecordLength(device)) return std::nullopt;
     ArchiveRecord record;
     for (std::size_t i = 0; i < record.stamp.size(); ++i)
