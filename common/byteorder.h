@@ -35,6 +35,16 @@ inline void PutLowFirst16(std::uint8_t* out, std::uint16_t value) {
     out[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
+// An unsigned 16-bit number, high byte first (the channel mask of a reply).
+inline std::uint16_t HighFirst16(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+inline void PutHighFirst16(std::uint8_t* out, std::uint16_t value) {
+    out[0] = static_cast<std::uint8_t>(value >> 8);
+    out[1] = static_cast<std::uint8_t>(value & 0xFF);
+}
+
 // Any number type as sizeof(T) bytes, least significant first.
 template <typename T>
 void PutLittle(std::uint8_t* out, T value) {

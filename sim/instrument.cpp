@@ -96,8 +96,7 @@ std::vector<std::uint8_t> Instrument::CurrentValuesReply() {
     std::vector<std::uint8_t> reply(9, 0);
     reply[0] = kGroup;
     reply[1] = kCurrentValues;
-    reply[7] = static_cast<std::uint8_t>(mask >> 8);
-    reply[8] = static_cast<std::uint8_t>(mask & 0xFF);
+    PutHighFirst16(reply.data() + 7, mask);
     for (const auto& value : readings) {
         if (!value) continue;
         reply.resize(reply.size() + 4);

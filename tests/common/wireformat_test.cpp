@@ -32,13 +32,19 @@ TEST(ByteOrder, FloatsGoMostSignificantByteFirstAndComeBackAlike) {
     EXPECT_TRUE(std::isnan(BigEndianFloat(nan)));
 }
 
-TEST(ByteOrder, SixteenBitsLowFirstAndLittleEndianNumbers) {
+TEST(ByteOrder, SixteenBitsEitherWayAndLittleEndianNumbers) {
     const std::uint8_t twoBytes[] = {0x34, 0x12};
     EXPECT_EQ(LowFirst16(twoBytes), 0x1234);
     std::uint8_t out[8] = {};
     PutLowFirst16(out, 0xBEEF);
     EXPECT_EQ(out[0], 0xEF);
     EXPECT_EQ(out[1], 0xBE);
+
+    const std::uint8_t mask[] = {0x03, 0xFF};  // a reply's channel mask: high byte first
+    EXPECT_EQ(HighFirst16(mask), 0x03FF);
+    PutHighFirst16(out, 0x1234);
+    EXPECT_EQ(out[0], 0x12);
+    EXPECT_EQ(out[1], 0x34);
 
     PutLittle(out, std::uint32_t{0x01020304});
     EXPECT_EQ((std::vector<std::uint8_t>(out, out + 4)),
