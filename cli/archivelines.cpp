@@ -73,13 +73,10 @@ ArchiveLines::ArchiveLines(ArchiveDevice device, std::string deviceName)
 std::string ArchiveLines::Lines(const std::uint8_t* payload, std::size_t length, Notes* notes) {
     Notes ignored;
     if (notes == nullptr) notes = &ignored;
-    if (length < ArchiveDecoder::RecordLength(device_)) return {};
-    // Time stamp bytes 3..8: second, minute, hour, day, year (two digits), month.
-    const auto byte = [&](std::size_t i) {
-        return static_cast<int>(static_cast<std::int8_t>(payload[i]));
-    };
-    const auto instants =
-        LocalTimeInstants(2000 + byte(7), byte(8), byte(6), byte(5), byte(4), byte(3));
+    const auto record = ParseArchiveRecord(device_, payload, length);
+    if (!record) return {};
+    const auto& t = record->stamp;  // second, minute, hour, day, year (two digits), month
+    const auto instants = LocalTimeInstants(2000 + t[4], t[5], t[3], t[2], t[1], t[0]);
     if (!instants) {
         notes->badTime = true;
         return {};
@@ -101,14 +98,12 @@ std::string ArchiveLines::Lines(const std::uint8_t* payload, std::size_t length,
         const auto text = line_protocol::Format(point);
         return text ? *text + '\n' : std::string();
     };
-    if (device_ == ArchiveDevice::Klv7306) {
-        const int channel = byte(13);
-        // Channels 11 and 12 of the record layout are no channels of the instrument.
-        if (channel < 1 || channel > kChannelCount) return {};
-        return line(channel, BigEndianFloat(payload + 14));
-    }
     std::string out;
-    for (int k = 0; k < ArchiveDecoder::kChannels8; ++k)
-        out += line(k + 1, BigEndianFloat(payload + 9 + 4 * k));
+    for (int i = 0; i < record->valueCount; ++i) {
+        const int channel = record->firstChannel + i;
+        // Channels 11 and 12 of the record layout are no channels of the instrument.
+        if (channel < 1 || channel > kChannelCount) continue;
+        out += line(channel, record->values[static_cast<std::size_t>(i)]);
+    }
     return out;
 }

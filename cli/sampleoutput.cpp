@@ -5,6 +5,7 @@
 
 #include "alarmsample.h"
 #include "lineprotocol.h"
+#include "storedstamp.h"
 
 namespace {
 
@@ -37,16 +38,11 @@ std::int64_t AlarmField(State state) {
 }  // namespace
 
 std::string LocalDateTime(std::int32_t stamp) {
-    std::time_t t = static_cast<std::time_t>(static_cast<std::uint32_t>(stamp));
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    return LocalStampText(stamp, "%Y-%m-%d %H:%M:%S");
 }
 
 std::int64_t StampNanoseconds(std::int32_t stamp) {
-    return static_cast<std::int64_t>(static_cast<std::uint32_t>(stamp)) * 1'000'000'000;
+    return static_cast<std::int64_t>(StampTime(stamp)) * 1'000'000'000;
 }
 
 std::string SampleOutput::Lines(const CTarvikDoc& doc, const Readings& readings, int slot,

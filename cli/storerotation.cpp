@@ -4,14 +4,10 @@
 #include <filesystem>
 
 #include "monitorfiles.h"
+#include "storedstamp.h"
 
 std::string StoreRotation::LocalDay(std::int32_t stamp) {
-    std::time_t t = static_cast<std::time_t>(static_cast<std::uint32_t>(stamp));
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
+    return LocalStampText(stamp, "%Y-%m-%d");
 }
 
 std::string StoreRotation::DatedPath(const std::string& path, const std::string& day) {

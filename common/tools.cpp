@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "storedstamp.h"
+
 namespace {
 
 // Magnus-type fit of the saturation pressure over water (result in Pa).
@@ -94,7 +96,7 @@ std::string CTools::TimeStampText() const {
 }
 
 std::string CTools::TimeText(std::int32_t stamp) {
-    return ClockText(static_cast<std::time_t>(static_cast<std::uint32_t>(stamp)));
+    return ClockText(StampTime(stamp));
 }
 
 std::string CTools::CommaNumber(double value) {

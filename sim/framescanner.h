@@ -33,8 +33,6 @@ public:
     bool Empty() const { return buffer_.empty(); }
 
 private:
-    bool HeaderSumMatches() const;
-
     std::vector<std::uint8_t> buffer_;
 };
 

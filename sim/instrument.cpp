@@ -1,9 +1,11 @@
 #include "instrument.h"
 
-#include <bit>
 #include <cmath>
 #include <ctime>
 #include <numbers>
+
+#include "byteorder.h"
+#include "channels.h"
 
 namespace sim {
 
@@ -13,11 +15,7 @@ constexpr std::size_t kGeneratedRecords = 600;
 constexpr std::time_t kArchiveStart = 1710489600;  // 2024-03-15 08:00:00 UTC
 
 void PutFloat(std::vector<std::uint8_t>& out, std::size_t at, float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    out[at] = static_cast<std::uint8_t>(bits >> 24);
-    out[at + 1] = static_cast<std::uint8_t>(bits >> 16);
-    out[at + 2] = static_cast<std::uint8_t>(bits >> 8);
-    out[at + 3] = static_cast<std::uint8_t>(bits);
+    PutBigEndianFloat(out.data() + at, value);
 }
 
 // t0 seconds, t1 minutes, t2 hours, t3 day, t4 year of the century, t5 month:
@@ -36,7 +34,7 @@ std::array<std::int8_t, 6> TimeBytes(std::time_t when) {
 Readings DefaultReadings(std::uint16_t channels, std::size_t n) {
     Readings readings{};
     const double phase = 2.0 * std::numbers::pi * static_cast<double>(n % 900) / 900.0;
-    for (int k = 0; k < 10; ++k) {
+    for (int k = 0; k < kChannelCount; ++k) {
         if ((channels & (1u << k)) == 0) continue;
         const double drift = 0.8 * std::sin(phase + 0.7 * k);
         const double base = k == 9 ? 18.5 : 21.2 + 0.25 * k;
@@ -50,8 +48,9 @@ std::vector<ArchiveRecord> GenerateArchive(DeviceType device) {
     for (std::size_t r = 0; r < archive.size(); ++r) {
         ArchiveRecord& record = archive[r];
         if (device == DeviceType::Klv7306) {
-            const std::size_t minute = r / 10;
-            const auto channel = static_cast<std::int8_t>(r % 10 + 1);
+            // A minute's records, one a channel.
+            const std::size_t minute = r / kChannelCount;
+            const auto channel = static_cast<std::int8_t>(r % kChannelCount + 1);
             record.time = TimeBytes(kArchiveStart + static_cast<std::time_t>(minute) * 60);
             record.channel = channel;
             record.values[0] = *DefaultReadings(kAllChannelsMask, minute * 60)[channel - 1];
@@ -97,8 +96,7 @@ std::vector<std::uint8_t> Instrument::CurrentValuesReply() {
     std::vector<std::uint8_t> reply(9, 0);
     reply[0] = kGroup;
     reply[1] = kCurrentValues;
-    reply[7] = static_cast<std::uint8_t>(mask >> 8);
-    reply[8] = static_cast<std::uint8_t>(mask & 0xFF);
+    PutHighFirst16(reply.data() + 7, mask);
     for (const auto& value : readings) {
         if (!value) continue;
         reply.resize(reply.size() + 4);

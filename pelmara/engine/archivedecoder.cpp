@@ -2,24 +2,18 @@
 
 #include <utility>
 
-#include "channels.h"
 #include "tools.h"
 
 namespace {
 
-constexpr std::size_t kTimeAt = 3;
-constexpr std::size_t kChannelAt = 13;
-constexpr std::size_t kValueAt = 14;
-constexpr std::size_t kValuesAt8 = 9;
-
-std::string ValueText(const std::uint8_t* bytes) {
-    return CTools::CommaNumber(static_cast<double>(BigEndianFloat(bytes)));
+std::string ValueText(float value) {
+    return CTools::CommaNumber(static_cast<double>(value));
 }
 
 }  // namespace
 
 std::size_t ArchiveDecoder::RecordLength(ArchiveDevice device) {
-    return device == ArchiveDevice::Klv7306_8 ? kRecordLength8 : kRecordLength;
+    return ArchiveRecordLength(device);
 }
 
 void ArchiveDecoder::BeginRun() {
@@ -29,9 +23,15 @@ void ArchiveDecoder::BeginRun() {
 
 std::optional<std::string> ArchiveDecoder::Decode(ArchiveDevice device, const std::uint8_t* payload,
                                                   std::size_t length, std::int64_t counter) {
-    if (payload == nullptr || length < RecordLength(device)) return std::nullopt;
-    if (device == ArchiveDevice::Klv7306_8) return DecodeEightChannel(payload, counter);
-    return DecodeTenChannel(payload, counter);
+    const auto record = ParseArchiveRecord(device, payload, length);
+    if (!record) return std::nullopt;
+    return Format(device, *record, counter);
+}
+
+std::optional<std::string> ArchiveDecoder::Format(ArchiveDevice device, const ArchiveRecord& record,
+                                                  std::int64_t counter) {
+    if (device == ArchiveDevice::Klv7306_8) return FormatEightChannel(record, counter);
+    return FormatTenChannel(record, counter);
 }
 
 std::optional<std::string> ArchiveDecoder::TakePending(std::int64_t counter) {
@@ -40,32 +40,27 @@ std::optional<std::string> ArchiveDecoder::TakePending(std::int64_t counter) {
     return CloseGroup(counter);
 }
 
-std::optional<std::string> ArchiveDecoder::DecodeTenChannel(const std::uint8_t* payload,
+std::optional<std::string> ArchiveDecoder::FormatTenChannel(const ArchiveRecord& record,
                                                             std::int64_t counter) {
-    TimeStamp stamp;
-    for (std::size_t i = 0; i < stamp.size(); ++i)
-        stamp[i] = static_cast<std::int8_t>(payload[kTimeAt + i]);
-
     std::optional<std::string> line;
-    if (pending_ && stamp != previous_) line = CloseGroup(counter);
+    if (pending_ && record.stamp != previous_) line = CloseGroup(counter);
 
     // Channels outside 1..12 still open or close a group, but carry no value.
-    const auto channel = static_cast<std::int8_t>(payload[kChannelAt]);
+    const int channel = record.firstChannel;
     if (channel >= 1 && channel <= kChannels)
-        channelTexts_[static_cast<std::size_t>(channel - 1)] = ValueText(payload + kValueAt);
+        channelTexts_[static_cast<std::size_t>(channel - 1)] = ValueText(record.values[0]);
 
-    previous_ = stamp;
+    previous_ = record.stamp;
     pending_ = true;
     return line;
 }
 
-std::string ArchiveDecoder::DecodeEightChannel(const std::uint8_t* payload, std::int64_t counter) {
+std::string ArchiveDecoder::FormatEightChannel(const ArchiveRecord& record, std::int64_t counter) {
     // Each line carries its own record's time stamp.
-    for (std::size_t i = 0; i < previous_.size(); ++i)
-        previous_[i] = static_cast<std::int8_t>(payload[kTimeAt + i]);
+    previous_ = record.stamp;
     std::string line = LineHead(counter, previous_);
-    for (int k = 0; k < kChannels8; ++k) {
-        line += ValueText(payload + kValuesAt8 + 4 * static_cast<std::size_t>(k));
+    for (int k = 0; k < record.valueCount; ++k) {
+        line += ValueText(record.values[static_cast<std::size_t>(k)]);
         line += ';';
     }
     return line;

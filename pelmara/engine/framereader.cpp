@@ -3,17 +3,11 @@
 #include <chrono>
 #include <cstring>
 
-#include "kro.h"
+#include "wireframe.h"
 
 namespace {
 
-constexpr std::uint32_t kHeaderBytes = Kro::kHeaderSize;  // address, link bytes, length, sum
-
-// The header's own sum, bytes 5-6 low first over bytes 0-4: what tells a
-// frame start from junk.
-bool HeaderSumHolds(const std::uint8_t* header) {
-    return Kro::FrameChecksum(header, 5) == (header[5] | header[6] << 8);
-}
+constexpr std::uint32_t kHeaderBytes = wire_frame::kHeaderSize;  // address, link bytes, length, sum
 
 }  // namespace
 
@@ -34,13 +28,13 @@ std::uint32_t ReadWholeFrame(OpenedLine& port, std::uint8_t* buffer, std::size_t
     // Junk in front of a frame (a stray byte, the tail of a damaged frame):
     // slide a byte at a time to where a header's sum holds, so the length
     // byte read next is a frame's own. A quiet line ends the search.
-    for (std::size_t skipped = 0; !HeaderSumHolds(buffer); ++skipped) {
+    for (std::size_t skipped = 0; !wire_frame::HeaderHolds(buffer); ++skipped) {
         if (skipped == size) return got;  // no frame in a reply's worth of bytes
         std::memmove(buffer, buffer + 1, kHeaderBytes - 1);
         if (port.Read(buffer + kHeaderBytes - 1, 1) != 1) return kHeaderBytes - 1;
     }
 
-    const auto frame = static_cast<std::uint32_t>(buffer[4] + Kro::kFrameOverhead);
+    const auto frame = static_cast<std::uint32_t>(wire_frame::FrameSize(buffer));
     if (frame > size) return got;  // no frame of ours; the check rejects it
     return got + port.Read(buffer + got, frame - got);
 }

@@ -17,30 +17,18 @@
 
 #include "aboutdlg.h"
 #include "archivefile.h"
-#include "comport.h"  // the port list names
+#include "dialogwidgets.h"
 #include "filechooser.h"
 #include "messageboxnotice.h"
 #include "pelmaratexts.h"
+#include "portchoices.h"
 #include "runtimer.h"
 #include "speedlist.h"
 
 namespace {
 
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-template <typename Widget>
-Widget* Numbered(Widget* widget, int control) {
-    widget->setObjectName(QString::number(control));
-    return widget;
-}
-
-QComboBox* DropDownList(QWidget* parent, int control, const QStringList& items) {
-    auto* box = Numbered(new QComboBox(parent), control);
-    box->addItems(items);
-    return box;
-}
+using dialog_widgets::DropDownList;
+using dialog_widgets::Numbered;
 
 QLineEdit* RecordNumberBox(QWidget* parent, int control) {
     auto* box = Numbered(new QLineEdit(parent), control);
@@ -103,13 +91,8 @@ void CPelmaraDlg::BuildControls() {
     exit_->setAutoDefault(false);
 
     auto* portGroup = new QGroupBox(Text(pelmara_text::kPortGroup), this);
-    QStringList ports;
-    for (int i = 0; i < kPortCount; ++i) ports << QString::fromStdString(CComPort::PortName(i));
-    port_ = DropDownList(portGroup, kPort, ports);
-    QStringList speeds;
-    for (std::string_view speed : kSpeedTexts)
-        speeds << QString::fromLatin1(speed.data(), static_cast<qsizetype>(speed.size()));
-    speed_ = DropDownList(portGroup, kSpeed, speeds);
+    port_ = DropDownList(portGroup, kPort, PortChoices());
+    speed_ = DropDownList(portGroup, kSpeed, SpeedChoices());
 
     device_ = DropDownList(this, kDevice,
                            {Text(pelmara_text::kDevice7306), Text(pelmara_text::kDevice7306_8)});

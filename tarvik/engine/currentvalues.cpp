@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "byteorder.h"
 #include "channels.h"
 #include "kro7306.h"
 
@@ -16,8 +17,7 @@ constexpr std::size_t kValueSize = 4;
 
 bool DecodeCurrentValues(const std::uint8_t* payload, std::size_t length, Readings& readings) {
     if (length < kValuesAt || payload[kSubCodeAt] != Kro7306::kCurrentValuesCode) return false;
-    const std::uint16_t mask =
-        static_cast<std::uint16_t>((payload[kMaskAt] << 8) | payload[kMaskAt + 1]);
+    const std::uint16_t mask = HighFirst16(payload + kMaskAt);
     const int present = std::popcount(static_cast<unsigned>(mask & kAllChannelsMask));
     // The values the mask announces must all have arrived: never decode bytes
     // that are not part of the reply.

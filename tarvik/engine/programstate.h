@@ -33,7 +33,7 @@ public:
     // the line.
     void Post(const std::string& text, Severity severity);
 
-    std::array<unsigned long, 10> colors{};  // COLORREF 0x00BBGGRR, channel 1 first
+    std::array<unsigned long, kChannelCount> colors{};  // COLORREF 0x00BBGGRR, channel 1 first
     bool settingsChanged = false;            // set by the setup dialog, cleared by the pane
     bool paneEdited = false;                 // set by the pane, cleared by the setup dialog
     bool errorMark = false;

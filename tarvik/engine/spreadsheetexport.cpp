@@ -15,6 +15,7 @@
 
 #include "cp1251.h"
 #include "maker.h"
+#include "storedstamp.h"
 #include "tarviktexts.h"
 #include "tools.h"
 
@@ -81,9 +82,7 @@ char* AppendRecord(char* out, const CTarvikDoc& doc, const Series& series, int s
     out = std::to_chars(out, out + 16, sample + 1).ptr;
     *out++ = ';';
 
-    // Stamps past January 2038 are negative as int32 but valid as uint32.
-    const auto when =
-        static_cast<std::time_t>(static_cast<std::uint32_t>(doc.TimeStamps()[sample]));
+    const std::time_t when = StampTime(doc.TimeStamps()[sample]);
     const std::tm local = times.At(when);
     out = AppendPadded(out, local.tm_mday);
     *out++ = '.';

@@ -6,13 +6,14 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "channels.h"
 #include "dialogtexts.h"
 #include "dialogwidgets.h"
 
 using namespace dialog_widgets;
 
 namespace {
-constexpr int kChannels = 10;
+constexpr int kChannels = kChannelCount;
 constexpr qreal kFontPoints = 14;  // larger than the other dialogs: read from a distance
 }  // namespace
 

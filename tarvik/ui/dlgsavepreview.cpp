@@ -4,13 +4,14 @@
 #include <QGridLayout>
 #include <QPushButton>
 
+#include "channels.h"
 #include "tarviktexts.h"
 
 CDlgSavePreview::CDlgSavePreview(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromUtf8(tarvik_text::kSavePreviewTitle));
     auto* layout = new QGridLayout(this);
     // Two columns of five, channels 1-5 on the left, with OK at the top right.
-    for (int k = 0; k < 10; ++k) {
+    for (int k = 0; k < kChannelCount; ++k) {
         auto* box = new QCheckBox(
             QString::fromUtf8(tarvik_text::kChannelPrefix) + QString::number(k + 1), this);
         box->setObjectName(QString::number(kChannelBoxes[static_cast<std::size_t>(k)]));

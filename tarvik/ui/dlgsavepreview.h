@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "channels.h"
+
 class QCheckBox;
 
 // "Параметры сохранения": which channels go into a measurement file. The
@@ -26,6 +28,6 @@ public:
 private:
     void OnOk();
 
-    std::array<QCheckBox*, 10> boxes_{};
+    std::array<QCheckBox*, kChannelCount> boxes_{};
     std::uint32_t* outputMask_ = nullptr;
 };

@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "comport.h"  // the port list names
 #include "dialogtexts.h"
 #include "dialogwidgets.h"
+#include "portchoices.h"
 #include "portsfolder.h"
 #include "speedlist.h"
 
@@ -41,15 +41,9 @@ CDlgSetComPort::~CDlgSetComPort() = default;
 
 void CDlgSetComPort::BuildControls() {
     using namespace comport_control;
-    QStringList ports;
-    for (int i = 0; i < kPortCount; ++i) ports << QString::fromStdString(CComPort::PortName(i));
-    QStringList speeds;
-    for (std::string_view speed : kSpeedTexts)
-        speeds << QString::fromLatin1(speed.data(), static_cast<qsizetype>(speed.size()));
-
     // Created in the order the keyboard visits them.
-    port_ = DropDownList(this, kPort, ports);
-    speed_ = DropDownList(this, kSpeed, speeds);
+    port_ = DropDownList(this, kPort, PortChoices());
+    speed_ = DropDownList(this, kSpeed, SpeedChoices());
     auto* save = Button(this, kSave, dialog_text::kSave);
     save->setDefault(true);
     auto* exit = Button(this, kExit, dialog_text::kExit);

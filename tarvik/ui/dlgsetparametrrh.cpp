@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "channels.h"
 #include "dialogtexts.h"
 #include "dialogwidgets.h"
 #include "tools.h"
@@ -20,7 +21,7 @@ CDlgSetParametrRh::CDlgSetParametrRh(const AcquisitionSettings& settings, Notice
 
     // A list without an edit field, so the wet channel is always one of the ten.
     QStringList channels;
-    for (int k = 1; k <= 10; ++k) channels << Text(dialog_text::kChannel) + QString::number(k);
+    for (int k = 1; k <= kChannelCount; ++k) channels << Text(dialog_text::kChannel) + QString::number(k);
     wetChannel_ = DropDownList(this, kWetChannel, channels);
     wetChannel_->setCurrentIndex(settings_.wetChannel);
     coefficient_ = EditBox(this, kCoefficient);

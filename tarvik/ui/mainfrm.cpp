@@ -19,15 +19,12 @@
 #include "runtimer.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
+#include "utf8text.h"
 #include "visualstyle.h"
 
 namespace {
 
 using namespace tarvik_command;
-
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // A menu item's text as a tool tip or accessible name: no "&", no keys.
 QString PlainText(QString text) {

@@ -27,13 +27,10 @@
 #include "outputwnd.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
+#include "utf8text.h"
 #include "visualstyle.h"
 
 namespace {
-
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "channels.h"
+
 // Texts and numbers of Tarvik's message pane, channel properties pane and
 // channel setup dialog, in one place.
 
@@ -49,7 +51,7 @@ inline QString ChannelName(int channel) {
 
 namespace pane_control {
 
-inline constexpr int kChannels = 10;
+inline constexpr int kChannels = kChannelCount;
 
 // Message pane: the tab control and its three lists, the delivery timer
 // and the context menu's commands.

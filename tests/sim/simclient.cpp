@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "kro7306.h"
+#include "wireframe.h"
 
 const std::vector<std::uint8_t> kCurrentValuesRequest = {0xFF, 0xFF, 0x00, 0x00, 0x02, 0x00,
                                                          0x02, 0x40, 0x05, 0x45, 0x00};
@@ -62,8 +63,8 @@ char ReplyKind(const std::vector<std::uint8_t>& reply) {
     Kro kro;
     if (kro.CheckReply(reply.data(), reply.size())) return '+';
     const std::size_t size = reply.size();
-    if (size >= 9 && Kro::FrameChecksum(reply.data(), 5) == (reply[5] | reply[6] << 8) &&
-        size == reply[4] + 9u)
+    if (size >= wire_frame::kOverhead && wire_frame::HeaderHolds(reply.data()) &&
+        size == wire_frame::FrameSize(reply.data()))
         return 'b';
     for (std::size_t start = 1; start < size; ++start)
         if (kro.CheckReply(reply.data() + start, size - start)) return 'g';

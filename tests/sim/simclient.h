@@ -1,12 +1,12 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "byteorder.h"
 #include "comport.h"
 #include "simulator.h"
 #include "testsupport.h"
@@ -63,8 +63,7 @@ std::vector<std::uint8_t> CheckedPayload(const std::vector<std::uint8_t>& reply)
 char ReplyKind(const std::vector<std::uint8_t>& reply);
 
 inline float BigEndianFloat(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return std::bit_cast<float>(static_cast<std::uint32_t>(bytes[at] << 24 | bytes[at + 1] << 16 |
-                                                           bytes[at + 2] << 8 | bytes[at + 3]));
+    return BigEndianFloat(bytes.data() + at);
 }
 
 // Waits, at most `limit` ms, for something the simulator's thread does.

@@ -162,7 +162,7 @@ TEST_F(FrameAlarmTest, ARestoredSessionShowsTheWarningsItHad) {
     EXPECT_EQ(warnings, shown);
     EXPECT_FALSE(fs::exists(alarm_journal::PathBeside(left)));
     std::vector<std::string> expected;
-    for (const QString& line : shown) expected.push_back(line.toStdString());
+    for (const QString& warning : shown) expected.push_back(warning.toStdString());
     EXPECT_EQ(alarm_journal::Read(frame->Session().Journal().Path()), expected);
 }
 

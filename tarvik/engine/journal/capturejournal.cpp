@@ -7,8 +7,9 @@
 
 #include "alarmjournal.h"
 #include "channels.h"
+#include "fileresult.h"
+#include "journalcodec.h"
 #include "journalfile.h"
-#include "journalformat.h"
 
 namespace {
 
@@ -134,13 +135,14 @@ void CaptureJournal::WriteContent(const CTarvikDoc& doc) {
 }
 
 void CaptureJournal::Write(const std::uint8_t* bytes, std::size_t size) {
-    if (journal_file::WriteAll(fd_, bytes, size)) {
+    const int failed = WriteAll(fd_, bytes, size);
+    if (failed == 0) {
         unpushed_ = true;
         return;
     }
     // A full disk or a vanished folder: stop here rather than leave records
     // out of step with their offsets; what was written stays readable.
-    error_ = path_ + ": " + journal_file::SystemText(errno);
+    error_ = path_ + ": " + journal_file::SystemText(failed);
     CloseFile(false);
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "utf8text.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -14,7 +16,15 @@ class QWidget;
 // screen readers by the text the user sees beside it.
 namespace dialog_widgets {
 
-QString Text(const char* utf8);
+using ::Text;
+
+// The widget, carrying the control number as its objectName.
+template <typename Widget>
+Widget* Numbered(Widget* widget, int control) {
+    widget->setObjectName(QString::number(control));
+    return widget;
+}
+
 // "%.3f", point as the separator whatever the locale; -0 keeps its minus,
 // as the chart's labels and read-out show it.
 QString Fixed3(double value);

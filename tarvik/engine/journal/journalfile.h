@@ -34,7 +34,6 @@ LockResult TakeLock(const std::string& path, int* fd, std::string* error);
 // arrived; the bytes read in all in *total (if given).
 using PieceArrived = std::function<void(const std::uint8_t* piece, std::size_t size)>;
 bool ReadPieces(int fd, const PieceArrived& arrived, std::size_t* total, std::string* error);
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
 
 std::string SystemText(int error);
 

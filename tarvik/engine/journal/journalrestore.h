@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "acquisitionsettings.h"
-#include "journalformat.h"
+#include "journalreplayer.h"
 #include "tarvikdoc.h"
 
 // A journal left by a program that did not end cleanly, held under its lock

@@ -1,16 +1,13 @@
-#include "journalformat.h"
+#include "journalreplayer.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
-#include <nmmintrin.h>
 #endif
 
 #include "channels.h"
@@ -18,138 +15,7 @@
 namespace journal_format {
 namespace {
 
-constexpr std::uint8_t kMagic[4] = {'K', 'L', 'V', 'J'};
-constexpr std::size_t kHeaderSumAt = 12;
-constexpr std::size_t kRecordSumAt = kRecordSize - 4;
 constexpr auto kAllChannels = static_cast<std::uint16_t>(kAllChannelsMask);
-
-template <typename T>
-void PutLittle(std::uint8_t* out, T value) {
-    std::memcpy(out, &value, sizeof value);
-    if constexpr (std::endian::native != std::endian::little) std::reverse(out, out + sizeof value);
-}
-
-template <typename T>
-T GetLittle(const std::uint8_t* in) {
-    std::uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, in, sizeof bytes);
-    if constexpr (std::endian::native != std::endian::little)
-        std::reverse(bytes, bytes + sizeof bytes);
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-// CRC-32C (Castagnoli, reflected polynomial 0x82F63B78): the SSE 4.2
-// instruction computes it eight bytes at a time, fast enough to check a
-// day's journal in about a millisecond; a table serves other processors.
-}  // namespace
-
-std::uint32_t ChecksumByTable(const std::uint8_t* bytes, std::size_t size) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (c & 1 ? 0x82F63B78u : 0);
-            t[i] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = ~0u;
-    for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
-namespace {
-
-#if defined(__x86_64__)
-__attribute__((target("sse4.2"))) std::uint32_t CrcByInstruction(const std::uint8_t* bytes,
-                                                                 std::size_t size) {
-    std::uint64_t crc = ~0u;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        crc = _mm_crc32_u64(crc, word);
-    }
-    auto crc32 = static_cast<std::uint32_t>(crc);
-    for (; i < size; ++i) crc32 = _mm_crc32_u8(crc32, bytes[i]);
-    return ~crc32;
-}
-#endif
-
-#if defined(__x86_64__)
-const bool kHasInstruction = __builtin_cpu_supports("sse4.2");
-
-// The sums of four records at once: four independent chains keep the
-// instruction's pipeline full. Adds the numbers of the records whose stored
-// sum differs; returns how many records it checked (a multiple of four).
-__attribute__((target("sse4.2"))) std::size_t CheckFourAtATime(const std::uint8_t* records,
-                                                               std::size_t count,
-                                                               std::vector<std::size_t>& failed) {
-    constexpr std::size_t kWords = kRecordSumAt / 8;  // 11, then 4 bytes
-    const auto word = [](const std::uint8_t* at) { return GetLittle<std::uint64_t>(at); };
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const std::uint8_t* r0 = records + i * kRecordSize;
-        const std::uint8_t* r1 = r0 + kRecordSize;
-        const std::uint8_t* r2 = r1 + kRecordSize;
-        const std::uint8_t* r3 = r2 + kRecordSize;
-        // Four named chains, so that they stay in registers.
-        std::uint64_t c0 = ~0u, c1 = ~0u, c2 = ~0u, c3 = ~0u;
-        for (std::size_t at = 0; at < 8 * kWords; at += 8) {
-            c0 = _mm_crc32_u64(c0, word(r0 + at));
-            c1 = _mm_crc32_u64(c1, word(r1 + at));
-            c2 = _mm_crc32_u64(c2, word(r2 + at));
-            c3 = _mm_crc32_u64(c3, word(r3 + at));
-        }
-        const std::uint64_t chains[4] = {c0, c1, c2, c3};
-        for (std::size_t j = 0; j < 4; ++j) {
-            const std::uint8_t* record = r0 + j * kRecordSize;
-            const std::uint32_t sum = ~_mm_crc32_u32(static_cast<std::uint32_t>(chains[j]),
-                                                     GetLittle<std::uint32_t>(record + 8 * kWords));
-            if (sum != GetLittle<std::uint32_t>(record + kRecordSumAt)) failed.push_back(i + j);
-        }
-    }
-    return i;
-}
-#endif
-
-std::uint32_t Crc(const std::uint8_t* bytes, std::size_t size) {
-#if defined(__x86_64__)
-    if (kHasInstruction) return CrcByInstruction(bytes, size);
-#endif
-    return ChecksumByTable(bytes, size);
-}
-
-// Adds to failed the numbers (from first on) of the records among count
-// whose stored sum is wrong.
-void AddFailedSums(const std::uint8_t* records, std::size_t count, std::size_t first,
-                   std::vector<std::size_t>& failed) {
-    const std::size_t from = failed.size();
-    std::size_t i = 0;
-#if defined(__x86_64__)
-    if (kHasInstruction) i = CheckFourAtATime(records, count, failed);
-#endif
-    for (; i < count; ++i) {
-        const std::uint8_t* record = records + i * kRecordSize;
-        if (GetLittle<std::uint32_t>(record + kRecordSumAt) != Crc(record, kRecordSumAt))
-            failed.push_back(i);
-    }
-    for (std::size_t k = from; k < failed.size(); ++k) failed[k] += first;
-}
-
-// The header's version when its magic and sum are whole, else 0.
-std::uint16_t HeaderVersion(const std::uint8_t* bytes) {
-    if (!std::equal(kMagic, kMagic + 4, bytes) ||
-        GetLittle<std::uint32_t>(bytes + kHeaderSumAt) != Crc(bytes, kHeaderSumAt))
-        return 0;
-    return GetLittle<std::uint16_t>(bytes + 4);
-}
-
-bool OfThisFormat(const std::uint8_t* bytes) {
-    return HeaderVersion(bytes) == kVersion && GetLittle<std::uint16_t>(bytes + 6) == kRecordSize;
-}
 
 // The slots below count that a record stored, moved down over those none
 // did (their records were dropped): move(from, to) for each slot that moves.
@@ -167,34 +33,6 @@ int CloseGaps(int count, const Stored& stored, const Move& move) {
 
 bool InStore(std::int32_t slot) {
     return slot >= 0 && slot <= CTarvikDoc::kLastSlot;
-}
-
-// The ten temperatures of the record at in.
-void ReadTemperatures(const std::uint8_t* in, CTarvikDoc::ChannelValues& out) {
-    constexpr std::size_t kAt = 12;
-    if constexpr (std::endian::native == std::endian::little &&
-                  std::is_same_v<CTarvikDoc::ChannelValues::value_type, double>) {
-        std::memcpy(out.data(), in + kAt, sizeof out);
-    } else {
-        for (std::size_t k = 0; k < out.size(); ++k)
-            out[k] = std::bit_cast<double>(GetLittle<std::uint64_t>(in + kAt + 8 * k));
-    }
-}
-
-// The record in kRecordSize bytes, its temperatures only when values is
-// set; false when its sum (unless known good) or kind is wrong.
-bool DecodeInto(const std::uint8_t* in, bool values, bool checkSum, Record& record) {
-    if (checkSum && GetLittle<std::uint32_t>(in + kRecordSumAt) != Crc(in, kRecordSumAt))
-        return false;
-    if (in[0] < static_cast<std::uint8_t>(RecordKind::Sample) ||
-        in[0] > static_cast<std::uint8_t>(RecordKind::ContentSlot))
-        return false;
-    record.kind = static_cast<RecordKind>(in[0]);
-    record.presentMask = GetLittle<std::uint16_t>(in + 2);
-    record.slot = static_cast<std::int32_t>(GetLittle<std::uint32_t>(in + 4));
-    record.stamp = static_cast<std::int32_t>(GetLittle<std::uint32_t>(in + 8));
-    if (values) ReadTemperatures(in, record.temperatures);
-    return true;
 }
 
 // Values written past the cache (below) are in the store once this returns.
@@ -508,36 +346,6 @@ private:
 };
 
 }  // namespace
-
-std::array<std::uint8_t, kHeaderSize> EncodeHeader() {
-    std::array<std::uint8_t, kHeaderSize> header{};
-    std::copy(kMagic, kMagic + 4, header.begin());
-    PutLittle(header.data() + 4, kVersion);
-    PutLittle(header.data() + 6, static_cast<std::uint16_t>(kRecordSize));
-    PutLittle(header.data() + kHeaderSumAt, Crc(header.data(), kHeaderSumAt));
-    return header;
-}
-
-void EncodeRecord(const Record& record, std::uint8_t* out) {
-    out[0] = static_cast<std::uint8_t>(record.kind);
-    out[1] = 0;
-    PutLittle(out + 2, record.presentMask);
-    PutLittle(out + 4, static_cast<std::uint32_t>(record.slot));
-    PutLittle(out + 8, static_cast<std::uint32_t>(record.stamp));
-    for (std::size_t k = 0; k < record.temperatures.size(); ++k)
-        PutLittle(out + 12 + 8 * k, std::bit_cast<std::uint64_t>(record.temperatures[k]));
-    PutLittle(out + kRecordSumAt, Crc(out, kRecordSumAt));
-}
-
-std::optional<Record> DecodeRecord(const std::uint8_t* in) {
-    Record record;
-    if (!DecodeInto(in, true, true, record)) return std::nullopt;
-    return record;
-}
-
-std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t size) {
-    return Crc(bytes, size);
-}
 
 // What a Replayer works with: a store and the replay into it.
 struct Replayer::State {

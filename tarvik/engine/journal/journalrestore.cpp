@@ -14,6 +14,7 @@
 #include "journalfile.h"
 #include "russianplural.h"
 #include "storedhumidities.h"
+#include "storedstamp.h"
 #include "tarviktexts.h"
 
 namespace {
@@ -22,14 +23,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// "15.12.2026 09:05:03" in local time; the stamp's 32 bits read as unsigned.
+// "15.12.2026 09:05:03" in local time.
 std::string LocalDateTime(std::int32_t stamp) {
-    const auto t = static_cast<std::time_t>(static_cast<std::uint32_t>(stamp));
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
-    return text;
+    return LocalStampText(stamp, "%d.%m.%Y %H:%M:%S");
 }
 
 // The whole file, a piece at a time, into replayer.

@@ -10,20 +10,6 @@
 
 namespace dialog_widgets {
 
-namespace {
-
-template <typename Widget>
-Widget* Numbered(Widget* widget, int control) {
-    widget->setObjectName(QString::number(control));
-    return widget;
-}
-
-}  // namespace
-
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 QString Fixed3(double value) {
     return QString::fromStdString(FixedDecimal(value, 3));
 }

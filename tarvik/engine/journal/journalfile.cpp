@@ -10,7 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "journalformat.h"
+#include "fileresult.h"
+#include "journalcodec.h"
 
 namespace journal_file {
 
@@ -66,8 +67,10 @@ int CreateLockedOnce(const std::string& path, std::string* error, int* failure) 
     }
     const auto header = journal_format::EncodeHeader();
     *failure = 0;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteAll(fd, header.data(), header.size()))
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         *failure = errno;
+    else if (const int failed = WriteAll(fd, header.data(), header.size()); failed != 0)
+        *failure = failed;
     else if (link(temporary.c_str(), path.c_str()) != 0)  // never over an existing file
         *failure = errno;
     unlink(temporary.c_str());
@@ -134,19 +137,6 @@ bool ReadPieces(int fd, const PieceArrived& arrived, std::size_t* total, std::st
         arrived(piece.data(), static_cast<std::size_t>(got));
     }
     if (total) *total = received;
-    return true;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
     return true;
 }
 

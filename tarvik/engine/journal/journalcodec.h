@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,48 +62,20 @@ std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t size);
 // The same sum without the processor's instruction (what other machines use).
 std::uint32_t ChecksumByTable(const std::uint8_t* bytes, std::size_t size);
 
-// What a journal holds, as its records left the store.
-struct Summary {
-    bool header = false;          // the header was whole and of this format
-    bool headerDamaged = false;   // no whole header of any version (an empty file too)
-    std::uint16_t version = 0;    // the version a whole header names
-    int records = 0;              // valid records replayed
-    int dropped = 0;              // damaged records, a torn last one included
-    int samples = 0;              // the store's sample count after the last record
-    std::int32_t firstStamp = 0;  // time stamps of the first and the last sample
-    std::int32_t lastStamp = 0;
-    std::vector<std::size_t> damagedRecords;  // numbers of the records whose sum failed
-};
+// The pieces the replay reads a journal with, a block at a time.
 
-// Rebuilds the store from a journal's bytes: the store is cleared first (a
-// journal starts with the empty store of a starting program), then every
-// valid record is applied in order. Humidities are not part of the journal:
-// every humidity is left without a value.
-// With checked, the Summarize() result of the same bytes, the sums are not
-// computed a second time.
-Summary Replay(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc,
-               const Summary* checked = nullptr);
-// The same summary without a store to fill (for the question asked first).
-Summary Summarize(const std::uint8_t* bytes, std::size_t size);
-
-// Replay() or Summarize() of bytes that arrive in pieces of any size (a
-// file read a piece at a time): each piece is checked and applied while it
-// is still in the processor's cache.
-class Replayer {
-public:
-    Replayer();  // the summary only
-    explicit Replayer(CTarvikDoc& doc, const Summary* checked = nullptr);
-    ~Replayer();
-    Replayer(const Replayer&) = delete;
-    Replayer& operator=(const Replayer&) = delete;
-
-    void Add(const std::uint8_t* piece, std::size_t size);  // the journal's next bytes
-    Summary Finish();                                       // after its last piece
-
-    struct State;
-
-private:
-    std::unique_ptr<State> state_;
-};
+// The version a header names when its magic and sum are whole, else 0.
+std::uint16_t HeaderVersion(const std::uint8_t* header);
+// A whole header of this version and record size.
+bool OfThisFormat(const std::uint8_t* header);
+// Adds to failed the numbers (from first on) of the records among count
+// whose stored sum is wrong.
+void AddFailedSums(const std::uint8_t* records, std::size_t count, std::size_t first,
+                   std::vector<std::size_t>& failed);
+// The record in kRecordSize bytes, its temperatures only when values is
+// set; false when its sum (unless known good) or kind is wrong.
+bool DecodeInto(const std::uint8_t* in, bool values, bool checkSum, Record& record);
+// The ten temperatures of the record at in.
+void ReadTemperatures(const std::uint8_t* in, CTarvikDoc::ChannelValues& out);
 
 }  // namespace journal_format

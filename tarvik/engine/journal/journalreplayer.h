@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "journalcodec.h"
+#include "tarvikdoc.h"
+
+// Reading a capture journal back: the store rebuilt from its records, or
+// only the summary of what it holds.
+namespace journal_format {
+
+// What a journal holds, as its records left the store.
+struct Summary {
+    bool header = false;          // the header was whole and of this format
+    bool headerDamaged = false;   // no whole header of any version (an empty file too)
+    std::uint16_t version = 0;    // the version a whole header names
+    int records = 0;              // valid records replayed
+    int dropped = 0;              // damaged records, a torn last one included
+    int samples = 0;              // the store's sample count after the last record
+    std::int32_t firstStamp = 0;  // time stamps of the first and the last sample
+    std::int32_t lastStamp = 0;
+    std::vector<std::size_t> damagedRecords;  // numbers of the records whose sum failed
+};
+
+// Rebuilds the store from a journal's bytes: the store is cleared first (a
+// journal starts with the empty store of a starting program), then every
+// valid record is applied in order. Humidities are not part of the journal:
+// every humidity is left without a value.
+// With checked, the Summarize() result of the same bytes, the sums are not
+// computed a second time.
+Summary Replay(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc,
+               const Summary* checked = nullptr);
+// The same summary without a store to fill (for the question asked first).
+Summary Summarize(const std::uint8_t* bytes, std::size_t size);
+
+// Replay() or Summarize() of bytes that arrive in pieces of any size (a
+// file read a piece at a time): each piece is checked and applied while it
+// is still in the processor's cache.
+class Replayer {
+public:
+    Replayer();  // the summary only
+    explicit Replayer(CTarvikDoc& doc, const Summary* checked = nullptr);
+    ~Replayer();
+    Replayer(const Replayer&) = delete;
+    Replayer& operator=(const Replayer&) = delete;
+
+    void Add(const std::uint8_t* piece, std::size_t size);  // the journal's next bytes
+    Summary Finish();                                       // after its last piece
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace journal_format
