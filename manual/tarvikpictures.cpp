@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "comport.h"
-#include "alarmwatch.h"
+#include "windowalarms.h"
 #include "dlglimits.h"
 #include "dlgsetchannel.h"
 #include "dlgsetcomport.h"
@@ -74,7 +74,7 @@ bool DrawTarvik(const QString& folder, QString* error) {
     limits.channels[0] = {true, {2.0, 8.0}, {}};
     limits.channels[2] = {true, {std::nullopt, 25.5}, {std::nullopt, 60.0}};
     const QTemporaryDir scratch;
-    AlarmWatch alarms(program, scratch.filePath(QStringLiteral("Limits.ini")).toStdString());
+    WindowAlarms alarms(program, scratch.filePath(QStringLiteral("Limits.ini")).toStdString());
     alarms.Apply(limits);
     CDlgLimits dialog(alarms, notice, &frame);
     return SaveWindowPicture(dialog, folder, "limits-dialog.png", error);

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "alarmjournal.h"
-#include "alarmwatch.h"
+#include "windowalarms.h"
 #include "chartgeometry.h"
 #include "dlgcurrentvalues.h"
 #include "dlglimits.h"
@@ -53,7 +53,7 @@ protected:
         alarms.notify = [this](const QString& summary, const QString& body) {
             notifications << summary + " | " + body;
         };
-        QObject::connect(&alarms, &AlarmWatch::posted, &pane, &COutputWnd::OnDeliveryTick);
+        QObject::connect(&alarms, &WindowAlarms::posted, &pane, &COutputWnd::OnDeliveryTick);
     }
     void SetLimits(int channel, const ChannelLimits& limits) {
         LimitsSettings settings = alarms.Settings();
@@ -78,7 +78,7 @@ protected:
     ProgramState program{clock};
     RecordingNotice notice;
     COutputWnd pane{program};
-    AlarmWatch alarms{program, kLimitsFile};
+    WindowAlarms alarms{program, kLimitsFile};
     int bells = 0;
     QStringList notifications;
 };
@@ -288,8 +288,8 @@ TEST_F(AlarmWindowTest, ARestoredSessionShowsTheSameWarnings) {
     FakeClock laterClock{clock.now + 3600};
     ProgramState later{laterClock};
     COutputWnd laterPane(later);
-    AlarmWatch laterAlarms(later, kLimitsFile);
-    QObject::connect(&laterAlarms, &AlarmWatch::posted, &laterPane, &COutputWnd::OnDeliveryTick);
+    WindowAlarms laterAlarms(later, kLimitsFile);
+    QObject::connect(&laterAlarms, &WindowAlarms::posted, &laterPane, &COutputWnd::OnDeliveryTick);
     const std::string own = (work.Path() / "own.journal").string();
     laterAlarms.journalPath = [own] { return own; };
     later.Post("Восстановлены измерения", ProgramState::Severity::Info);

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "alarmjournal.h"
-#include "alarmwatch.h"
+#include "windowalarms.h"
 #include "capturejournal.h"
 #include "commandtable.h"
 #include "dlgcurrentvalues.h"

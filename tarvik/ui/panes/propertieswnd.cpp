@@ -99,7 +99,7 @@ CColorProperty* CPropertiesWnd::ColorProperty(int channel) const {
     return colors_.at(static_cast<std::size_t>(channel - 1));
 }
 
-void CPropertiesWnd::AttachLimits(AlarmWatch& alarms, Notice& notice) {
+void CPropertiesWnd::AttachLimits(WindowAlarms& alarms, Notice& notice) {
     if (limits_ == nullptr) limits_ = new CLimitProperties(*grid_, alarms, notice, this);
 }
 

@@ -6,7 +6,7 @@
 #include "colorchooser.h"
 #include "panetexts.h"
 
-class AlarmWatch;
+class WindowAlarms;
 class CColorProperty;
 class CLimitProperties;
 class Notice;
@@ -43,7 +43,7 @@ public:
     QAction* Command(int number) const;
     // Adds the group of the channels' alarm limits, edited as in the limits
     // dialog; refusals go to notice.
-    void AttachLimits(AlarmWatch& alarms, Notice& notice);
+    void AttachLimits(WindowAlarms& alarms, Notice& notice);
     CLimitProperties* LimitProperties() const { return limits_; }
     // The colour chooser behind "Другое..." of every colour property.
     void SetColorChooser(const ColorChooser& chooser);

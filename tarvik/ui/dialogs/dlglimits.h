@@ -5,7 +5,7 @@
 
 #include "notice.h"
 
-class AlarmWatch;
+class WindowAlarms;
 class QCheckBox;
 class QLineEdit;
 
@@ -31,7 +31,7 @@ class CDlgLimits : public QDialog {
     Q_OBJECT
 
 public:
-    CDlgLimits(AlarmWatch& alarms, Notice& notice, QWidget* parent = nullptr);
+    CDlgLimits(WindowAlarms& alarms, Notice& notice, QWidget* parent = nullptr);
     ~CDlgLimits() override;
 
 public slots:
@@ -43,7 +43,7 @@ private:
         std::array<QLineEdit*, 4> limits{};
     };
 
-    AlarmWatch& alarms_;
+    WindowAlarms& alarms_;
     Notice& notice_;
     std::array<Row, 10> rows_{};
     QLineEdit* temperatureHysteresis_ = nullptr;

@@ -10,7 +10,7 @@
 #include "programstate.h"
 #include "serialline.h"
 
-class AlarmWatch;
+class WindowAlarms;
 class COutputWnd;
 class CPropertiesWnd;
 class CTarvikView;
@@ -49,7 +49,7 @@ public:
     MeasurementSession& Session() { return *session_; }
     CTarvikView* View() const { return view_; }
     COutputWnd* MessagePane() const { return outputWnd_; }
-    AlarmWatch& Alarms() { return *alarms_; }
+    WindowAlarms& Alarms() { return *alarms_; }
     CPropertiesWnd* PropertiesPane() const { return propertiesWnd_; }
     int Look() const { return look_; }
 
@@ -150,7 +150,7 @@ private:
     Notice& notice_;
     std::unique_ptr<MeasurementSession> session_;
     CTarvikView* view_ = nullptr;
-    AlarmWatch* alarms_ = nullptr;
+    WindowAlarms* alarms_ = nullptr;
     QHash<int, QAction*> commands_;
     QToolBar* toolBar_ = nullptr;
     QMenu* paneMenu_ = nullptr;

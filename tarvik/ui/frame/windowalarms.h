@@ -16,12 +16,12 @@ class ProgramState;
 // every transition posts a warning line to the message pane, keeps that
 // line beside the capture journal, sends a desktop notification and rings
 // the bell once. Without limits no sample raises anything.
-class AlarmWatch : public QObject {
+class WindowAlarms : public QObject {
     Q_OBJECT
 
 public:
     // limitsPath: Limits.ini in the working folder.
-    AlarmWatch(ProgramState& program, std::string limitsPath, QObject* parent = nullptr);
+    WindowAlarms(ProgramState& program, std::string limitsPath, QObject* parent = nullptr);
 
     // Reads the limits file at start: a missing one is no limits; a bad one
     // is a warning line, and no limits.

@@ -2,7 +2,7 @@
 // sample weighed, the chart's limit lines, the pane's group, the dialog and
 // the red rows of the current-value windows.
 #include "alarmsample.h"
-#include "alarmwatch.h"
+#include "windowalarms.h"
 #include "dlgcurrentvalues.h"
 #include "dlglimits.h"
 #include "mainfrm.h"
@@ -11,14 +11,14 @@
 #include "tarvikview.h"
 
 void CMainFrame::CreateAlarms() {
-    alarms_ = new AlarmWatch(program_, alarm_limits::kLimitsFile, this);
+    alarms_ = new WindowAlarms(program_, alarm_limits::kLimitsFile, this);
     alarms_->journalPath = [this] {
         const CaptureJournal& journal = session_->Journal();
         return journal.Active() ? journal.Path() : std::string();
     };
     // Each line is delivered at once: the pane keeps one waiting line only.
-    connect(alarms_, &AlarmWatch::posted, outputWnd_, &COutputWnd::OnDeliveryTick);
-    connect(alarms_, &AlarmWatch::limitsChanged, view_, &CTarvikView::Relayout);
+    connect(alarms_, &WindowAlarms::posted, outputWnd_, &COutputWnd::OnDeliveryTick);
+    connect(alarms_, &WindowAlarms::limitsChanged, view_, &CTarvikView::Relayout);
     view_->SetLimits(&alarms_->Settings());
     alarms_->Load();
     propertiesWnd_->AttachLimits(*alarms_, notice_);

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "alarmwatch.h"
+#include "windowalarms.h"
 #include "dialogtexts.h"
 #include "dialogwidgets.h"
 #include "limitsentry.h"
@@ -21,7 +21,7 @@ QString FromStd(const std::string& text) {
 
 }  // namespace
 
-CDlgLimits::CDlgLimits(AlarmWatch& alarms, Notice& notice, QWidget* parent)
+CDlgLimits::CDlgLimits(WindowAlarms& alarms, Notice& notice, QWidget* parent)
     : QDialog(parent), alarms_(alarms), notice_(notice) {
     using namespace limits_control;
     setWindowTitle(Text(dialog_text::kLimitsTitle));

@@ -1,6 +1,6 @@
 // The main frame and the capture journal: restoring what an earlier program
 // left at start, and the question about unsaved samples before closing.
-#include "alarmwatch.h"
+#include "windowalarms.h"
 #include "journalrestore.h"
 #include "mainfrm.h"
 #include "outputwnd.h"

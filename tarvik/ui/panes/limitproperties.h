@@ -5,7 +5,7 @@
 
 #include "notice.h"
 
-class AlarmWatch;
+class WindowAlarms;
 class COptionsProperty;
 class CPropertyGrid;
 
@@ -19,7 +19,7 @@ class CLimitProperties : public QObject {
     Q_OBJECT
 
 public:
-    CLimitProperties(CPropertyGrid& grid, AlarmWatch& alarms, Notice& notice,
+    CLimitProperties(CPropertyGrid& grid, WindowAlarms& alarms, Notice& notice,
                      QObject* parent = nullptr);
 
     void OnSyncTick();
@@ -41,7 +41,7 @@ private:
     // The rows read into limits and applied; false (rows taken back) when refused.
     bool StoreEdits();
 
-    AlarmWatch& alarms_;
+    WindowAlarms& alarms_;
     Notice& notice_;
     std::array<Rows, 10> rows_{};
     Texts shown_;

@@ -1,4 +1,4 @@
-#include "alarmwatch.h"
+#include "windowalarms.h"
 
 #include <QApplication>
 
@@ -17,13 +17,13 @@ constexpr const char* kNormalSummary = "Tarvik: в норме";
 
 }  // namespace
 
-AlarmWatch::AlarmWatch(ProgramState& program, std::string limitsPath, QObject* parent)
+WindowAlarms::WindowAlarms(ProgramState& program, std::string limitsPath, QObject* parent)
     : QObject(parent), program_(program), limitsPath_(std::move(limitsPath)) {
     notify = SendDesktopNotification;
     bell = [] { QApplication::beep(); };
 }
 
-void AlarmWatch::Load() {
+void WindowAlarms::Load() {
     LimitsSettings read;
     const FileResult result = ReadLimitsFile(limitsPath_, true, read);
     if (!result.ok) {
@@ -34,7 +34,7 @@ void AlarmWatch::Load() {
     PutInForce();
 }
 
-std::string AlarmWatch::Apply(const LimitsSettings& settings) {
+std::string WindowAlarms::Apply(const LimitsSettings& settings) {
     const FileResult written = WriteLimitsFile(limitsPath_, settings);
     if (!written.ok) return written.message;
     settings_ = settings;
@@ -42,20 +42,20 @@ std::string AlarmWatch::Apply(const LimitsSettings& settings) {
     return {};
 }
 
-void AlarmWatch::PutInForce() {
+void WindowAlarms::PutInForce() {
     for (int channel = 0; channel < kChannelCount; ++channel)
         monitor_.SetLimits(channel, settings_.channels[static_cast<std::size_t>(channel)]);
     monitor_.SetHysteresis(settings_.hysteresis);
     emit limitsChanged();
 }
 
-void AlarmWatch::Reset() {
+void WindowAlarms::Reset() {
     monitor_ = AlarmMonitor();
     PutInForce();
     emit alarmsChanged();
 }
 
-void AlarmWatch::Weigh(const AlarmSample& sample) {
+void WindowAlarms::Weigh(const AlarmSample& sample) {
     const std::vector<Event> events = monitor_.Update(sample.temperatures, sample.humidities);
     if (events.empty()) return;
     bool alarmRaised = false;
@@ -73,11 +73,11 @@ void AlarmWatch::Weigh(const AlarmSample& sample) {
     emit alarmsChanged();
 }
 
-bool AlarmWatch::InAlarm(int channel, Quantity quantity) const {
+bool WindowAlarms::InAlarm(int channel, Quantity quantity) const {
     return monitor_.StateOf(channel, quantity) != State::Normal;
 }
 
-void AlarmWatch::ShowRestored(const std::string& restoredJournalPath) {
+void WindowAlarms::ShowRestored(const std::string& restoredJournalPath) {
     const std::vector<std::string> lines = alarm_journal::Read(restoredJournalPath);
     if (lines.empty()) return;
     emit posted();  // what waits goes first
@@ -90,12 +90,12 @@ void AlarmWatch::ShowRestored(const std::string& restoredJournalPath) {
     }
 }
 
-void AlarmWatch::PostLine(const std::string& text) {
+void WindowAlarms::PostLine(const std::string& text) {
     program_.Post(text, ProgramState::Severity::Warning);
     emit posted();
 }
 
-void AlarmWatch::Keep(const std::string& line) {
+void WindowAlarms::Keep(const std::string& line) {
     const std::string path = journalPath ? journalPath() : std::string();
     if (!path.empty()) alarm_journal::Append(path, line);
 }

@@ -1,6 +1,6 @@
 #include "limitproperties.h"
 
-#include "alarmwatch.h"
+#include "windowalarms.h"
 #include "gridproperties.h"
 #include "limitsentry.h"
 #include "panetexts.h"
@@ -43,7 +43,7 @@ bool SplitPair(const QString& text, std::string& low, std::string& high) {
 
 }  // namespace
 
-CLimitProperties::CLimitProperties(CPropertyGrid& grid, AlarmWatch& alarms, Notice& notice,
+CLimitProperties::CLimitProperties(CPropertyGrid& grid, WindowAlarms& alarms, Notice& notice,
                                    QObject* parent)
     : QObject(parent), alarms_(alarms), notice_(notice), shown_(TextsInForce()) {
     const int group = grid.AddGroup(Q(kGroup));
