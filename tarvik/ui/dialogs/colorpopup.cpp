@@ -10,7 +10,6 @@
 
 #include "panetexts.h"
 
-using pane_text::Q;
 
 namespace {
 
@@ -52,7 +51,7 @@ CColorPopup::CColorPopup(const QColor& current, const ColorChooser& chooser, QWi
         table->addWidget(button, index / kColumns, index % kColumns);
         ++index;
     }
-    auto* other = new QPushButton(Q(pane_text::kOtherColor), this);
+    auto* other = new QPushButton(Text(pane_text::kOtherColor), this);
     other->setAccessibleName(other->text());
     connect(other, &QPushButton::clicked, this, [this, current, chooser] {
         hide();  // the chooser is modal; the popup would grab its input

@@ -10,7 +10,6 @@
 #include "numberedtimer.h"
 #include "programstate.h"
 
-using pane_text::Q;
 
 namespace {
 
@@ -21,7 +20,7 @@ constexpr int kRowsPerColumn = 5;
 CDlgSetChannel::CDlgSetChannel(ProgramState& state, QWidget* parent)
     : QDialog(parent), state_(state) {
     setObjectName(QString::number(pane_control::kSetupDialog));
-    setWindowTitle(Q(pane_text::kSetupTitle));
+    setWindowTitle(Text(pane_text::kSetupTitle));
     setModal(false);
 
     // Two columns of five rows: button, swatch, check box; channels 1-5
@@ -55,7 +54,7 @@ CDlgSetChannel::CDlgSetChannel(ProgramState& state, QWidget* parent)
     }
     rows->setColumnMinimumWidth(3, 12);
 
-    auto* exit = new QPushButton(Q(pane_text::kExit), this);
+    auto* exit = new QPushButton(Text(pane_text::kExit), this);
     exit->setObjectName(QString::number(pane_control::kExitButton));
     exit->setAccessibleName(exit->text());
     exit->setAutoDefault(false);

@@ -6,7 +6,6 @@
 #include "panetexts.h"
 #include "propertygrid.h"
 
-using pane_text::Q;
 
 namespace {
 
@@ -46,17 +45,17 @@ bool SplitPair(const QString& text, std::string& low, std::string& high) {
 CLimitProperties::CLimitProperties(CPropertyGrid& grid, WindowAlarms& alarms, Notice& notice,
                                    QObject* parent)
     : QObject(parent), alarms_(alarms), notice_(notice), shown_(TextsInForce()) {
-    const int group = grid.AddGroup(Q(kGroup));
+    const int group = grid.AddGroup(Text(kGroup));
     for (int k = 0; k < 10; ++k) {
         const auto i = static_cast<std::size_t>(k);
         const QString name = pane_text::ChannelName(k + 1);
-        auto enabled = std::make_unique<COptionsProperty>(name + Q(kEnabledRow), shown_[i][0],
-                                                          QStringList{Q(kOn), Q(kOff)},
-                                                          Q(kEnabledDescription));
+        auto enabled = std::make_unique<COptionsProperty>(name + Text(kEnabledRow), shown_[i][0],
+                                                          QStringList{Text(kOn), Text(kOff)},
+                                                          Text(kEnabledDescription));
         auto temperature = std::make_unique<COptionsProperty>(
-            name + Q(kTemperatureRow), shown_[i][1], QStringList(), Q(kPairDescription));
-        auto humidity = std::make_unique<COptionsProperty>(name + Q(kHumidityRow), shown_[i][2],
-                                                           QStringList(), Q(kPairDescription));
+            name + Text(kTemperatureRow), shown_[i][1], QStringList(), Text(kPairDescription));
+        auto humidity = std::make_unique<COptionsProperty>(name + Text(kHumidityRow), shown_[i][2],
+                                                           QStringList(), Text(kPairDescription));
         rows_[i] = {enabled.get(), temperature.get(), humidity.get()};
         grid.AddProperty(group, std::move(enabled));
         grid.AddProperty(group, std::move(temperature));
@@ -81,7 +80,7 @@ CLimitProperties::Texts CLimitProperties::TextsInForce() const {
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const alarm_limits::ChannelLimits& limits = alarms_.Settings().channels[i];
         const limits_entry::ChannelTexts entry = limits_entry::TextsOf(limits);
-        texts[i] = {Q(limits.enabled ? kOn : kOff),
+        texts[i] = {Text(limits.enabled ? kOn : kOff),
                     PairText(entry.temperatureLow, entry.temperatureHigh),
                     PairText(entry.humidityLow, entry.humidityHigh)};
     }
@@ -125,7 +124,7 @@ bool CLimitProperties::StoreEdits() {
         const QString name = pane_text::ChannelName(k + 1);
         if (!SplitPair(rows.temperature->Value(), texts.temperatureLow, texts.temperatureHigh) ||
             !SplitPair(rows.humidity->Value(), texts.humidityLow, texts.humidityHigh)) {
-            notice_.Show((name + Q(kNotAPair)).toStdString());
+            notice_.Show((name + Text(kNotAPair)).toStdString());
             return false;
         }
         alarm_limits::ChannelLimits& limits = settings.channels[static_cast<std::size_t>(k)];
@@ -135,7 +134,7 @@ bool CLimitProperties::StoreEdits() {
             return false;
         }
         // Only the exact text counts as on.
-        limits.enabled = rows.enabled->Value() == Q(kOn);
+        limits.enabled = rows.enabled->Value() == Text(kOn);
     }
     const std::string failed = alarms_.Apply(settings);
     if (!failed.empty()) {

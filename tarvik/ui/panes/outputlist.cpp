@@ -10,7 +10,6 @@
 
 #include "panetexts.h"
 
-using pane_text::Q;
 
 COutputList::COutputList(int controlNumber, QWidget* parent) : QListWidget(parent) {
     setObjectName(QString::number(controlNumber));
@@ -32,7 +31,7 @@ COutputList::COutputList(int controlNumber, QWidget* parent) : QListWidget(paren
 }
 
 QAction* COutputList::AddCommand(const char* text, int command) {
-    auto* action = new QAction(Q(text), this);
+    auto* action = new QAction(Text(text), this);
     action->setObjectName(QString::number(command));
     return action;
 }

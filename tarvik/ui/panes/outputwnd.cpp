@@ -8,7 +8,6 @@
 #include "panetexts.h"
 #include "programstate.h"
 
-using pane_text::Q;
 
 COutputWnd::COutputWnd(ProgramState& state, QWidget* parent)
     : QWidget(parent), state_(state), tabs_(new QTabWidget(this)) {
@@ -22,8 +21,8 @@ COutputWnd::COutputWnd(ProgramState& state, QWidget* parent)
     const char* labels[] = {pane_text::kAllMessages, pane_text::kWarnings, pane_text::kErrors};
     for (std::size_t i = 0; i < lists_.size(); ++i) {
         lists_[i] = new COutputList(numbers[i], tabs_);
-        lists_[i]->setAccessibleName(Q(labels[i]));
-        tabs_->addTab(lists_[i], Q(labels[i]));
+        lists_[i]->setAccessibleName(Text(labels[i]));
+        tabs_->addTab(lists_[i], Text(labels[i]));
         connect(lists_[i], &COutputList::hideRequested, this, &COutputWnd::hideRequested);
     }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "channels.h"
+#include "utf8text.h"
 
 // Texts and numbers of Tarvik's message pane, channel properties pane and
 // channel setup dialog, in one place.
@@ -38,13 +39,11 @@ inline constexpr const char* kExit = "Выход";
 // "Канал1" ... "Канал10".
 inline constexpr const char* kChannelPrefix = "Канал";
 
-inline QString Q(const char* text) {
-    return QString::fromUtf8(text);
-}
+using ::Text;
 
 // Channel k's name, k = 1 ... 10.
 inline QString ChannelName(int channel) {
-    return Q(kChannelPrefix) + QString::number(channel);
+    return Text(kChannelPrefix) + QString::number(channel);
 }
 
 }  // namespace pane_text

@@ -12,7 +12,6 @@
 #include "programstate.h"
 #include "propertygrid.h"
 
-using pane_text::Q;
 
 namespace {
 
@@ -30,7 +29,7 @@ CPropertiesWnd::CPropertiesWnd(ProgramState& state, QWidget* parent)
       grid_(new CPropertyGrid(this)) {
     // The selector has its one entry; choosing in it does nothing.
     selector_->setObjectName(QString::number(pane_control::kSelector));
-    selector_->addItem(Q(pane_text::kSelectorEntry));
+    selector_->addItem(Text(pane_text::kSelectorEntry));
     selector_->setCurrentIndex(0);
     selector_->setAccessibleName(selector_->currentText());
 
@@ -49,9 +48,9 @@ CPropertiesWnd::CPropertiesWnd(ProgramState& state, QWidget* parent)
     AddCommand(Spare2Icon(), pane_text::kSpare2, pane_control::kSpare2Command);
 
     grid_->setObjectName(QString::number(pane_control::kGrid));
-    const QStringList options{Q(pane_text::kEnabled), Q(pane_text::kDisabled)};
-    const int display = grid_->AddGroup(Q(pane_text::kGroupDisplay));
-    const int colorGroup = grid_->AddGroup(Q(pane_text::kGroupColors));
+    const QStringList options{Text(pane_text::kEnabled), Text(pane_text::kDisabled)};
+    const int display = grid_->AddGroup(Text(pane_text::kGroupDisplay));
+    const int colorGroup = grid_->AddGroup(Text(pane_text::kGroupColors));
     // The grid starts with channel 1 alone enabled, whatever the mask holds;
     // the first tick writes that into the mask.
     for (int k = 0; k < pane_control::kChannels; ++k) {
@@ -63,7 +62,7 @@ CPropertiesWnd::CPropertiesWnd(ProgramState& state, QWidget* parent)
     for (int k = 0; k < pane_control::kChannels; ++k) {
         auto color = std::make_unique<CColorProperty>(pane_text::ChannelName(k + 1),
                                                       state_.colors[static_cast<std::size_t>(k)],
-                                                      Q(pane_text::kColorDescription));
+                                                      Text(pane_text::kColorDescription));
         colors_[static_cast<std::size_t>(k)] = color.get();
         grid_->AddProperty(colorGroup, std::move(color));
     }
@@ -82,7 +81,7 @@ CPropertiesWnd::CPropertiesWnd(ProgramState& state, QWidget* parent)
 }
 
 QAction* CPropertiesWnd::AddCommand(const QIcon& icon, const char* text, int number) {
-    QAction* action = toolBar_->addAction(icon, Q(text));
+    QAction* action = toolBar_->addAction(icon, Text(text));
     action->setObjectName(QString::number(number));
     return action;
 }
@@ -133,7 +132,7 @@ void CPropertiesWnd::ReloadFromState() {
         const auto i = static_cast<std::size_t>(k);
         colors_[i]->SetColorRef(state_.colors[i]);
         enable_[i]->SetValue(
-            Q(Bit(state_.enabledMask, k) ? pane_text::kEnabled : pane_text::kDisabled));
+            Text(Bit(state_.enabledMask, k) ? pane_text::kEnabled : pane_text::kDisabled));
     }
 }
 
@@ -143,7 +142,7 @@ bool CPropertiesWnd::StoreIntoState() {
     for (int k = 0; k < pane_control::kChannels; ++k) {
         // Only the exact text counts as enabled.
         const bool enabled =
-            enable_[static_cast<std::size_t>(k)]->Value() == Q(pane_text::kEnabled);
+            enable_[static_cast<std::size_t>(k)]->Value() == Text(pane_text::kEnabled);
         if (enabled != Bit(state_.enabledMask, k)) {
             state_.enabledMask ^= (1 << k);
             changed = true;
