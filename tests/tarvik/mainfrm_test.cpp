@@ -45,6 +45,7 @@
 #include "simulator.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
+#include "testframe.h"
 #include "testsupport.h"
 #include "tools.h"
 
@@ -55,54 +56,6 @@ namespace text = tarvik_text;
 using namespace tarvik_command;
 
 constexpr std::int64_t kStart = 1767333930;  // 2 January 2026 09:05:30 in MSK-3
-
-// The frame with its dialogs, file choosers and the shell answered by the test.
-class TestFrame : public CMainFrame {
-public:
-    TestFrame(ProgramState& program, SerialLine& line, Notice& notice, const Clock& clock)
-        : CMainFrame(program, line, &notice, clock) {}
-
-    std::function<int(QDialog&)> modal = [](QDialog& dialog) {
-        dialog.reject();
-        return int{QDialog::Rejected};
-    };
-    QString fileAnswer;
-    QStringList askedPatterns;
-    QStringList startedPrograms;
-    bool programsStart = true;  // whether StartProgram succeeds
-    bool StartForReal(const QString& program) { return CMainFrame::StartProgram(program); }
-    QStringList openedDocuments;
-    // The message box questions asked, and the buttons that answer them in turn.
-    QStringList questions;
-    std::vector<QMessageBox::StandardButton> answers;
-
-protected:
-    int RunModal(QDialog& dialog) override { return modal(dialog); }
-    QString AskSaveFileName(const QString& pattern, const QString& suffix) override {
-        askedPatterns << pattern + " " + suffix;
-        return fileAnswer;
-    }
-    QString AskOpenFileName(const QString& pattern, const QString& suffix) override {
-        askedPatterns << pattern + " " + suffix;
-        return fileAnswer;
-    }
-    bool StartProgram(const QString& program) override {
-        startedPrograms << program;
-        return programsStart;
-    }
-    void OpenDocumentFile(const QString& path) override { openedDocuments << path; }
-    QMessageBox::StandardButton AskQuestion(const QString& question,
-                                            QMessageBox::StandardButtons) override {
-        questions << question;
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << question.toStdString();
-            return QMessageBox::Cancel;
-        }
-        const QMessageBox::StandardButton answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-};
 
 class FrameTest : public ::testing::Test {
 protected:

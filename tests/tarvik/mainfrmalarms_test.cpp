@@ -10,7 +10,6 @@
 #include <fstream>
 
 #include "alarmjournal.h"
-#include "windowalarms.h"
 #include "capturejournal.h"
 #include "commandtable.h"
 #include "dlgcurrentvalues.h"
@@ -24,7 +23,9 @@
 #include "outputwnd.h"
 #include "propertieswnd.h"
 #include "qtestsupport.h"
+#include "testframe.h"
 #include "testsupport.h"
+#include "windowalarms.h"
 
 namespace {
 
@@ -32,23 +33,6 @@ namespace fs = std::filesystem;
 using namespace tarvik_command;
 
 constexpr std::int64_t kStart = 1767333930;  // 2 January 2026 09:05:30 in MSK-3
-
-class LimitsFrame : public CMainFrame {
-public:
-    LimitsFrame(ProgramState& program, SerialLine& line, Notice& notice, const Clock& clock)
-        : CMainFrame(program, line, &notice, clock) {}
-    std::function<int(QDialog&)> modal;
-    std::vector<QMessageBox::StandardButton> answers;
-
-protected:
-    int RunModal(QDialog& dialog) override { return modal(dialog); }
-    QMessageBox::StandardButton AskQuestion(const QString&, QMessageBox::StandardButtons) override {
-        if (answers.empty()) return QMessageBox::No;
-        const QMessageBox::StandardButton answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-};
 
 QStringList Lines(const COutputList* list) {
     QStringList lines;
@@ -64,7 +48,7 @@ protected:
         std::ofstream(alarm_limits::kLimitsFile) << "[Channel1]\nEnabled=1\nTemperatureHigh=30\n";
     }
     void MakeFrame() {
-        frame = std::make_unique<LimitsFrame>(program, line, notice, clock);
+        frame = std::make_unique<TestFrame>(program, line, notice, clock);
         frame->modal = [](QDialog& dialog) { return dialog.exec(); };
     }
     // Stores a sample with channel 1 at value through the session's own
@@ -88,7 +72,7 @@ protected:
     FakeClock clock{kStart};
     ProgramState program{clock};
     FakeSerialLine line;  // no run starts here; the frame only needs a line
-    std::unique_ptr<LimitsFrame> frame;
+    std::unique_ptr<TestFrame> frame;
 };
 
 TEST_F(FrameAlarmTest, LimitsFromTheWorkingFolderWarnOfAStoredSampleAndRedden) {
