@@ -31,6 +31,22 @@ TEST(CommandOptions, EachCommandTakesItsOptionsAndTellsWhatItRefuses) {
         {{"recover", "--kr", "x.kr"}, 2, "klv7306 recover: expected a JOURNAL\n"},
         {{"recover", "j"}, 2, "klv7306 recover: --kr or --csv is required\n"},
         {{"recover", "--help", "-x"}, 0, "Usage: klv7306 recover"},
+        {{"archive", "--bogus"}, 2, "klv7306 archive: unknown argument '--bogus'\n"},
+        {{"archive", "COM1"}, 2, "klv7306 archive: unknown argument 'COM1'\n"},
+        {{"archive", "--port"}, 2, "klv7306 archive: --port needs a value\n"},
+        {{"archive", "--first", "1"}, 2, "klv7306 archive: --port is required\n"},
+        {{"archive", "--port", "COM1", "--first", "5", "--last", "2"},
+         2,
+         "klv7306 archive: --first 5 is above --last 2\n"},
+        {{"archive", "--port", "COM1", "--format", "xml"},
+         2,
+         "klv7306 archive: --format: expected text or influx, got 'xml'\n"},
+        {{"archive", "--port", "COM1", "--tz", "Mars/Base"},
+         2,
+         "klv7306 archive: --tz: 'Mars/Base' is no zone name of the zone database nor "
+         "UTC+hh[:mm]\n"},
+        {{"archive", "-h", "--bogus"}, 0, "Usage: klv7306 archive"},
+        {{"archive", "--port", "COM1", "--help"}, 0, "Usage: klv7306 archive"},
     };
     TempWorkDir dir;
     for (const Case& c : cases) {
