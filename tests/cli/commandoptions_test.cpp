@@ -47,6 +47,11 @@ TEST(CommandOptions, EachCommandTakesItsOptionsAndTellsWhatItRefuses) {
          "UTC+hh[:mm]\n"},
         {{"archive", "-h", "--bogus"}, 0, "Usage: klv7306 archive"},
         {{"archive", "--port", "COM1", "--help"}, 0, "Usage: klv7306 archive"},
+        {{"convert", "-x"}, 2, "klv7306 convert: unknown argument '-x'\n"},
+        {{"convert", "in.kr"}, 2, "klv7306 convert: expected IN.kr and OUT.csv\n"},
+        {{"convert", "a", "b", "c"}, 2, "klv7306 convert: expected two files, got more\n"},
+        {{"convert", "a", "b", "-h"}, 0, "Usage: klv7306 convert"},
+        {{"convert", "-h", "a", "b", "c"}, 0, "Usage: klv7306 convert"},
     };
     TempWorkDir dir;
     for (const Case& c : cases) {
