@@ -52,6 +52,16 @@ TEST(CommandOptions, EachCommandTakesItsOptionsAndTellsWhatItRefuses) {
         {{"convert", "a", "b", "c"}, 2, "klv7306 convert: expected two files, got more\n"},
         {{"convert", "a", "b", "-h"}, 0, "Usage: klv7306 convert"},
         {{"convert", "-h", "a", "b", "c"}, 0, "Usage: klv7306 convert"},
+        {{"ports", "--bogus"}, 2, "klv7306 ports: unknown argument '--bogus'\n"},
+        {{"ports", "COM1"}, 2, "klv7306 ports: unknown argument 'COM1'\n"},
+        {{"ports", "--link", "COM4"}, 2, "klv7306 ports: --link needs COMn and a device\n"},
+        {{"ports", "--link", "COM11", "/dev/null"},
+         2,
+         "klv7306 ports: --link: 'COM11' is no port name (COM1..COM10)\n"},
+        {{"ports", "--link", "COM1", "/dev/null", "extra"},
+         2,
+         "klv7306 ports: unknown argument 'extra'\n"},
+        {{"ports", "-h", "--bogus"}, 0, "Usage: klv7306 ports"},
     };
     TempWorkDir dir;
     for (const Case& c : cases) {
