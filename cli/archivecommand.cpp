@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <iostream>
 
 #include "archivelines.h"
 #include "archiveoutput.h"
@@ -128,7 +127,7 @@ int RecordNumber(Value option, Value text) {
 }
 
 constexpr Entry kArchiveOptions[] = {
-    {"--help", "-h", false, [](ArchiveArguments& a, Value, Value) { a.help = true; }, true},
+    cli::kHelpEntry<ArchiveArguments>,
     {"--port", "", true,
      [](ArchiveArguments& a, Value, Value port) {
          // The last --port counts: a COMn by its index, anything else as a path.
@@ -194,10 +193,7 @@ ArchiveArguments ParseArchiveArguments(int argc, char** argv) {
 
 int RunArchiveCommand(int argc, char** argv) {
     ArchiveArguments arguments = ParseArchiveArguments(argc, argv);
-    if (arguments.help) {
-        std::cout << kArchiveHelp;
-        return 0;
-    }
+    if (cli::ShowHelp(arguments.help, kArchiveHelp)) return 0;
     ArchiveSettings& settings = arguments.settings;
     const LineOptions& lineOptions = arguments.lines;
 

@@ -49,6 +49,16 @@ struct OptionEntry {
     std::string_view pairNeeds = {};
 };
 
+// The --help entry of every command's table: it sets options.help, and the
+// rest of the line is not read.
+template <class Options>
+constexpr OptionEntry<Options> kHelpEntry{
+    "--help", "-h", false,
+    [](Options& options, const std::string&, const std::string&) { options.help = true; }, true};
+
+// When asked, prints the command's help on standard output and says so.
+bool ShowHelp(bool asked, std::string_view text);
+
 // Reads argv[1..] by the table. An argument no entry names is an operand
 // for the given reader (one not starting with '-', or "-" alone) or, without
 // one, an unknown argument. Throws UsageError.

@@ -23,7 +23,7 @@ struct ConvertOptions {
 using Value = const std::string&;
 
 constexpr cli::OptionEntry<ConvertOptions> kConvertOptions[] = {
-    {"--help", "-h", false, [](ConvertOptions& o, Value, Value) { o.help = true; }, true},
+    cli::kHelpEntry<ConvertOptions>,
 };
 
 void TakeFile(ConvertOptions& o, Value word) {
@@ -42,10 +42,7 @@ ConvertOptions ParseConvertArguments(int argc, char** argv) {
 
 int RunConvertCommand(int argc, char** argv) {
     const ConvertOptions o = ParseConvertArguments(argc, argv);
-    if (o.help) {
-        std::cout << kConvertHelp;
-        return 0;
-    }
+    if (cli::ShowHelp(o.help, kConvertHelp)) return 0;
     const std::string* files = o.files;
     cli::RefuseSameFile({{"IN.kr", files[0]}, {"OUT.csv", files[1]}});
 

@@ -49,7 +49,7 @@ void TakeLink(PortsOptions& o, Value comName, Value target) {
 }
 
 constexpr cli::OptionEntry<PortsOptions> kPortsOptions[] = {
-    {"--help", "-h", false, [](PortsOptions& o, Value, Value) { o.help = true; }, true},
+    cli::kHelpEntry<PortsOptions>,
     {"--link", "", false, nullptr, false, TakeLink, "COMn and a device"},
 };
 
@@ -62,10 +62,7 @@ PortsOptions ParsePortsArguments(int argc, char** argv) {
 
 int RunPortsCommand(int argc, char** argv) {
     const PortsOptions o = ParsePortsArguments(argc, argv);
-    if (o.help) {
-        std::cout << kPortsHelp;
-        return 0;
-    }
+    if (cli::ShowHelp(o.help, kPortsHelp)) return 0;
     const std::string& comName = o.comName;
     const std::string& target = o.target;
     const std::string folder = PortsFolder();
