@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <iostream>
 
 #include "archivelines.h"
 #include "archiveoutput.h"
@@ -112,76 +111,91 @@ std::string SkippedHourText(std::int64_t record, const std::uint8_t* payload,
            FixedZoneName(-timezone);
 }
 
-ArchiveSettings ParseArchiveArguments(int argc, char** argv, bool* help, LineOptions* lines) {
+// What the command line asks of a run: the archive reader's settings and
+// what the tool adds around them.
+struct ArchiveArguments {
     ArchiveSettings settings;
-    bool havePort = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
-            *help = true;
-            return settings;
-        } else if (option == "--port") {
-            std::string port = cli::OptionValue(argc, argv, i);
-            // The last --port counts: a COMn by its index, anything else as a path.
-            const auto index = cli::PortIndexOf(port);
-            settings.portName = index ? std::string() : port;
-            if (index) settings.portIndex = *index;
-            havePort = !port.empty();
-            lines->port = port;
-        } else if (option == "--speed") {
-            settings.speedIndex = cli::SpeedIndexOf(cli::OptionValue(argc, argv, i));
-        } else if (option == "--device") {
-            std::string device = cli::OptionValue(argc, argv, i);
-            if (device == "7306")
-                settings.device = ArchiveDevice::Klv7306;
-            else if (device == "7306-8")
-                settings.device = ArchiveDevice::Klv7306_8;
-            else
-                throw cli::UsageError{"--device: expected 7306 or 7306-8, got '" + device + "'"};
-        } else if (option == "--first") {
-            settings.firstRecord = static_cast<int>(
-                cli::ParseInteger(option, cli::OptionValue(argc, argv, i), 0, 2147483647));
-        } else if (option == "--last") {
-            settings.lastRecord = static_cast<int>(
-                cli::ParseInteger(option, cli::OptionValue(argc, argv, i), 0, 2147483647));
-        } else if (option == "--out") {
-            settings.fileName = cli::OptionValue(argc, argv, i);
-            lines->outGiven = true;
-        } else if (option == "--format") {
-            lines->format = ParseArchiveFormat(cli::OptionValue(argc, argv, i));
-        } else if (option == "--name") {
-            lines->name = cli::OptionValue(argc, argv, i);
-        } else if (option == "--fast") {
-            settings.wholeFrameReads = true;
-        } else if (option == "--tz") {
-            lines->zone = cli::OptionValue(argc, argv, i);
-            const auto tz = ArchiveZoneTz(lines->zone);
-            if (!tz)
-                throw cli::UsageError{"--tz: '" + lines->zone +
-                                      "' is no zone name of the zone database nor UTC+hh[:mm]"};
-            lines->zoneTz = *tz;
-        } else {
-            throw cli::UsageError{"unknown argument '" + option + "'"};
-        }
-    }
-    if (!havePort) throw cli::UsageError{"--port is required"};
+    LineOptions lines;
+    bool help = false;
+};
+
+using Entry = cli::OptionEntry<ArchiveArguments>;
+using Value = const std::string&;
+
+int RecordNumber(Value option, Value text) {
+    return static_cast<int>(cli::ParseInteger(option, text, 0, 2147483647));
+}
+
+constexpr Entry kArchiveOptions[] = {
+    cli::kHelpEntry<ArchiveArguments>,
+    {"--port", "", true,
+     [](ArchiveArguments& a, Value, Value port) {
+         // The last --port counts: a COMn by its index, anything else as a path.
+         const auto index = cli::PortIndexOf(port);
+         a.settings.portName = index ? std::string() : port;
+         if (index) a.settings.portIndex = *index;
+         a.lines.port = port;
+     }},
+    {"--speed", "", true,
+     [](ArchiveArguments& a, Value, Value v) { a.settings.speedIndex = cli::SpeedIndexOf(v); }},
+    {"--device", "", true,
+     [](ArchiveArguments& a, Value, Value device) {
+         if (device == "7306")
+             a.settings.device = ArchiveDevice::Klv7306;
+         else if (device == "7306-8")
+             a.settings.device = ArchiveDevice::Klv7306_8;
+         else
+             throw cli::UsageError{"--device: expected 7306 or 7306-8, got '" + device + "'"};
+     }},
+    {"--first", "", true,
+     [](ArchiveArguments& a, Value option, Value v) {
+         a.settings.firstRecord = RecordNumber(option, v);
+     }},
+    {"--last", "", true,
+     [](ArchiveArguments& a, Value option, Value v) {
+         a.settings.lastRecord = RecordNumber(option, v);
+     }},
+    {"--out", "", true,
+     [](ArchiveArguments& a, Value, Value v) {
+         a.settings.fileName = v;
+         a.lines.outGiven = true;
+     }},
+    {"--format", "", true,
+     [](ArchiveArguments& a, Value, Value v) { a.lines.format = ParseArchiveFormat(v); }},
+    {"--name", "", true, [](ArchiveArguments& a, Value, Value v) { a.lines.name = v; }},
+    {"--fast", "", false,
+     [](ArchiveArguments& a, Value, Value) { a.settings.wholeFrameReads = true; }},
+    {"--tz", "", true,
+     [](ArchiveArguments& a, Value, Value zone) {
+         const auto tz = ArchiveZoneTz(zone);
+         if (!tz)
+             throw cli::UsageError{"--tz: '" + zone +
+                                   "' is no zone name of the zone database nor UTC+hh[:mm]"};
+         a.lines.zone = zone;
+         a.lines.zoneTz = *tz;
+     }},
+};
+
+ArchiveArguments ParseArchiveArguments(int argc, char** argv) {
+    ArchiveArguments a;
+    cli::ReadOptions<ArchiveArguments>(argc, argv, kArchiveOptions, a);
+    if (a.help) return a;
+    const ArchiveSettings& settings = a.settings;
+    if (a.lines.port.empty()) throw cli::UsageError{"--port is required"};
     if (settings.firstRecord > settings.lastRecord)
         throw cli::UsageError{"--first " + std::to_string(settings.firstRecord) +
                               " is above --last " + std::to_string(settings.lastRecord)};
-    lines->name = cli::DeviceTag(lines->name, cli::CanonicalPortName(lines->port));
-    return settings;
+    a.lines.name = cli::DeviceTag(a.lines.name, cli::CanonicalPortName(a.lines.port));
+    return a;
 }
 
 }  // namespace
 
 int RunArchiveCommand(int argc, char** argv) {
-    bool help = false;
-    LineOptions lineOptions;
-    ArchiveSettings settings = ParseArchiveArguments(argc, argv, &help, &lineOptions);
-    if (help) {
-        std::cout << kArchiveHelp;
-        return 0;
-    }
+    ArchiveArguments arguments = ParseArchiveArguments(argc, argv);
+    if (cli::ShowHelp(arguments.help, kArchiveHelp)) return 0;
+    ArchiveSettings& settings = arguments.settings;
+    const LineOptions& lineOptions = arguments.lines;
 
     const bool influx = lineOptions.format == cli::OutputFormat::Influx;
     ScratchFile scratch;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include "lineprotocol.h"
@@ -88,6 +89,11 @@ std::string OptionValue(int argc, char** argv, int& i) {
     std::string option = argv[i];
     if (i + 1 >= argc) throw UsageError{option + " needs a value"};
     return argv[++i];
+}
+
+bool ShowHelp(bool asked, std::string_view text) {
+    if (asked) std::cout << text;
+    return asked;
 }
 
 OutputFormat ParseOutputFormat(const std::string& text) {

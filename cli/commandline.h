@@ -42,7 +42,22 @@ struct OptionEntry {
     // option: as written; value: the next argument, empty without one.
     void (*apply)(Options& options, const std::string& option, const std::string& value) = nullptr;
     bool endsReading = false;  // --help: the rest of the line is not read
+    // An option of two values (--link COMn DEVICE) is read by this in place
+    // of apply; pairNeeds names them when the line ends before both.
+    void (*applyPair)(Options& options, const std::string& first,
+                      const std::string& second) = nullptr;
+    std::string_view pairNeeds = {};
 };
+
+// The --help entry of every command's table: it sets options.help, and the
+// rest of the line is not read.
+template <class Options>
+constexpr OptionEntry<Options> kHelpEntry{
+    "--help", "-h", false,
+    [](Options& options, const std::string&, const std::string&) { options.help = true; }, true};
+
+// When asked, prints the command's help on standard output and says so.
+bool ShowHelp(bool asked, std::string_view text);
 
 // Reads argv[1..] by the table. An argument no entry names is an operand
 // for the given reader (one not starting with '-', or "-" alone) or, without
@@ -60,6 +75,13 @@ void ReadOptions(int argc, char** argv, std::span<const OptionEntry<Options>> ta
             if (operand == nullptr || (argument.size() > 1 && argument[0] == '-'))
                 throw UsageError{"unknown argument '" + argument + "'"};
             operand(options, argument);
+            continue;
+        }
+        if (entry->applyPair != nullptr) {
+            if (i + 2 >= argc)
+                throw UsageError{argument + " needs " + std::string(entry->pairNeeds)};
+            i += 2;
+            entry->applyPair(options, argv[i - 1], argv[i]);
             continue;
         }
         const std::string value = entry->takesValue ? OptionValue(argc, argv, i) : std::string();

@@ -1,5 +1,4 @@
 #include <chrono>
-#include <iostream>
 
 #include "commands.h"
 #include "monitorsession.h"
@@ -98,10 +97,7 @@ them).
 
 int RunMonitorCommand(int argc, char** argv) {
     const MonitorOptions o = ParseMonitorArguments(argc, argv);
-    if (o.help) {
-        std::cout << kMonitorHelp;
-        return 0;
-    }
+    if (cli::ShowHelp(o.help, kMonitorHelp)) return 0;
     ConsoleLog log;
     log.UseTelegrafMarks(o.format == cli::OutputFormat::Influx);
     MonitorSession session(o, log, stdout);

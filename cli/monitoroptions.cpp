@@ -23,7 +23,7 @@ using Value = const std::string&;
 // The options of `klv7306 monitor`; the help text in monitorcommand.cpp
 // describes them in this order.
 constexpr Entry kMonitorOptions[] = {
-    {"--help", "-h", false, [](MonitorOptions& o, Value, Value) { o.help = true; }, true},
+    cli::kHelpEntry<MonitorOptions>,
     {"--port", "", true, [](MonitorOptions& o, Value, Value v) { o.port = v; }},
     {"--speed", "", true,
      [](MonitorOptions& o, Value, Value v) { o.speedIndex = cli::SpeedIndexOf(v); }},

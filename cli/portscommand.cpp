@@ -27,30 +27,46 @@ std::string DeviceRoot() {
     const char* root = std::getenv("KLV7306_DEV_DIR");
     return root != nullptr && *root != '\0' ? root : "/dev";
 }
+
+struct PortsOptions {
+    std::string comName;
+    std::string target;
+    bool link = false;
+    bool help = false;
+};
+
+using Value = const std::string&;
+
+void TakeLink(PortsOptions& o, Value comName, Value target) {
+    if (!cli::PortIndexOf(comName))
+        throw cli::UsageError{"--link: '" + comName + "' is no port name (COM1..COM10)"};
+    o.link = true;
+    o.comName = comName;
+    // The link is read from the ports folder, not from here: a relative
+    // target would lead nowhere from there.
+    o.target =
+        target.empty() ? target : std::filesystem::absolute(target).lexically_normal().string();
+}
+
+constexpr cli::OptionEntry<PortsOptions> kPortsOptions[] = {
+    cli::kHelpEntry<PortsOptions>,
+    {"--link", "", false, nullptr, false, TakeLink, "COMn and a device"},
+};
+
+PortsOptions ParsePortsArguments(int argc, char** argv) {
+    PortsOptions o;
+    cli::ReadOptions<PortsOptions>(argc, argv, kPortsOptions, o);
+    return o;
+}
 }  // namespace
 
 int RunPortsCommand(int argc, char** argv) {
-    std::string comName, target;
-    bool link = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kPortsHelp;
-            return 0;
-        }
-        if (arg != "--link") throw cli::UsageError{"unknown argument '" + arg + "'"};
-        if (i + 2 >= argc) throw cli::UsageError{"--link needs COMn and a device"};
-        link = true;
-        comName = argv[++i];
-        target = argv[++i];
-        if (!cli::PortIndexOf(comName))
-            throw cli::UsageError{"--link: '" + comName + "' is no port name (COM1..COM10)"};
-        // The link is read from the ports folder, not from here: a relative
-        // target would lead nowhere from there.
-        if (!target.empty()) target = std::filesystem::absolute(target).lexically_normal().string();
-    }
+    const PortsOptions o = ParsePortsArguments(argc, argv);
+    if (cli::ShowHelp(o.help, kPortsHelp)) return 0;
+    const std::string& comName = o.comName;
+    const std::string& target = o.target;
     const std::string folder = PortsFolder();
-    if (link) {
+    if (o.link) {
         std::string error, advice;
         if (!MakePortLink(comName, target, folder, &error, &advice)) {
             std::cerr << "klv7306 ports: " << error << '\n';

@@ -40,7 +40,7 @@ using Entry = cli::OptionEntry<RecoverOptions>;
 using Value = const std::string&;
 
 constexpr Entry kRecoverOptions[] = {
-    {"--help", "-h", false, [](RecoverOptions& o, Value, Value) { o.help = true; }, true},
+    cli::kHelpEntry<RecoverOptions>,
     {"--kr", "", true, [](RecoverOptions& o, Value, Value v) { o.krFile = v; }},
     {"--csv", "", true, [](RecoverOptions& o, Value, Value v) { o.csvFile = v; }},
 };
@@ -68,10 +68,7 @@ bool Report(const std::string& path, const FileResult& result) {
 
 int RunRecoverCommand(int argc, char** argv) {
     const RecoverOptions o = ParseRecoverArguments(argc, argv);
-    if (o.help) {
-        std::cout << kRecoverHelp;
-        return 0;
-    }
+    if (cli::ShowHelp(o.help, kRecoverHelp)) return 0;
     cli::RefuseSameFile({{"JOURNAL", o.journal}, {"--kr", o.krFile}, {"--csv", o.csvFile}});
     std::string error;
     const std::optional<UnfinishedJournal> journal = UnfinishedJournal::Take(o.journal, &error);
