@@ -237,9 +237,10 @@ bool Simulator::Answer(const Frame& request) {
 
 void Simulator::HangUp() {
     Log("hanging up");
+    // Told before the close: a client that sees the line die may ask at once.
+    lineDropped_ = true;
     close(master_);
     master_ = -1;
-    lineDropped_ = true;
 }
 
 bool Simulator::WriteAll(const std::vector<std::uint8_t>& bytes) {
