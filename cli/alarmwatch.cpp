@@ -6,6 +6,7 @@
 
 #include "alarmsample.h"
 #include "lineprotocol.h"
+#include "storedstamp.h"
 
 namespace {
 
@@ -45,17 +46,15 @@ std::string EventText(const Event& event) {
 }  // namespace
 
 std::string IsoLocalTime(std::int32_t stamp) {
-    const std::time_t t = static_cast<std::time_t>(static_cast<std::uint32_t>(stamp));
+    const std::time_t t = StampTime(stamp);
     std::tm local{};
     localtime_r(&t, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
     // strftime's %z has no colon: "+0530".
     const int minutes = static_cast<int>(std::labs(local.tm_gmtoff) / 60) % (24 * 60);
     char zone[16];
     std::snprintf(zone, sizeof zone, "%c%02d:%02d", local.tm_gmtoff < 0 ? '-' : '+', minutes / 60,
                   minutes % 60);
-    return std::string(text) + zone;
+    return LocalStampText(stamp, "%Y-%m-%dT%H:%M:%S") + zone;
 }
 
 AlarmWatch::AlarmWatch(const MonitorOptions& options, const ConsoleLog& log)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "decimaltext.h"
+#include "tarviktexts.h"
 
 namespace alarm_limits {
 
@@ -18,7 +19,8 @@ std::string CommaDecimal(double value) {
 
 std::string AlarmLine(const Event& event) {
     const bool humidity = event.quantity == Quantity::Humidity;
-    std::string line = "Канал" + std::to_string(event.channel + 1) + ": ";
+    std::string line =
+        std::string(tarvik_text::kChannelPrefix) + std::to_string(event.channel + 1) + ": ";
     if (event.kind == Event::Kind::ReadingLost)
         return line + (humidity ? "нет показания влажности" : "нет показания температуры") +
                ", тревога остаётся";

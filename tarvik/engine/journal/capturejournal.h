@@ -12,7 +12,8 @@
 // The capture journal of one running program: every change of the sample
 // store (a stored sample, a reset, an opened file) is appended to a file as
 // it happens, so a crash or a power cut loses at most the last few seconds.
-// The window and the command-line tool wire it beside the store:
+// MeasuringSession, which the window and the command-line tool both drive,
+// wires it beside the store:
 //
 //   run.onSampleStored  -> AppendSample(doc, slot, readings.presentMask)
 //   every tick          -> PushIfDue()

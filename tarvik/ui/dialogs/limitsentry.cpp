@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 
+#include "tarviktexts.h"
+
 namespace limits_entry {
 
 namespace {
 
 std::string ChannelName(int channel) {
-    return "Канал" + std::to_string(channel + 1);
+    return std::string(tarvik_text::kChannelPrefix) + std::to_string(channel + 1);
 }
 
 // One pair of bounds of a quantity ("температуры" / "влажности").
