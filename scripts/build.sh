@@ -8,6 +8,9 @@ if command -v ccache >/dev/null; then
     # Paths below the checkout's parent are hashed relative, so clones and
     # work trees share one cache.
     export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd .. && pwd)}
+    # The debug information's folder is left out of the hash: without this a
+    # build with -g hashes its own folder and no other clone ever hits.
+    export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
