@@ -41,6 +41,12 @@ run, same checks and same file bytes).
                   one line per channel value (measurement klv7306, tags
                   channel and device, field temperature) at the record's
                   own time; log lines then start with E!, W! or I!
+  --kr FILE       also write the records as a measurement file that
+                  Tarvik opens: one sample per time group, at the group's
+                  time (local time, or --tz); more than 86399 groups go on
+                  in FILE-2.kr, FILE-3.kr, ...; written at the end of the
+                  run, also of one cut short (then with what was read).
+                  Without --out the spreadsheet file is not kept
   --name NAME     the device tag (default: the port, COMn in capitals)
   --fast          send the next request as soon as a reply is in (or its
                   read time-out has passed) instead of on the next 100 ms
@@ -64,6 +70,7 @@ struct LineOptions {
     std::string zone;    // as given
     std::string zoneTz;  // its TZ value
     bool outGiven = false;
+    std::string krFile;  // --kr
 };
 
 cli::OutputFormat ParseArchiveFormat(const std::string& text) {
@@ -109,6 +116,34 @@ std::string SkippedHourText(std::int64_t record, const std::uint8_t* payload,
            " and is read as the hour before the change; an instrument clock that keeps standard "
            "time all year is read right with --tz " +
            FixedZoneName(-timezone);
+}
+
+// --kr: the groups the run read, as a measurement file, whatever ended the
+// run; every group left out is said with its record. False when a file
+// could not be written.
+bool WriteMeasurementFile(const ArchiveRun& run, const std::string& path, ConsoleLog& log) {
+    const ArchiveSamples& samples = run.Samples();
+    for (const auto& skipped : samples.SkippedGroups()) {
+        log.Warning("record " + std::to_string(skipped.record) + " left out of " + path + ": " +
+                    (skipped.reason == ArchiveSamples::Skip::NoDate
+                         ? "its time stamp is no date"
+                         : "its time does not fit the file's 32-bit time stamp (1970 to 2106)"));
+    }
+    std::vector<std::string> written;
+    const FileResult result = samples.Write(path, written);
+    std::size_t left = samples.Samples().size();
+    for (const std::string& name : written) {
+        const std::size_t inFile =
+            std::min<std::size_t>(left, static_cast<std::size_t>(ArchiveSamples::kSamplesPerFile));
+        left -= inFile;
+        log.Info(std::to_string(inFile) + " samples written to " + name);
+    }
+    if (!result.ok) {
+        log.Error(cli::FileFailureText(ArchiveSamples::PartName(path, int(written.size()) + 1),
+                                       result));
+        return false;
+    }
+    return true;
 }
 
 // What the command line asks of a run: the archive reader's settings and
@@ -163,6 +198,12 @@ constexpr Entry kArchiveOptions[] = {
     {"--format", "", true,
      [](ArchiveArguments& a, Value, Value v) { a.lines.format = ParseArchiveFormat(v); }},
     {"--name", "", true, [](ArchiveArguments& a, Value, Value v) { a.lines.name = v; }},
+    {"--kr", "", true,
+     [](ArchiveArguments& a, Value, Value v) {
+         if (v.empty()) throw cli::UsageError{"--kr: expected a file name"};
+         a.lines.krFile = v;
+         a.settings.keepSamples = true;
+     }},
     {"--fast", "", false,
      [](ArchiveArguments& a, Value, Value) { a.settings.wholeFrameReads = true; }},
     {"--tz", "", true,
@@ -186,6 +227,9 @@ ArchiveArguments ParseArchiveArguments(int argc, char** argv) {
         throw cli::UsageError{"--first " + std::to_string(settings.firstRecord) +
                               " is above --last " + std::to_string(settings.lastRecord)};
     a.lines.name = cli::DeviceTag(a.lines.name, cli::CanonicalPortName(a.lines.port));
+    if (!a.lines.krFile.empty())
+        cli::RefuseSameFile({{"--out", a.lines.outGiven ? settings.fileName : std::string()},
+                             {"--kr", a.lines.krFile}});
     return a;
 }
 
@@ -207,14 +251,15 @@ int RunArchiveCommand(int argc, char** argv) {
     ArchiveOutput output(STDOUT_FILENO);
     ArchiveLines maker(settings.device, lineOptions.name);
     bool gapTold = false;
+    const bool kr = !lineOptions.krFile.empty();
+    if (!lineOptions.zoneTz.empty()) {
+        setenv("TZ", lineOptions.zoneTz.c_str(), 1);
+        tzset();
+    }
+    // Line protocol or a measurement file without --out: the spreadsheet
+    // file is not wanted, the run writes a scratch file that goes at the end.
+    if ((influx || kr) && !lineOptions.outGiven) settings.fileName = scratch.Make();
     if (influx) {
-        if (!lineOptions.zoneTz.empty()) {
-            setenv("TZ", lineOptions.zoneTz.c_str(), 1);
-            tzset();
-        }
-        // The records go to standard output; the spreadsheet file only when
-        // asked for, else the run writes a scratch file that goes at the end.
-        if (!lineOptions.outGiven) settings.fileName = scratch.Make();
         run.onRecord = [&](const std::uint8_t* payload, std::size_t length) {
             const std::int64_t record = run.NextRecord() - 1;
             ArchiveLines::Notes notes;
@@ -247,9 +292,12 @@ int RunArchiveCommand(int argc, char** argv) {
     if (showProgress) std::fputc('\n', stderr);
     const bool interrupted = run.Busy();
     if (interrupted) run.Interrupt();  // writes the time group still pending
-    if (run.Outcome() == ArchiveOutcome::Finished) {
+    const bool finished = run.Outcome() == ArchiveOutcome::Finished;
+    // A run cut short writes what it read, as the spreadsheet file keeps it.
+    const bool krWritten = !kr || WriteMeasurementFile(run, lineOptions.krFile, log);
+    if (finished) {
         if (!showProgress) log.Info(run.Status());
-        return 0;
+        return krWritten ? 0 : cli::kExitFailure;
     }
     const std::string readOn = "; read on with --first ";
     if (output.Failed()) {
@@ -261,12 +309,17 @@ int RunArchiveCommand(int argc, char** argv) {
     }
     // What the run kept: the lines that went out, and the file when it is
     // the user's (the scratch file of the line protocol goes at exit).
-    const bool usersFile = !influx || lineOptions.outGiven;
+    const bool usersFile = !(influx || kr) || lineOptions.outGiven;
     std::string kept;
     if (influx) kept = std::to_string(output.LinesSent()) + " lines written to standard output";
     if (usersFile) {
         if (!kept.empty()) kept += ", ";
         kept += std::to_string(run.LinesWritten()) + " lines kept in " + settings.fileName;
+    }
+    if (kr && krWritten) {
+        if (!kept.empty()) kept += ", ";
+        kept += std::to_string(run.Samples().Samples().size()) + " samples in " +
+                lineOptions.krFile;
     }
     const std::int64_t resume =
         usersFile ? std::min(run.FileResumeRecord(), run.NextRecord()) : run.NextRecord();

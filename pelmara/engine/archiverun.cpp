@@ -61,6 +61,7 @@ bool ArchiveRun::Start(const ArchiveSettings& settings) {
     }
 
     decoder_.BeginRun();
+    samples_.BeginRun(settings_.device);
     nextRecord_ = settings_.firstRecord;
     failures_ = 0;
     requestOut_ = false;
@@ -97,7 +98,11 @@ void ArchiveRun::Tick() {
 
     const std::int64_t record = nextRecord_ - 1;
     const bool groupOpen = decoder_.HasPending();
-    const auto line = decoder_.Decode(settings_.device, replyPayload_, replyLength_, nextRecord_);
+    // A valid reply holds a whole record (Exchange checked its length).
+    const auto parsed = ParseArchiveRecord(settings_.device, replyPayload_, replyLength_);
+    const auto line =
+        parsed ? decoder_.Format(settings_.device, *parsed, nextRecord_) : std::nullopt;
+    if (parsed && settings_.keepSamples) samples_.Add(*parsed, record);
     UpdateProgress();
     if (settings_.device == ArchiveDevice::Klv7306_8) {
         if (line && !Append(*line, record)) return;  // a line of its own
@@ -204,6 +209,7 @@ void ArchiveRun::Finish() {
 
 void ArchiveRun::End(ArchiveOutcome outcome, const char* status) {
     busy_ = false;
+    samples_.ClosePending();  // what was read, however the run ended
     outcome_ = outcome;
     status_ = status;
     ClosePort();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archivedecoder.h"
+#include "archivesamples.h"
 #include "inifile.h"
 #include "kro7306.h"
 #include "notice.h"
@@ -28,6 +29,8 @@ struct ArchiveSettings {
     // Take each reply as soon as its whole frame is in, so the owner can send
     // the next request at once instead of on the next 100 ms tick.
     bool wholeFrameReads = false;
+    // Keep the groups read as samples of a measurement file (Samples()).
+    bool keepSamples = false;
 };
 
 // How the last run ended (or why Start refused); the status text says the
@@ -106,6 +109,9 @@ public:
     // The first record whose line is not in the output file: where a later
     // run reads on after this one ended.
     std::int64_t FileResumeRecord() const { return fileResume_; }
+    // With keepSamples: the groups of the run so far as measurement samples;
+    // once the run has ended, every group it read, the last one included.
+    const ArchiveSamples& Samples() const { return samples_; }
 
     // Told the payload of each valid reply (the command-line tool's line
     // protocol output reads the record from it). False when the record could
@@ -129,6 +135,7 @@ private:
     CIniFile iniFile_;
     Kro7306 kro_;
     ArchiveDecoder decoder_;  // its grouping state outlives a run
+    ArchiveSamples samples_;  // the same groups, for a measurement file
     ArchiveSettings settings_;
     std::unique_ptr<OpenedLine> port_;  // while a run goes
 

@@ -54,6 +54,22 @@ inline constexpr const char* kWorkFolderProblem = "В рабочую папку 
 inline constexpr const char* kFileInUse =
     "Ошибка при обращении к файлу. Возможно он используется другими приложениями";
 
+// The archive as a measurement file for Tarvik, at the dialog's foot.
+inline constexpr const char* kSaveKrFile = "Сохранить также файл .kr";
+inline constexpr const char* kOpenInTarvik = "Открыть в Tarvik";
+inline constexpr const char* kMeasurementSuffix = ".kr";
+inline constexpr const char* kTarvikProgram = "tarvik";
+// Status texts after the run's own: "; " and one of these.
+inline constexpr const char* kKrWritten = "файл ";           // + name + " записан"
+inline constexpr const char* kKrWrittenEnd = " записан";
+inline constexpr const char* kKrSamples = ", отсчётов: ";    // + count
+inline constexpr const char* kKrNotWritten = "файл .kr не записан: ";  // + the reason
+inline constexpr const char* kKrSkipped = "пропущено групп: ";  // + count + first of them
+inline constexpr const char* kKrSkippedFirst = ", первая с записи ";
+inline constexpr const char* kKrNoDate = " (время не является датой)";
+inline constexpr const char* kKrOutOfRange = " (время вне 1970–2106 гг.)";
+inline constexpr const char* kTarvikNotStarted = "Не удалось запустить ";  // + the path tried
+
 // About box
 inline constexpr const char* kAboutMenuItem = "&О проекте Pelmara...";
 inline constexpr const char* kAboutTitle = "О проекте Pelmara";

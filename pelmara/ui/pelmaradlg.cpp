@@ -1,16 +1,22 @@
 #include "pelmaradlg.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSettings>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <charconv>
@@ -29,6 +35,9 @@ namespace {
 
 using dialog_widgets::DropDownList;
 using dialog_widgets::Numbered;
+
+// Pelmara's settings key of «Сохранить также файл .kr».
+const QString kSaveKrFileKey = QStringLiteral("SaveKrFile");
 
 QLineEdit* RecordNumberBox(QWidget* parent, int control) {
     auto* box = Numbered(new QLineEdit(parent), control);
@@ -109,6 +118,12 @@ void CPelmaraDlg::BuildControls() {
     progress_->setValue(0);
     progress_->setTextVisible(false);
     status_ = Numbered(new QLineEdit(this), kStatus);
+    saveKrFile_ = Numbered(new QCheckBox(Text(pelmara_text::kSaveKrFile), this), kSaveKrFile);
+    saveKrFile_->setChecked(QSettings().value(kSaveKrFileKey, false).toBool());
+    openInTarvik_ =
+        Numbered(new QPushButton(Text(pelmara_text::kOpenInTarvik), this), kOpenInTarvik);
+    openInTarvik_->setAutoDefault(false);
+    openInTarvik_->setEnabled(false);  // until a reading has written a group
 
     // About: F1, the window's context menu, and the "?" button by "Выход".
     auto* about = new QAction(Text(pelmara_text::kAboutMenuItem), this);
@@ -125,6 +140,9 @@ void CPelmaraDlg::BuildControls() {
     connect(start_, &QPushButton::clicked, this, &CPelmaraDlg::OnStart);
     connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse_, &QPushButton::clicked, this, &CPelmaraDlg::OnBrowse);
+    connect(saveKrFile_, &QCheckBox::toggled, this,
+            [](bool on) { QSettings().setValue(kSaveKrFileKey, on); });
+    connect(openInTarvik_, &QPushButton::clicked, this, &CPelmaraDlg::OnOpenInTarvik);
 
     // Port group and the two commands side by side, as on the instrument's
     // other programs; the settings below, progress and status at the foot.
@@ -166,6 +184,12 @@ void CPelmaraDlg::BuildControls() {
     layout->addLayout(range);
     layout->addWidget(progress_);
     layout->addWidget(status_);
+    // Below everything else, so no control of the reader moves.
+    auto* measurement = new QHBoxLayout;
+    measurement->addWidget(saveKrFile_);
+    measurement->addStretch();
+    measurement->addWidget(openInTarvik_);
+    layout->addLayout(measurement);
     layout->addStretch();
 }
 
@@ -215,7 +239,12 @@ void CPelmaraDlg::OnStart() {
         return;
     }
     if (!UpdateData(true)) return;
-    if (run_.Start(ToArchiveSettings())) timer_->Start();
+    if (run_.Start(ToArchiveSettings())) {
+        readingGoing_ = true;
+        measurementWritten_ = false;
+        openInTarvik_->setEnabled(false);
+        timer_->Start();
+    }
     ShowRunState();
 }
 
@@ -227,6 +256,69 @@ void CPelmaraDlg::ShowRunState() {
     progress_->setValue(run_.Progress());
     settings_.status = QString::fromStdString(run_.Status());
     UpdateData(false);
+    if (readingGoing_ && !run_.Busy()) {
+        readingGoing_ = false;
+        OnReadingEnded();
+    }
+}
+
+void CPelmaraDlg::OnReadingEnded() {
+    openInTarvik_->setEnabled(run_.LinesWritten() > 0);
+    if (saveKrFile_->isChecked()) WriteMeasurementFile();
+}
+
+QString CPelmaraDlg::MeasurementFileName() const {
+    // Beside the output file, its name with the measurement file's suffix:
+    // Arhive.csv gives Arhive.kr.
+    const QFileInfo output(settings_.fileName);
+    return QDir(output.path()).filePath(output.completeBaseName() +
+                                        Text(pelmara_text::kMeasurementSuffix));
+}
+
+bool CPelmaraDlg::WriteMeasurementFile() {
+    const QString path = MeasurementFileName();
+    std::vector<std::string> written;
+    const ArchiveSamples& samples = run_.Samples();
+    const FileResult result = samples.Write(QFile::encodeName(path).toStdString(), written);
+    QString status = QString::fromStdString(run_.Status()) + QStringLiteral("; ");
+    if (!result.ok) {
+        status += Text(pelmara_text::kKrNotWritten) + QString::fromStdString(result.message);
+    } else {
+        QStringList names;
+        for (const std::string& name : written)
+            names << QFileInfo(QFile::decodeName(name.c_str())).fileName();
+        status += Text(pelmara_text::kKrWritten) + names.join(QStringLiteral(", ")) +
+                  Text(pelmara_text::kKrWrittenEnd) + Text(pelmara_text::kKrSamples) +
+                  QString::number(samples.Samples().size());
+    }
+    if (const auto& skipped = samples.SkippedGroups(); !skipped.empty()) {
+        status += QStringLiteral("; ") + Text(pelmara_text::kKrSkipped) +
+                  QString::number(skipped.size()) + Text(pelmara_text::kKrSkippedFirst) +
+                  QString::number(skipped.front().record) +
+                  Text(skipped.front().reason == ArchiveSamples::Skip::NoDate
+                           ? pelmara_text::kKrNoDate
+                           : pelmara_text::kKrOutOfRange);
+    }
+    settings_.status = status;
+    status_->setText(status);
+    measurementWritten_ = result.ok;
+    return result.ok;
+}
+
+void CPelmaraDlg::OnOpenInTarvik() {
+    if (run_.Busy()) return;
+    if (!measurementWritten_ && !WriteMeasurementFile()) return;
+    // Tarvik sits beside this program, as this program sits beside Tarvik.
+    const QString tarvik = QDir(QCoreApplication::applicationDirPath())
+                               .filePath(Text(pelmara_text::kTarvikProgram));
+    const QString file = QFileInfo(MeasurementFileName()).absoluteFilePath();
+    if (StartProgram(tarvik, {QStringLiteral("--open"), file})) return;
+    settings_.status = Text(pelmara_text::kTarvikNotStarted) + tarvik;
+    status_->setText(settings_.status);
+}
+
+bool CPelmaraDlg::StartProgram(const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
 }
 
 ArchiveSettings CPelmaraDlg::ToArchiveSettings() const {
@@ -237,6 +329,7 @@ ArchiveSettings CPelmaraDlg::ToArchiveSettings() const {
     archive.firstRecord = settings_.firstRecord;
     archive.lastRecord = settings_.lastRecord;
     archive.fileName = QFile::encodeName(settings_.fileName).toStdString();
+    archive.keepSamples = true;  // for the .kr file and «Открыть в Tarvik»
     return archive;
 }
 

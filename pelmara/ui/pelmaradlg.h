@@ -10,6 +10,7 @@
 #include "notice.h"
 #include "serialline.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
@@ -30,6 +31,8 @@ inline constexpr int kStatus = 1007;
 inline constexpr int kFileType = 1008;
 inline constexpr int kBrowse = 1009;
 inline constexpr int kFileName = 1010;
+inline constexpr int kSaveKrFile = 1011;   // «Сохранить также файл .kr»
+inline constexpr int kOpenInTarvik = 1012; // «Открыть в Tarvik»
 inline constexpr int kAboutCommand = 16;
 inline constexpr int kTimer = 100;
 }  // namespace pelmara_control
@@ -72,10 +75,15 @@ public slots:
     void OnBrowse();
     void OnTick();
     void OnAbout();
+    // Writes the reading's measurement file if it is not written yet and
+    // starts Tarvik with it.
+    void OnOpenInTarvik();
 
 protected:
     // The save-file dialog; an empty result means cancelled.
     virtual QString AskSaveFileName(const QString& pattern);
+    // Starts a program detached; false when it could not be started.
+    virtual bool StartProgram(const QString& program, const QStringList& arguments);
     // "Выход", the close box and Esc: a run still going ends as an
     // interrupted one, so the records read so far are all in the file.
     void done(int result) override;
@@ -85,6 +93,13 @@ private:
     bool ReadRecordNumber(QLineEdit* box, int* value);
     void ShowRunState();
     ArchiveSettings ToArchiveSettings() const;
+    // After the last tick of a reading: the measurement file when asked for,
+    // and «Открыть в Tarvik» once a group was written.
+    void OnReadingEnded();
+    // The reading's groups into the .kr file beside the output file; the
+    // outcome goes to the status line after the run's own text.
+    bool WriteMeasurementFile();
+    QString MeasurementFileName() const;
 
     std::unique_ptr<Notice> ownNotice_;
     Notice& notice_;
@@ -95,6 +110,8 @@ private:
     ArchiveRun run_;
     RunTimer* timer_ = nullptr;  // timer 100: one exchange per tick
     Settings settings_;
+    bool readingGoing_ = false;    // a reading started and its end not yet seen
+    bool measurementWritten_ = false;  // the last reading's .kr is on disk
 
     QPushButton* start_ = nullptr;
     QPushButton* exit_ = nullptr;
@@ -108,4 +125,6 @@ private:
     QLineEdit* lastRecord_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLineEdit* status_ = nullptr;
+    QCheckBox* saveKrFile_ = nullptr;
+    QPushButton* openInTarvik_ = nullptr;
 };
