@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "measurementfile.h"
 #include "simulator.h"
+#include "storedstamp.h"
 #include "tarvikdoc.h"
 #include "testsupport.h"
 #include "toolrunner.h"

@@ -41,6 +41,7 @@ protected:
 class PelmaraKrTest : public ::testing::Test {
 protected:
     PelmaraKrTest() {
+        options.archive = OneRecordPerStamp(6);
         // The check box is remembered: in a settings folder of the test's own.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            QString::fromStdString((work.Path() / "config").string()));
@@ -65,7 +66,7 @@ protected:
     const QString defaultConfig =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     TempWorkDir work;
-    sim::Options options{.archive = OneRecordPerStamp(6)};
+    sim::Options options;
     FakeSerialLine line;
     RecordingNotice notice;
 };
