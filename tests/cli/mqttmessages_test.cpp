@@ -80,8 +80,9 @@ TEST(MqttBook, ValuesOfAcceptedReadingsAndEachConfigBeforeItsFirstValue) {
     const auto connect = book.OnConnect();
     ASSERT_EQ(connect.size(), 6u);
     EXPECT_EQ(connect[0], (mqtt::Message{"klv7306/Lab_1/status", "online", 1, true}));
+    const auto connectTopics = Topics(connect);
     EXPECT_EQ(Topics(book.Configs()),
-              (std::vector<std::string>(Topics(connect).begin() + 1, Topics(connect).end())));
+              (std::vector<std::string>(connectTopics.begin() + 1, connectTopics.end())));
 }
 
 TEST(MqttBook, WithoutDiscoveryNoConfigs) {
@@ -128,15 +129,15 @@ TEST(MqttDiscovery, ConfigFollowsHomeAssistantsSensorSchema) {
     EXPECT_EQ(temperature,
               nlohmann::json::parse(R"({
         "name": "Канал3 температура",
-        "unique_id": "klv7306_____2___A_channel3_temperature",
-        "state_topic": "klv7306/____2___A/channel3/temperature",
+        "unique_id": "klv7306______2__A_channel3_temperature",
+        "state_topic": "klv7306/_____2__A/channel3/temperature",
         "device_class": "temperature",
         "unit_of_measurement": "°C",
         "state_class": "measurement",
-        "availability_topic": "klv7306/____2___A/status",
+        "availability_topic": "klv7306/_____2__A/status",
         "payload_available": "online",
         "payload_not_available": "offline",
-        "device": {"identifiers": ["klv7306_____2___A"], "name": "КЛВ 7306 Цех \"2\"\\A",
+        "device": {"identifiers": ["klv7306______2__A"], "name": "КЛВ 7306 Цех \"2\"\\A",
                    "model": "КЛВ 7306"},
         "origin": {"name": "klv7306"}})"));
     const auto humidity = nlohmann::json::parse(naming.DiscoveryConfig(9, Quantity::Humidity));
@@ -146,7 +147,7 @@ TEST(MqttDiscovery, ConfigFollowsHomeAssistantsSensorSchema) {
     EXPECT_EQ(humidity["device"], temperature["device"]);  // one device for all channels
     const auto dewPoint = nlohmann::json::parse(naming.DiscoveryConfig(0, Quantity::DewPoint));
     EXPECT_EQ(dewPoint["device_class"], "temperature");
-    EXPECT_EQ(dewPoint["unique_id"], "klv7306_____2___A_channel1_dew_point");
+    EXPECT_EQ(dewPoint["unique_id"], "klv7306______2__A_channel1_dew_point");
     // Not UTF-8: still valid JSON.
     EXPECT_NO_THROW(nlohmann::json::parse(
         mqtt::Naming("p", "a\xFF", "h").DiscoveryConfig(0, Quantity::Temperature)));
