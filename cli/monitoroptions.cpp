@@ -77,7 +77,9 @@ constexpr Entry kMonitorOptions[] = {
          o.alarms.onAlarm = v;
      }},
     {"--mqtt", "", true,
-     [](MonitorOptions& o, Value option, Value v) { mqtt_options::ParseBroker(option, v, o.mqtt); }},
+     [](MonitorOptions& o, Value option, Value v) {
+         mqtt_options::ParseBroker(option, v, o.mqtt);
+     }},
     {"--mqtt-prefix", "", true,
      [](MonitorOptions& o, Value option, Value v) {
          o.mqtt.prefix = mqtt_options::ParsePrefix(option, v);
@@ -100,8 +102,7 @@ constexpr Entry kMonitorOptions[] = {
      }},
     {"--mqtt-tls", "", false, [](MonitorOptions& o, Value, Value) { o.mqtt.tls = true; }},
     {"--mqtt-cafile", "", true, [](MonitorOptions& o, Value, Value v) { o.mqtt.caFile = v; }},
-    {"--mqtt-required", "", false,
-     [](MonitorOptions& o, Value, Value) { o.mqtt.required = true; }},
+    {"--mqtt-required", "", false, [](MonitorOptions& o, Value, Value) { o.mqtt.required = true; }},
 };
 
 }  // namespace

@@ -37,8 +37,9 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
       rotation_(options.krFile, options.csvFile, log),
       keeper_(session_.Run(), options.port, SpeedText(options.speedIndex), log),
       alarms_(options, log),
-      mqtt_(options.mqtt.Enabled() ? std::make_unique<MqttPublisher>(options.mqtt, options.name, log)
-                                   : nullptr) {
+      mqtt_(options.mqtt.Enabled()
+                ? std::make_unique<MqttPublisher>(options.mqtt, options.name, log)
+                : nullptr) {
     AcquisitionSettings& settings = session_.Settings();
     settings.pollingPeriod = options.period;
     settings.wetChannel = options.wetChannel;

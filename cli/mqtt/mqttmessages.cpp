@@ -20,8 +20,8 @@ constexpr std::array<QuantityInfo, kQuantityCount> kQuantities{{
 }};
 
 bool TopicSafe(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
 }
 
 // The length of the UTF-8 sequence starting with this byte; 1 for a stray byte.
@@ -34,7 +34,9 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
     return length;
 }
 
-std::string ChannelLevel(int channel) { return "channel" + std::to_string(channel + 1); }
+std::string ChannelLevel(int channel) {
+    return "channel" + std::to_string(channel + 1);
+}
 
 }  // namespace
 
@@ -52,7 +54,9 @@ std::string SanitizedDeviceTag(std::string_view tag) {
     return out;
 }
 
-std::string ValueText(double value) { return line_protocol::FloatText(value); }
+std::string ValueText(double value) {
+    return line_protocol::FloatText(value);
+}
 
 const char* StateText(alarm_limits::State state) {
     switch (state) {
@@ -81,9 +85,13 @@ std::string Naming::AlarmTopic(int channel, alarm_limits::Quantity quantity) con
            (quantity == alarm_limits::Quantity::Temperature ? "/alarm" : "/humidity_alarm");
 }
 
-std::string Naming::StatusTopic() const { return prefix_ + "/" + device_ + "/status"; }
+std::string Naming::StatusTopic() const {
+    return prefix_ + "/" + device_ + "/status";
+}
 
-std::string Naming::BirthTopic() const { return discoveryPrefix_ + "/status"; }
+std::string Naming::BirthTopic() const {
+    return discoveryPrefix_ + "/status";
+}
 
 std::string Naming::DiscoveryTopic(int channel, Quantity quantity) const {
     return discoveryPrefix_ + "/sensor/klv7306_" + device_ + "/" + ChannelLevel(channel) + "_" +
@@ -94,7 +102,8 @@ std::string Naming::DiscoveryConfig(int channel, Quantity quantity) const {
     const QuantityInfo& info = InfoOf(quantity);
     const std::string node = "klv7306_" + device_;
     const nlohmann::ordered_json config = {
-        {"name", std::string(tarvik_text::kChannelPrefix) + std::to_string(channel + 1) + " " + info.name},
+        {"name",
+         std::string(tarvik_text::kChannelPrefix) + std::to_string(channel + 1) + " " + info.name},
         {"unique_id", node + "_" + ChannelLevel(channel) + "_" + info.topic},
         {"state_topic", ValueTopic(channel, quantity)},
         {"device_class", info.deviceClass},
@@ -104,7 +113,8 @@ std::string Naming::DiscoveryConfig(int channel, Quantity quantity) const {
         {"payload_available", kOnline},
         {"payload_not_available", kOffline},
         {"device",
-         {{"identifiers", {node}}, {"name", std::string(kModel) + " " + deviceTag_},
+         {{"identifiers", {node}},
+          {"name", std::string(kModel) + " " + deviceTag_},
           {"model", kModel}}},
         {"origin", {{"name", "klv7306"}}},
     };

@@ -54,31 +54,34 @@ bool MqttPublisher::Start() {
     mosquitto_publish_callback_set(client_, &MqttPublisher::OnPublish);
     mosquitto_message_callback_set(client_, &MqttPublisher::OnMessage);
     const mqtt::Message will = book_.Status(false);
-    int code = mosquitto_will_set(client_, will.topic.c_str(), static_cast<int>(will.payload.size()),
-                                  will.payload.data(), will.qos, will.retain);
+    int code =
+        mosquitto_will_set(client_, will.topic.c_str(), static_cast<int>(will.payload.size()),
+                           will.payload.data(), will.qos, will.retain);
     if (code == MOSQ_ERR_SUCCESS && !options_.user.empty())
-        code = mosquitto_username_pw_set(client_, options_.user.c_str(),
-                                         options_.hasPassword ? options_.password.c_str() : nullptr);
+        code =
+            mosquitto_username_pw_set(client_, options_.user.c_str(),
+                                      options_.hasPassword ? options_.password.c_str() : nullptr);
     if (code == MOSQ_ERR_SUCCESS && options_.tls) {
-        code = options_.caFile.empty()
-                   ? mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
-                   : mosquitto_tls_set(client_, options_.caFile.c_str(), nullptr, nullptr, nullptr,
-                                       nullptr);
+        code = options_.caFile.empty() ? mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
+                                       : mosquitto_tls_set(client_, options_.caFile.c_str(),
+                                                           nullptr, nullptr, nullptr, nullptr);
     }
+    // A window of unacknowledged QoS 1 messages wide enough for every config
+    // (20 by default): the configs of a sample then go out before its values.
+    mosquitto_int_option(client_, MOSQ_OPT_SEND_MAXIMUM, 65535);
     if (code == MOSQ_ERR_SUCCESS)
-        code = mosquitto_reconnect_delay_set(
-            client_, static_cast<unsigned>(kFirstRetry.count()),
-            static_cast<unsigned>(kLongestRetry.count()), true);
+        code = mosquitto_reconnect_delay_set(client_, static_cast<unsigned>(kFirstRetry.count()),
+                                             static_cast<unsigned>(kLongestRetry.count()), true);
     if (code != MOSQ_ERR_SUCCESS) {
         log_.Error("MQTT: cannot set the client up: " + ErrorText(code));
         return false;
     }
 
-    code = mosquitto_connect_async(client_, options_.host.c_str(), options_.Port(),
-                                   kKeepAliveSeconds);
+    code =
+        mosquitto_connect_async(client_, options_.host.c_str(), options_.Port(), kKeepAliveSeconds);
     if (code != MOSQ_ERR_SUCCESS) {
-        const std::string why = code == MOSQ_ERR_EAI ? "the host name does not resolve"
-                                                     : ErrorText(code);
+        const std::string why =
+            code == MOSQ_ERR_EAI ? "the host name does not resolve" : ErrorText(code);
         if (options_.required) {
             log_.Error("MQTT broker " + options_.Address() + " not reached: " + why);
             return false;
@@ -97,8 +100,9 @@ bool MqttPublisher::Start() {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, kAnswerWait, [this] { return connected_ || failures_ > 0; });
     if (connected_) return true;
-    log_.Error("MQTT broker " + options_.Address() + " not reached: " +
-               (failures_ > 0 ? why_ : "no answer in " + std::to_string(kAnswerWait.count()) + " s"));
+    log_.Error(
+        "MQTT broker " + options_.Address() + " not reached: " +
+        (failures_ > 0 ? why_ : "no answer in " + std::to_string(kAnswerWait.count()) + " s"));
     return false;
 }
 

@@ -82,7 +82,7 @@ private:
     long failures_ = 0;
     std::string why_;  // of the last failure
     std::optional<std::vector<mqtt::Message>> waiting_;
-    std::set<int> unwritten_;    // values handed to the library, not yet written
+    std::set<int> unwritten_;     // values handed to the library, not yet written
     std::set<int> writtenEarly_;  // written before SendValues took note of them
     bool sending_ = false;
     bool finishing_ = false;

@@ -145,11 +145,10 @@ public:
             std::lock_guard lock(static_cast<Subscriber*>(self)->mutex_);
             static_cast<Subscriber*>(self)->connected_ = code == 0;
         });
-        mosquitto_subscribe_callback_set(
-            client_, [](mosquitto*, void* self, int, int, const int*) {
-                std::lock_guard lock(static_cast<Subscriber*>(self)->mutex_);
-                static_cast<Subscriber*>(self)->subscribed_ = true;
-            });
+        mosquitto_subscribe_callback_set(client_, [](mosquitto*, void* self, int, int, const int*) {
+            std::lock_guard lock(static_cast<Subscriber*>(self)->mutex_);
+            static_cast<Subscriber*>(self)->subscribed_ = true;
+        });
         mosquitto_message_callback_set(
             client_, [](mosquitto*, void* self, const mosquitto_message* m) {
                 auto* me = static_cast<Subscriber*>(self);
@@ -204,7 +203,9 @@ private:
     std::vector<Received> messages_;
 };
 
-bool IsConfig(const Received& m) { return m.topic.ends_with("/config"); }
+bool IsConfig(const Received& m) {
+    return m.topic.ends_with("/config");
+}
 
 std::unique_ptr<sim::Simulator> StartSimulator(sim::Options options) {
     auto s = std::make_unique<sim::Simulator>(std::move(options));
@@ -240,9 +241,9 @@ TEST_F(MqttBroker, ValuesConfigsAndStatusOfARun) {
                                "--format", "influx", "--wet", "10", "--name", "Lab 1,west",
                                "--alarm", "1:3:8", "--mqtt", broker.Address()});
     ASSERT_EQ(tool.exitCode, 0) << tool.err;
-    EXPECT_NE(tool.err.find("I! MQTT: publishing to " + broker.Address() +
-                            " under klv7306/Lab_1_west"),
-              std::string::npos)
+    EXPECT_NE(
+        tool.err.find("I! MQTT: publishing to " + broker.Address() + " under klv7306/Lab_1_west"),
+        std::string::npos)
         << tool.err;
     ASSERT_TRUE(live.WaitFor([](const Received& m) { return m.payload == "offline"; }));
 
@@ -271,8 +272,19 @@ TEST_F(MqttBroker, ValuesConfigsAndStatusOfARun) {
     EXPECT_EQ(values.at(0), std::make_pair(std::string("klv7306/Lab_1_west/channel1/temperature"),
                                            std::string("21.3")));
     EXPECT_EQ(live.On("klv7306/Lab_1_west/channel5/temperature").at(0).payload, "-7.125");
-    EXPECT_EQ(live.Count([](const Received& m) { return m.topic.find("channel2") != m.topic.npos; }),
-              0u);
+    EXPECT_EQ(
+        live.Count([](const Received& m) { return m.topic.find("channel2") != m.topic.npos; }), 0u);
+
+    // Each sensor's config came before its first value.
+    std::set<std::string> configured;
+    for (const auto& m : live.Messages()) {
+        if (IsConfig(m)) {
+            configured.insert(
+                nlohmann::json::parse(m.payload).at("state_topic").get<std::string>());
+        } else if (valueTopics.count(m.topic)) {
+            EXPECT_TRUE(configured.count(m.topic)) << m.topic;
+        }
+    }
 
     // Online first, offline last.
     const auto status = live.On("klv7306/Lab_1_west/status");
@@ -318,7 +330,7 @@ TEST_F(MqttBroker, BirthMessageRepublishesAndTheWillTellsOfAKill) {
     ASSERT_TRUE(live.WaitFor([](const Received& m) { return m.topic.ends_with("/temperature"); }))
         << tool.ErrorSoFar();
     const std::size_t configs = live.Count(IsConfig);
-    EXPECT_EQ(configs, 3u);  // three channels, temperature alone
+    EXPECT_EQ(configs, 3u);                // three channels, temperature alone
     live.Publish("ha/status", "offline");  // not the birth: nothing
     live.Publish("ha/status", "online");
     ASSERT_TRUE(live.WaitFor(IsConfig, 2 * configs));
@@ -353,9 +365,9 @@ TEST_F(MqttBroker, PasswordFromAFileAndNeverInTheOutput) {
     EXPECT_GE(live.Count([](const Received& m) { return m.topic.ends_with("/temperature"); }), 3u);
 
     ScopedEnv wrong("KLV_MQTT_PASSWORD", "not the password");
-    ToolResult refused = RunTool({"monitor", "--port", simulator->DevicePath(), "--samples", "1",
-                                  "--mqtt", broker.Address(), "--mqtt-user", "klv",
-                                  "--mqtt-required"});
+    ToolResult refused =
+        RunTool({"monitor", "--port", simulator->DevicePath(), "--samples", "1", "--mqtt",
+                 broker.Address(), "--mqtt-user", "klv", "--mqtt-required"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("MQTT broker " + broker.Address() + " not reached: "),
               std::string::npos)
@@ -396,9 +408,9 @@ TEST_F(MqttBroker, BrokerRestartMidRun) {
                       "influx", "--mqtt", broker.Address()});
     {
         Subscriber before(broker.Port());
-        ASSERT_TRUE(
-            before.WaitFor([](const Received& m) { return m.topic.ends_with("/temperature"); }))
-            << tool.ErrorSoFar();
+        ASSERT_TRUE(before.WaitFor([](const Received& m) {
+            return m.topic.ends_with("/temperature");
+        })) << tool.ErrorSoFar();
     }
     broker.Stop();
     ASSERT_TRUE(WaitUntil([&] { return CountOf(tool.ErrorSoFar(), " lost: ") == 1; }))

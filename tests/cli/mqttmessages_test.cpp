@@ -1,5 +1,7 @@
 // What `monitor --mqtt` publishes, without a broker: topics, payloads, the
 // discovery configs, when each is due, and the options that set them.
+#include "mqttmessages.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "monitorrig.h"
-#include "mqttmessages.h"
 #include "testsupport.h"
 
 namespace {
@@ -15,7 +16,9 @@ namespace {
 using alarm_limits::State;
 using mqtt::Quantity;
 
-constexpr std::size_t At(Quantity q) { return static_cast<std::size_t>(q); }
+constexpr std::size_t At(Quantity q) {
+    return static_cast<std::size_t>(q);
+}
 
 TEST(MqttTopics, TheDeviceTagBecomesOneSafeTopicLevel) {
     const std::pair<const char*, const char*> cases[] = {
@@ -23,10 +26,12 @@ TEST(MqttTopics, TheDeviceTagBecomesOneSafeTopicLevel) {
         {"/dev/ttyUSB0", "_dev_ttyUSB0"},
         {"Lab 1,west", "Lab_1_west"},
         {"a+b#c/d", "a_b_c_d"},
-        {"Лаб-2", "___-2"},           // one _ for each character, not each byte
+        {"Лаб-2", "___-2"},  // one _ for each character, not each byte
         {"t\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "t___"},
-        {"a\xFF" "b", "a_b"},         // a stray byte
-        {"a\xE2\x82", "a__"},         // a sequence cut short
+        {"a\xFF"
+         "b",
+         "a_b"},               // a stray byte
+        {"a\xE2\x82", "a__"},  // a sequence cut short
     };
     for (const auto& [tag, device] : cases) EXPECT_EQ(mqtt::SanitizedDeviceTag(tag), device) << tag;
 }
@@ -51,13 +56,12 @@ TEST(MqttBook, ValuesOfAcceptedReadingsAndEachConfigBeforeItsFirstValue) {
                                            {0, Quantity::Humidity, 57.25},
                                            {4, Quantity::Temperature, -7.125},
                                            {9, Quantity::DewPoint, double(12.1f)}}));
-    EXPECT_EQ(first.values,
-              (std::vector<mqtt::Message>{
-                  {"klv7306/Lab_1/channel1/temperature", "21.3", 0, false},
-                  {"klv7306/Lab_1/channel1/humidity", "57.25", 0, false},
-                  {"klv7306/Lab_1/channel5/temperature", "-7.125", 0, false},
-                  {"klv7306/Lab_1/channel10/dew_point", "12.1", 0, false},
-              }));
+    EXPECT_EQ(first.values, (std::vector<mqtt::Message>{
+                                {"klv7306/Lab_1/channel1/temperature", "21.3", 0, false},
+                                {"klv7306/Lab_1/channel1/humidity", "57.25", 0, false},
+                                {"klv7306/Lab_1/channel5/temperature", "-7.125", 0, false},
+                                {"klv7306/Lab_1/channel10/dew_point", "12.1", 0, false},
+                            }));
     EXPECT_EQ(Topics(first.lasting),
               (std::vector<std::string>{
                   "homeassistant/sensor/klv7306_Lab_1/channel1_temperature/config",
@@ -68,8 +72,8 @@ TEST(MqttBook, ValuesOfAcceptedReadingsAndEachConfigBeforeItsFirstValue) {
     for (const auto& m : first.lasting) EXPECT_TRUE(m.retain && m.qos == 1) << m.topic;
 
     // Known ones get no config again; a channel first seen later gets its own.
-    const auto second = book.Take(SampleOf(
-        {{0, Quantity::Temperature, 21.5}, {1, Quantity::Temperature, 1e-7}}));
+    const auto second =
+        book.Take(SampleOf({{0, Quantity::Temperature, 21.5}, {1, Quantity::Temperature, 1e-7}}));
     EXPECT_EQ(Topics(second.lasting),
               (std::vector<std::string>{
                   "homeassistant/sensor/klv7306_Lab_1/channel2_temperature/config"}));
@@ -113,8 +117,8 @@ TEST(MqttBook, AlarmStatesOnChangeRetainedAndAgainOnConnect) {
     EXPECT_EQ(take(State::Normal, std::nullopt), V{"klv7306/COM1/channel3/alarm=normal"});
     EXPECT_EQ(take(State::Normal, std::nullopt), V{});
     EXPECT_EQ(take(std::nullopt, std::nullopt), V{});  // no reading: nothing changes
-    EXPECT_EQ(take(State::Above, State::Below),
-              (V{"klv7306/COM1/channel3/alarm=above", "klv7306/COM1/channel3/humidity_alarm=below"}));
+    EXPECT_EQ(take(State::Above, State::Below), (V{"klv7306/COM1/channel3/alarm=above",
+                                                   "klv7306/COM1/channel3/humidity_alarm=below"}));
     EXPECT_EQ(take(State::Above, State::Normal), V{"klv7306/COM1/channel3/humidity_alarm=normal"});
     EXPECT_EQ(Topics(book.OnConnect()),
               (std::vector<std::string>{"klv7306/COM1/status", "klv7306/COM1/channel3/alarm",
@@ -125,9 +129,9 @@ TEST(MqttBook, AlarmStatesOnChangeRetainedAndAgainOnConnect) {
 TEST(MqttDiscovery, ConfigFollowsHomeAssistantsSensorSchema) {
     // Quotes, a backslash and Cyrillic in the tag stay intact in the JSON.
     const mqtt::Naming naming("klv7306", "Цех \"2\"\\A", "homeassistant");
-    const auto temperature = nlohmann::json::parse(naming.DiscoveryConfig(2, Quantity::Temperature));
-    EXPECT_EQ(temperature,
-              nlohmann::json::parse(R"({
+    const auto temperature =
+        nlohmann::json::parse(naming.DiscoveryConfig(2, Quantity::Temperature));
+    EXPECT_EQ(temperature, nlohmann::json::parse(R"({
         "name": "Канал3 температура",
         "unique_id": "klv7306______2__A_channel3_temperature",
         "state_topic": "klv7306/_____2__A/channel3/temperature",
@@ -167,7 +171,9 @@ TEST(MqttOptions, BrokerAddressPrefixesAndCredentials) {
         {{"--mqtt", "broker.lan", "--mqtt-tls"}, "broker.lan:8883", nullptr},
         {{"--mqtt", "[::1]:2000"}, "[::1]:2000", nullptr},
         {{"--mqtt", "::1"}, "[::1]:1883", nullptr},
-        {{"--mqtt", "h", "--mqtt-user", "u", "--mqtt-password-file", "pw"}, "h:1883", "s3cret word"},
+        {{"--mqtt", "h", "--mqtt-user", "u", "--mqtt-password-file", "pw"},
+         "h:1883",
+         "s3cret word"},
         {{"--mqtt", "h", "--mqtt-user", "u"}, "h:1883", "from env"},
         {{"--mqtt", "h"}, "h:1883", nullptr},  // the environment's password needs a user
         {{"--mqtt", "h:0"}, "", nullptr},
