@@ -75,6 +75,41 @@ logged when it happens and at the end.
                   time: a transition meanwhile waits, the latest one of each
                   quantity, until the command ends. A failing command is
                   logged, the run goes on
+  --mqtt HOST[:PORT]
+                  publish each stored sample to this MQTT broker (port 1883,
+                  8883 with --mqtt-tls; an IPv6 address as [ADDR]:PORT):
+                  PREFIX/DEVICE/channelN/temperature and, with --wet,
+                  .../humidity, for each reading accepted in the sample, as
+                  the line protocol writes it (QoS 0, not retained); with
+                  limits .../channelN/alarm and .../humidity_alarm (above,
+                  below, normal; QoS 1, retained) when the state changes;
+                  PREFIX/DEVICE/status online, and offline at the end or by
+                  the broker's last will. DEVICE is the device tag with each
+                  character but A-Z a-z 0-9 _ - as _. The broker never holds
+                  the run up: while it is away the run goes on, the loss and
+                  the return are logged once each, only the newest sample
+                  waits, and the client tries again after 3 s, then less
+                  often, up to once a minute
+  --mqtt-prefix P the first topic level(s) (default klv7306)
+  --mqtt-discovery PREFIX
+                  Home Assistant's discovery prefix (default homeassistant):
+                  a retained config per channel and quantity before its
+                  first value, again on each connection and when Home
+                  Assistant's status says online
+  --no-mqtt-discovery
+                  publish no discovery configs
+  --mqtt-user USER
+                  log in as USER, with the password of --mqtt-password-file
+                  or else of the environment variable KLV_MQTT_PASSWORD; a
+                  password is never taken on the command line
+  --mqtt-password-file FILE
+                  the password: the file's first line
+  --mqtt-tls      connect with TLS, checking the broker's certificate
+                  against the system's certificate authorities
+  --mqtt-cafile FILE
+                  ... against those of FILE (PEM) instead
+  --mqtt-required exit with 1 when the broker cannot be reached at the start
+                  (without it the run starts and keeps trying)
   --help          this text
 
 With limits, a transition is logged on standard error (W! for an alarm or
@@ -88,7 +123,8 @@ normal.
 Exit status 0 when the run ended by --samples, a signal or a full store and
 the files were written; 1 when the port could not be opened, the instrument
 stopped answering, standard output was closed or full, a file could not be
-written or the journal could not be created or taken up; 2 for wrong
+written, the journal could not be created or taken up, or the MQTT broker
+could not be reached at the start with --mqtt-required; 2 for wrong
 arguments (a --limits file that cannot be read or holds a mistake among
 them).
 )";

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 
 #include "devicetag.h"
 #include "monitorjournal.h"
@@ -75,6 +76,33 @@ constexpr Entry kMonitorOptions[] = {
          if (v.empty()) throw cli::UsageError{option + ": the command is empty"};
          o.alarms.onAlarm = v;
      }},
+    {"--mqtt", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         mqtt_options::ParseBroker(option, v, o.mqtt);
+     }},
+    {"--mqtt-prefix", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         o.mqtt.prefix = mqtt_options::ParsePrefix(option, v);
+     }},
+    {"--mqtt-discovery", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         o.mqtt.discoveryPrefix = mqtt_options::ParsePrefix(option, v);
+     }},
+    {"--no-mqtt-discovery", "", false,
+     [](MonitorOptions& o, Value, Value) { o.mqtt.discovery = false; }},
+    {"--mqtt-user", "", true, [](MonitorOptions& o, Value, Value v) { o.mqtt.user = v; }},
+    {"--mqtt-password-file", "", true,
+     [](MonitorOptions& o, Value, Value v) { o.mqtt.passwordFile = v; }},
+    // Refused with the reason; the word after it is never echoed.
+    {"--mqtt-password", "", false,
+     [](MonitorOptions&, Value, Value) {
+         throw cli::UsageError{
+             "--mqtt-password: a password on the command line is seen by every user of the "
+             "machine; give it in KLV_MQTT_PASSWORD or --mqtt-password-file"};
+     }},
+    {"--mqtt-tls", "", false, [](MonitorOptions& o, Value, Value) { o.mqtt.tls = true; }},
+    {"--mqtt-cafile", "", true, [](MonitorOptions& o, Value, Value v) { o.mqtt.caFile = v; }},
+    {"--mqtt-required", "", false, [](MonitorOptions& o, Value, Value) { o.mqtt.required = true; }},
 };
 
 }  // namespace
@@ -86,6 +114,7 @@ MonitorOptions ParseMonitorArguments(int argc, char** argv) {
     if (o.port.empty()) throw cli::UsageError{"--port is required"};
     o.name = cli::DeviceTag(o.name, cli::CanonicalPortName(o.port));
     ComposeAlarmSettings(o.alarms, o.wetGiven);
+    mqtt_options::Complete(o.mqtt, std::getenv("KLV_MQTT_PASSWORD"));
     if (o.rotate && o.krFile.empty() && o.csvFile.empty())
         throw cli::UsageError{"--rotate needs --kr or --csv"};
     // One file under two names would be written over itself.

@@ -4,6 +4,7 @@
 
 #include "alarmoptions.h"
 #include "commandline.h"
+#include "mqttoptions.h"
 #include "speedlist.h"
 
 // The options of `klv7306 monitor`, as its help text describes them.
@@ -26,6 +27,7 @@ struct MonitorOptions {
     bool rotate = false;
     bool help = false;
     AlarmOptions alarms;
+    MqttOptions mqtt;
 
     // Line protocol streams without end, for Telegraf: its store rotates as
     // with --rotate instead of ending the run when it is full.

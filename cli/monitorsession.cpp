@@ -36,7 +36,10 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
       output_{options.format, options.name, options.wetGiven, options.wetChannel},
       rotation_(options.krFile, options.csvFile, log),
       keeper_(session_.Run(), options.port, SpeedText(options.speedIndex), log),
-      alarms_(options, log) {
+      alarms_(options, log),
+      mqtt_(options.mqtt.Enabled()
+                ? std::make_unique<MqttPublisher>(options.mqtt, options.name, log)
+                : nullptr) {
     AcquisitionSettings& settings = session_.Settings();
     settings.pollingPeriod = options.period;
     settings.wetChannel = options.wetChannel;
@@ -57,6 +60,7 @@ void MonitorSession::PortError(const std::string& text) {
 }
 
 bool MonitorSession::Begin(SteadyClock::time_point now) {
+    if (mqtt_ && !mqtt_->Start()) return false;
     const std::string journalPath = monitor_journal::PathFor(
         options_.journalFile, options_.noJournal, options_.krFile, options_.csvFile);
     if (!journalPath.empty() && !monitor_journal::Start(session_.Journal(), journalPath, log_,
@@ -85,6 +89,7 @@ void MonitorSession::OnSampleStored(int slot) {
     WatchJournal(slot);
     const auto* alarmStates =
         alarms_.Weigh(session_.Doc(), slot, session_.LatestReadings().acceptedMask);
+    PublishSample(slot, alarmStates);
     if (!outputFailed_) {
         const std::string lines =
             output_.Lines(session_.Doc(), session_.LatestReadings(), slot, alarmStates);
@@ -97,6 +102,12 @@ void MonitorSession::OnSampleStored(int slot) {
         }
     }
     ++stored_;
+}
+
+void MonitorSession::PublishSample(int slot, const alarm_limits::AlarmMonitor* alarms) {
+    if (!mqtt_) return;
+    mqtt_->OfferSample(session_.Doc(), slot, session_.LatestReadings().acceptedMask,
+                       options_.wetGiven ? options_.wetChannel : -1, alarms);
 }
 
 // A failed journal write is told as it happens; the run goes on, its
@@ -120,6 +131,7 @@ bool MonitorSession::Step(SteadyClock::time_point now) {
     if (!session_.Running() && !keeper_.Reconnecting()) return false;
     session_.Tick();
     alarms_.Poll();
+    if (mqtt_) mqtt_->Poll();
     if ((options_.samples > 0 && stored_ >= options_.samples) || outputFailed_) {
         session_.Stop();
         return false;
@@ -138,6 +150,7 @@ int MonitorSession::Finish() {
                                   ? rotation_.SaveStore(doc) && !rotation_.Failed()
                                   : WriteMonitorFiles(options_.krFile, options_.csvFile, doc, log_);
     monitor_journal::Finish(session_.Journal(), filesWritten, log_, journalStopped_);
+    if (mqtt_) mqtt_->Finish();
     if (outputFailed_)
         log_.Error("Standard output " + outputError_ + ": the run stopped after " +
                    std::to_string(stored_) + " samples");

@@ -12,6 +12,7 @@
 #include "linkkeeper.h"
 #include "measuringsession.h"
 #include "monitoroptions.h"
+#include "mqttpublisher.h"
 #include "sampleoutput.h"
 #include "storerotation.h"
 
@@ -51,6 +52,8 @@ private:
     int PlaceSample(int slot);
     void OnSampleStored(int slot);
     void WatchJournal(int slot);
+    // After each stored sample: its values and alarm states to the MQTT broker.
+    void PublishSample(int slot, const alarm_limits::AlarmMonitor* alarms);
 
     const MonitorOptions& options_;
     const ConsoleLog& log_;
@@ -69,4 +72,5 @@ private:
     bool outputFailed_ = false;
     std::string outputError_;
     AlarmWatch alarms_;
+    std::unique_ptr<MqttPublisher> mqtt_;  // with --mqtt
 };

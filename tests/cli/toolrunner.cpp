@@ -65,6 +65,10 @@ std::string RunningTool::OutputSoFar() const {
     return fs::exists(out_) ? ReadText(out_) : std::string();
 }
 
+std::string RunningTool::ErrorSoFar() const {
+    return fs::exists(err_) ? ReadText(err_) : std::string();
+}
+
 ToolResult RunTool(const std::vector<std::string>& args) {
     return RunningTool(args).Wait();
 }

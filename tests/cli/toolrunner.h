@@ -28,6 +28,8 @@ public:
     ToolResult Wait();
     // What the tool has written to standard output so far.
     std::string OutputSoFar() const;
+    // And to standard error.
+    std::string ErrorSoFar() const;
     pid_t Pid() const { return pid_; }
 
 private:

@@ -1,0 +1,440 @@
+// `klv7306 monitor --mqtt` against a real broker: Debian's mosquitto on a
+// free loopback port with a small config of the test's own, and a
+// subscriber of the test's own (libmosquitto) that sees what arrives.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "lineparser.h"
+#include "lineprotocol.h"
+#include "monitorrig.h"
+#include "mqttmessages.h"
+#include "simulator.h"
+#include "testsupport.h"
+#include "toolrunner.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool Accepts(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+// Polls the condition every 20 ms until it holds or the time is up.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// mosquitto on 127.0.0.1 with its own config; the password file, when
+// given, as "user:password" lines for mosquitto_passwd.
+class Broker {
+public:
+    explicit Broker(fs::path folder, std::string userAndPassword = {})
+        : folder_(std::move(folder)), port_(FreePort()) {
+        std::ofstream config(folder_ / "mosquitto.conf");
+        config << "listener " << port_ << " 127.0.0.1\n"
+               << "persistence false\n"
+               << "log_dest file " << (folder_ / "mosquitto.log").string() << "\n"
+               << "user root\n";
+        if (userAndPassword.empty()) {
+            config << "allow_anonymous true\n";
+        } else {
+            const auto colon = userAndPassword.find(':');
+            const std::string passwords = (folder_ / "passwords").string();
+            const std::string command = "mosquitto_passwd -b -c '" + passwords + "' '" +
+                                        userAndPassword.substr(0, colon) + "' '" +
+                                        userAndPassword.substr(colon + 1) + "'";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+            config << "allow_anonymous false\npassword_file " << passwords << "\n";
+        }
+    }
+    ~Broker() { Stop(); }
+
+    bool Start(std::string* why) {
+        const char* program = "/usr/sbin/mosquitto";
+        if (!fs::exists(program)) {
+            *why = "mosquitto is not installed (Debian package mosquitto; scripts/deps.sh)";
+            return false;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl(program, program, "-c", (folder_ / "mosquitto.conf").c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (WaitUntil([&] { return Accepts(port_); })) return true;
+        std::ifstream log(folder_ / "mosquitto.log");
+        *why = "mosquitto did not answer: " + std::string(std::istreambuf_iterator<char>(log), {});
+        return false;
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    int Port() const { return port_; }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    fs::path folder_;
+    int port_;
+    pid_t pid_ = -1;
+};
+
+struct Received {
+    std::string topic;
+    std::string payload;
+    int qos;
+    bool retain;
+};
+
+// Subscribes to everything (QoS 1, so each message keeps the QoS it was
+// published with) and keeps what arrives; comes back by itself after a
+// broker restart.
+class Subscriber {
+public:
+    explicit Subscriber(int port, const char* user = nullptr, const char* password = nullptr) {
+        mosquitto_lib_init();
+        client_ = mosquitto_new(nullptr, true, this);
+        if (user) mosquitto_username_pw_set(client_, user, password);
+        mosquitto_connect_callback_set(client_, [](mosquitto* c, void* self, int code) {
+            if (code == 0) mosquitto_subscribe(c, nullptr, "#", 1);
+            std::lock_guard lock(static_cast<Subscriber*>(self)->mutex_);
+            static_cast<Subscriber*>(self)->connected_ = code == 0;
+        });
+        mosquitto_subscribe_callback_set(client_, [](mosquitto*, void* self, int, int, const int*) {
+            std::lock_guard lock(static_cast<Subscriber*>(self)->mutex_);
+            static_cast<Subscriber*>(self)->subscribed_ = true;
+        });
+        mosquitto_message_callback_set(
+            client_, [](mosquitto*, void* self, const mosquitto_message* m) {
+                auto* me = static_cast<Subscriber*>(self);
+                std::lock_guard lock(me->mutex_);
+                me->messages_.push_back({m->topic,
+                                         std::string(static_cast<const char*>(m->payload),
+                                                     static_cast<std::size_t>(m->payloadlen)),
+                                         m->qos, m->retain});
+            });
+        mosquitto_reconnect_delay_set(client_, 1, 1, false);
+        EXPECT_EQ(mosquitto_connect(client_, "127.0.0.1", port, 30), MOSQ_ERR_SUCCESS);
+        mosquitto_loop_start(client_);
+        EXPECT_TRUE(WaitUntil([&] {
+            std::lock_guard lock(mutex_);
+            return subscribed_;
+        }));
+    }
+    ~Subscriber() {
+        mosquitto_disconnect(client_);
+        mosquitto_loop_stop(client_, false);
+        mosquitto_destroy(client_);
+    }
+    std::vector<Received> Messages() {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+    std::vector<Received> On(const std::string& topic) {
+        std::vector<Received> out;
+        for (const auto& m : Messages())
+            if (m.topic == topic) out.push_back(m);
+        return out;
+    }
+    std::size_t Count(const std::function<bool(const Received&)>& which) {
+        std::size_t n = 0;
+        for (const auto& m : Messages()) n += which(m) ? 1 : 0;
+        return n;
+    }
+    bool WaitFor(const std::function<bool(const Received&)>& which, std::size_t count = 1,
+                 std::chrono::milliseconds limit = 10s) {
+        return WaitUntil([&] { return Count(which) >= count; }, limit);
+    }
+    void Publish(const std::string& topic, const std::string& payload) {
+        mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                          payload.data(), 1, false);
+    }
+
+private:
+    mosquitto* client_;
+    std::mutex mutex_;
+    bool connected_ = false;
+    bool subscribed_ = false;
+    std::vector<Received> messages_;
+};
+
+bool IsConfig(const Received& m) {
+    return m.topic.ends_with("/config");
+}
+
+std::unique_ptr<sim::Simulator> StartSimulator(sim::Options options) {
+    auto s = std::make_unique<sim::Simulator>(std::move(options));
+    std::string error;
+    EXPECT_TRUE(s->Start(&error)) << error;
+    return s;
+}
+
+// Channels 1, 5 and 10 (the wet bulb) read; the others are not reported.
+sim::Options ThreeChannels() {
+    sim::Options options;
+    sim::Readings readings;
+    readings[0] = 21.3f;
+    readings[4] = -7.125f;
+    readings[9] = 17.0f;
+    options.readings = {readings};
+    return options;
+}
+
+class MqttBroker : public ::testing::Test {
+protected:
+    TempWorkDir dir;
+    ScopedTimeZone tz{"UTC"};
+    std::string why;
+};
+
+TEST_F(MqttBroker, ValuesConfigsAndStatusOfARun) {
+    Broker broker(dir.Path());
+    ASSERT_TRUE(broker.Start(&why)) << why;
+    auto simulator = StartSimulator(ThreeChannels());
+    Subscriber live(broker.Port());
+    ToolResult tool = RunTool({"monitor", "--port", simulator->DevicePath(), "--samples", "2",
+                               "--format", "influx", "--wet", "10", "--name", "Lab 1,west",
+                               "--alarm", "1:3:8", "--mqtt", broker.Address()});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    EXPECT_NE(
+        tool.err.find("I! MQTT: publishing to " + broker.Address() + " under klv7306/Lab_1_west"),
+        std::string::npos)
+        << tool.err;
+    ASSERT_TRUE(live.WaitFor([](const Received& m) { return m.payload == "offline"; }));
+
+    // Every value of the line protocol, in its order, with its text, and nothing else.
+    std::vector<std::pair<std::string, std::string>> expected;
+    std::istringstream lines(tool.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto parsed = ParseLine(line);
+        ASSERT_TRUE(parsed) << line;
+        for (const char* field : {"temperature", "humidity"})
+            expected.emplace_back(
+                "klv7306/Lab_1_west/channel" + parsed->tags.at("channel") + "/" + field,
+                line_protocol::FloatText(parsed->fields.at(field)));
+    }
+    ASSERT_EQ(expected.size(), 12u);  // three channels, two quantities, two samples
+    std::vector<std::pair<std::string, std::string>> values;
+    std::set<std::string> valueTopics;
+    for (const auto& m : live.Messages()) {
+        if (!m.topic.ends_with("/temperature") && !m.topic.ends_with("/humidity")) continue;
+        EXPECT_EQ(m.qos, 0) << m.topic;
+        EXPECT_FALSE(m.retain) << m.topic;
+        values.emplace_back(m.topic, m.payload);
+        valueTopics.insert(m.topic);
+    }
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(values.at(0), std::make_pair(std::string("klv7306/Lab_1_west/channel1/temperature"),
+                                           std::string("21.3")));
+    EXPECT_EQ(live.On("klv7306/Lab_1_west/channel5/temperature").at(0).payload, "-7.125");
+    EXPECT_EQ(
+        live.Count([](const Received& m) { return m.topic.find("channel2") != m.topic.npos; }), 0u);
+
+    // Each sensor's config came before its first value.
+    std::set<std::string> configured;
+    for (const auto& m : live.Messages()) {
+        if (IsConfig(m)) {
+            configured.insert(
+                nlohmann::json::parse(m.payload).at("state_topic").get<std::string>());
+        } else if (valueTopics.count(m.topic)) {
+            EXPECT_TRUE(configured.count(m.topic)) << m.topic;
+        }
+    }
+
+    // Online first, offline last.
+    const auto status = live.On("klv7306/Lab_1_west/status");
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status.front().payload, "online");
+    EXPECT_EQ(status.back().payload, "offline");
+
+    // What stays for whoever comes later: the configs of exactly the value
+    // topics, the alarm state and offline, all retained.
+    Subscriber later(broker.Port());
+    ASSERT_TRUE(later.WaitFor([](const Received& m) { return m.payload == "offline"; }));
+    ASSERT_TRUE(later.WaitFor(IsConfig, 6));
+    std::set<std::string> stateTopics;
+    for (const auto& m : later.Messages()) {
+        EXPECT_TRUE(m.retain) << m.topic;
+        if (!IsConfig(m)) continue;
+        EXPECT_TRUE(m.topic.starts_with("homeassistant/sensor/klv7306_Lab_1_west/channel"))
+            << m.topic;
+        const auto config = nlohmann::json::parse(m.payload);
+        stateTopics.insert(config.at("state_topic").get<std::string>());
+        // klv7306/Lab_1_west/channelN/quantity has its config at .../channelN_quantity/config.
+        std::string entity = config.at("state_topic").get<std::string>().substr(19);
+        entity[entity.find('/')] = '_';
+        EXPECT_EQ(m.topic, "homeassistant/sensor/klv7306_Lab_1_west/" + entity + "/config");
+        EXPECT_EQ(config.at("device").at("name"), "КЛВ 7306 Lab 1,west");
+    }
+    EXPECT_EQ(stateTopics, valueTopics);
+    const auto alarm = later.On("klv7306/Lab_1_west/channel1/alarm");
+    ASSERT_EQ(alarm.size(), 1u);
+    EXPECT_EQ(alarm[0].payload, "above");
+    EXPECT_EQ(alarm[0].qos, 1);
+}
+
+// Home Assistant's birth message brings every config again; kill -9 leaves
+// the broker's last will.
+TEST_F(MqttBroker, BirthMessageRepublishesAndTheWillTellsOfAKill) {
+    Broker broker(dir.Path());
+    ASSERT_TRUE(broker.Start(&why)) << why;
+    auto simulator = StartSimulator(ThreeChannels());
+    Subscriber live(broker.Port());
+    RunningTool tool({"monitor", "--port", simulator->DevicePath(), "--mqtt", broker.Address(),
+                      "--mqtt-discovery", "ha", "--name", "COM7"});
+    ASSERT_TRUE(live.WaitFor([](const Received& m) { return m.topic.ends_with("/temperature"); }))
+        << tool.ErrorSoFar();
+    const std::size_t configs = live.Count(IsConfig);
+    EXPECT_EQ(configs, 3u);                // three channels, temperature alone
+    live.Publish("ha/status", "offline");  // not the birth: nothing
+    live.Publish("ha/status", "online");
+    ASSERT_TRUE(live.WaitFor(IsConfig, 2 * configs));
+    for (const auto& m : live.Messages())
+        if (IsConfig(m)) {
+            EXPECT_TRUE(m.topic.starts_with("ha/sensor/klv7306_COM7/")) << m.topic;
+        }
+
+    kill(tool.Pid(), SIGKILL);
+    tool.Wait();
+    ASSERT_TRUE(live.WaitFor([](const Received& m) { return m.payload == "offline"; }));
+    const auto status = live.On("klv7306/COM7/status");
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[0].payload, "online");
+    EXPECT_EQ(status[1].qos, 1);
+}
+
+// A password from a file reaches a broker that asks for one, and appears in
+// no output; a wrong one is refused at the start with --mqtt-required.
+TEST_F(MqttBroker, PasswordFromAFileAndNeverInTheOutput) {
+    const std::string password = "Пароль 7306 s3cret";
+    Broker broker(dir.Path(), "klv:" + password);
+    ASSERT_TRUE(broker.Start(&why)) << why;
+    auto simulator = StartSimulator(ThreeChannels());
+    Subscriber live(broker.Port(), "klv", password.c_str());
+    std::ofstream("password") << password << "\n";
+    ToolResult tool = RunTool({"monitor", "--port", simulator->DevicePath(), "--samples", "1",
+                               "--mqtt", broker.Address(), "--mqtt-user", "klv",
+                               "--mqtt-password-file", "password", "--mqtt-required"});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    EXPECT_TRUE(live.WaitFor([](const Received& m) { return m.payload == "offline"; }));
+    EXPECT_GE(live.Count([](const Received& m) { return m.topic.ends_with("/temperature"); }), 3u);
+
+    ScopedEnv wrong("KLV_MQTT_PASSWORD", "not the password");
+    ToolResult refused =
+        RunTool({"monitor", "--port", simulator->DevicePath(), "--samples", "1", "--mqtt",
+                 broker.Address(), "--mqtt-user", "klv", "--mqtt-required"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("MQTT broker " + broker.Address() + " not reached: "),
+              std::string::npos)
+        << refused.err;
+    for (const ToolResult* run : {&tool, &refused}) {
+        EXPECT_EQ(run->out.find("s3cret"), std::string::npos);
+        EXPECT_EQ(run->err.find("s3cret"), std::string::npos);
+        EXPECT_EQ(run->err.find("not the password"), std::string::npos);
+    }
+}
+
+// No broker at all: with --mqtt-required the run does not start; without
+// it the run goes on and says so once.
+TEST_F(MqttBroker, AnUnreachableBrokerStopsOnlyARequiredStart) {
+    auto simulator = StartSimulator(ThreeChannels());
+    const std::string nowhere = "127.0.0.1:" + std::to_string(FreePort());
+    ToolResult required = RunTool({"monitor", "--port", simulator->DevicePath(), "--samples", "1",
+                                   "--kr", "run.kr", "--mqtt", nowhere, "--mqtt-required"});
+    EXPECT_EQ(required.exitCode, 1);
+    EXPECT_NE(required.err.find("MQTT broker " + nowhere + " not reached"), std::string::npos)
+        << required.err;
+    EXPECT_FALSE(fs::exists("run.kr.journal"));  // it never started
+    ToolResult hoping = RunTool({"monitor", "--port", simulator->DevicePath(), "--samples", "2",
+                                 "--kr", "run.kr", "--mqtt", nowhere});
+    EXPECT_EQ(hoping.exitCode, 0) << hoping.err;
+    EXPECT_EQ(CountOf(hoping.err, "not reached"), 1u) << hoping.err;
+    EXPECT_EQ(CountOf(hoping.out, "\n"), 2u);
+    EXPECT_TRUE(fs::exists("run.kr"));
+}
+
+// The broker stopped and started again mid-run: the samples keep their
+// pace, the loss and the return are logged once each, and values resume.
+TEST_F(MqttBroker, BrokerRestartMidRun) {
+    Broker broker(dir.Path());
+    ASSERT_TRUE(broker.Start(&why)) << why;
+    auto simulator = StartSimulator(ThreeChannels());
+    RunningTool tool({"monitor", "--port", simulator->DevicePath(), "--samples", "9", "--format",
+                      "influx", "--mqtt", broker.Address()});
+    {
+        Subscriber before(broker.Port());
+        ASSERT_TRUE(before.WaitFor([](const Received& m) {
+            return m.topic.ends_with("/temperature");
+        })) << tool.ErrorSoFar();
+    }
+    broker.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(tool.ErrorSoFar(), " lost: ") == 1; }))
+        << tool.ErrorSoFar();
+    ASSERT_TRUE(broker.Start(&why)) << why;
+    Subscriber after(broker.Port());
+    EXPECT_TRUE(after.WaitFor([](const Received& m) { return m.topic.ends_with("/temperature"); }))
+        << tool.ErrorSoFar();
+    const ToolResult result = tool.Wait();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(CountOf(result.err, "MQTT broker " + broker.Address() + " lost: "), 1u) << result.err;
+    EXPECT_EQ(CountOf(result.err, "MQTT broker " + broker.Address() + " back"), 1u) << result.err;
+    // Online again on the new connection (the will said offline meanwhile).
+    const auto status =
+        after.On("klv7306/" + mqtt::SanitizedDeviceTag(simulator->DevicePath()) + "/status");
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.front().payload, "online");
+
+    // One sample a second all along.
+    std::set<std::int64_t> times;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) times.insert(ParseLine(line)->timeNs);
+    ASSERT_EQ(times.size(), 9u);
+    EXPECT_LE((*times.rbegin() - *times.begin()) / 1'000'000'000, 9) << result.out;
+}
+
+}  // namespace
