@@ -75,6 +75,12 @@ constexpr Entry kMonitorOptions[] = {
          if (v.empty()) throw cli::UsageError{option + ": the command is empty"};
          o.alarms.onAlarm = v;
      }},
+    {"--listen", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         std::string error;
+         o.listen = web::ParseListenAddress(v, &error);
+         if (!o.listen) throw cli::UsageError{option + ": " + v + ": " + error};
+     }},
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "alarmoptions.h"
 #include "commandline.h"
+#include "listenaddress.h"
 #include "speedlist.h"
 
 // The options of `klv7306 monitor`, as its help text describes them.
@@ -26,6 +28,7 @@ struct MonitorOptions {
     bool rotate = false;
     bool help = false;
     AlarmOptions alarms;
+    std::optional<web::ListenAddress> listen;  // --listen: the live values over HTTP
 
     // Line protocol streams without end, for Telegraf: its store rotates as
     // with --rotate instead of ending the run when it is full.

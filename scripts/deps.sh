@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-svg-dev qt6-translations-l10n xvfb xauth ccache
           influxdb
+          libcpp-httplib-dev nlohmann-json3-dev prometheus chromium
           help2man desktop-file-utils appstream lintian poppler-utils dpkg-dev file
           fonts-dejavu-core)
 [ "${1:-}" = "--fuzz" ] && packages+=(clang clang-14 libfuzzer-14-dev libclang-rt-14-dev)
