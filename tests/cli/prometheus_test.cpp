@@ -55,19 +55,25 @@ public:
     std::map<std::map<std::string, std::string>, double> Query(const std::string& expression) {
         std::map<std::map<std::string, std::string>, double> out;
         const HttpReply reply = Http(port_, "GET", "/api/v1/query?query=" + UrlEncode(expression));
-        if (reply.status != 200) return out;
-        for (const auto& sample : nlohmann::json::parse(reply.body)["data"]["result"]) {
+        if (reply.status != 200) {
+            ADD_FAILURE() << expression << ": " << reply.status << ' ' << reply.body;
+            return out;
+        }
+        const nlohmann::json answer = nlohmann::json::parse(reply.body);
+        for (const auto& sample : answer["data"]["result"]) {
             std::map<std::string, std::string> labels;
             for (const auto& [name, value] : sample["metric"].items())
-                if (name != "instance" && name != "job") labels[name] = value.get<std::string>();
+                if (name != "instance" && name != "job" && name != "__name__")
+                    labels[name] = value.get<std::string>();
             out[labels] = std::stod(sample["value"][1].get<std::string>());
         }
         return out;
     }
-    // Queries until check holds, at most 30 s.
+    std::string Targets() { return Http(port_, "GET", "/api/v1/targets").body; }
+    // Queries until check holds, at most 20 s.
     template <typename Check>
     bool WaitFor(const std::string& expression, Check check) {
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 40; ++i) {
             if (check(Query(expression))) return true;
             std::this_thread::sleep_for(500ms);
         }
@@ -132,9 +138,11 @@ TEST_F(LiveTool, PrometheusScrapesTheSimulatorsValues) {
                                    }))
         << "seen " << seen.size() << " series";
     // The target's own health: Prometheus read every line of the exposition.
-    EXPECT_EQ(prometheus.Query("up{job=\"klv7306\"}").begin()->second, 1.0);
-    EXPECT_EQ(prometheus.Query("klv7306_up").begin()->second, 1.0);
-    EXPECT_GT(prometheus.Query("klv7306_samples_total").begin()->second, 0.0);
+    EXPECT_EQ(prometheus.Query("up{job=\"klv7306\"}"), (Series{{{}, 1.0}})) << prometheus.Targets();
+    EXPECT_EQ(prometheus.Query("klv7306_up"), (Series{{{{"device", device}}, 1.0}}));
+    const Series samples = prometheus.Query("klv7306_samples_total");
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_GT(samples.begin()->second, 0.0);
     const Series humidity = prometheus.Query("klv7306_relative_humidity_ratio");
     ASSERT_EQ(humidity.size(), 3u);
     EXPECT_DOUBLE_EQ(humidity.at({{"device", device}, {"channel", "10"}}),
@@ -146,7 +154,7 @@ TEST_F(LiveTool, PrometheusScrapesTheSimulatorsValues) {
 
 TEST_F(LiveTool, BadClientsAreAnsweredWithinTheBounds) {
     StartTool();
-    const HttpReply post = Http(port, "POST", "/metrics", "x");
+    HttpReply post = Http(port, "POST", "/metrics", "x");
     EXPECT_EQ(post.status, 405);
     EXPECT_EQ(post.headers["allow"], "GET, HEAD");
     EXPECT_EQ(Http(port, "DELETE", "/").status, 405);
