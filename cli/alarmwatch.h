@@ -26,6 +26,8 @@ public:
     // output; null when no limit is set, so the output stays as without.
     const alarm_limits::AlarmMonitor* Weigh(const CTarvikDoc& doc, int slot,
                                             std::uint16_t acceptedMask);
+    // The states after the latest sample; null when no limit is set.
+    const alarm_limits::AlarmMonitor* States() const { return watching_ ? &monitor_ : nullptr; }
     // Reaps ended commands and starts waiting ones; at every tick.
     void Poll();
     // Whether an --on-alarm command runs or waits.

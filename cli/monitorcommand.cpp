@@ -1,7 +1,9 @@
 #include <chrono>
+#include <memory>
 
 #include "commands.h"
 #include "monitorsession.h"
+#include "monitorweb.h"
 #include "tickpacer.h"
 
 namespace {
@@ -110,6 +112,13 @@ logged when it happens and at the end.
                   ... against those of FILE (PEM) instead
   --mqtt-required exit with 1 when the broker cannot be reached at the start
                   (without it the run starts and keeps trying)
+  --listen [ADDR:]PORT
+                  serve the live values over HTTP, read only: /metrics for
+                  Prometheus, /api/current and /api/history?minutes=N as
+                  JSON, /events (Server-Sent Events) and a live page on /;
+                  without ADDR on 127.0.0.1 alone; with one (0.0.0.0:9730,
+                  [::]:9730) the run warns that the page has no login. A
+                  port that cannot be opened exits 1 before the run starts
   --help          this text
 
 With limits, a transition is logged on standard error (W! for an alarm or
@@ -137,6 +146,11 @@ int RunMonitorCommand(int argc, char** argv) {
     ConsoleLog log;
     log.UseTelegrafMarks(o.format == cli::OutputFormat::Influx);
     MonitorSession session(o, log, stdout);
+    std::unique_ptr<MonitorWeb> web;
+    if (o.listen) {
+        web = std::make_unique<MonitorWeb>(session, o, log);
+        if (!web->Start()) return cli::kExitFailure;
+    }
     TickPacer::CatchStopSignals();
     if (!session.Begin(std::chrono::steady_clock::now())) return cli::kExitFailure;
     TickPacer pacer{std::chrono::milliseconds(AcquisitionRun::kTickMs)};

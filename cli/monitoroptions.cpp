@@ -103,6 +103,12 @@ constexpr Entry kMonitorOptions[] = {
     {"--mqtt-tls", "", false, [](MonitorOptions& o, Value, Value) { o.mqtt.tls = true; }},
     {"--mqtt-cafile", "", true, [](MonitorOptions& o, Value, Value v) { o.mqtt.caFile = v; }},
     {"--mqtt-required", "", false, [](MonitorOptions& o, Value, Value) { o.mqtt.required = true; }},
+    {"--listen", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         std::string error;
+         o.listen = web::ParseListenAddress(v, &error);
+         if (!o.listen) throw cli::UsageError{option + ": " + v + ": " + error};
+     }},
 };
 
 }  // namespace

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "alarmoptions.h"
 #include "commandline.h"
 #include "mqttoptions.h"
+#include "listenaddress.h"
 #include "speedlist.h"
 
 // The options of `klv7306 monitor`, as its help text describes them.
@@ -28,6 +30,7 @@ struct MonitorOptions {
     bool help = false;
     AlarmOptions alarms;
     MqttOptions mqtt;
+    std::optional<web::ListenAddress> listen;  // --listen: the live values over HTTP
 
     // Line protocol streams without end, for Telegraf: its store rotates as
     // with --rotate instead of ending the run when it is full.

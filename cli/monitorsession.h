@@ -42,6 +42,10 @@ public:
     int Finish();
 
     CTarvikDoc& Doc() { return session_.Doc(); }
+    // For outputs that follow the session (SampleObserver).
+    MeasuringSession& Engine() { return session_; }
+    const ProgramState& Program() const { return program_; }
+    const AlarmWatch& Alarms() const { return alarms_; }
     long Stored() const { return stored_; }
     // Where the serial port's own error texts go: one line between two valid
     // replies, so a dead line is told once per loss, not at every request.

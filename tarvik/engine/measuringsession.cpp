@@ -18,6 +18,15 @@ void MeasuringSession::OnSampleStored(int slot) {
     if (placeSample) slot = placeSample(slot);
     journal_.AppendSample(doc_, slot, readings_.presentMask);
     if (onSampleStored) onSampleStored(slot);
+    for (SampleObserver* observer : observers_) observer->SampleStored(slot);
+}
+
+void MeasuringSession::AddObserver(SampleObserver* observer) {
+    observers_.push_back(observer);
+}
+
+void MeasuringSession::RemoveObserver(SampleObserver* observer) {
+    std::erase(observers_, observer);
 }
 
 bool MeasuringSession::StartJournal(const std::string& folder) {
@@ -52,6 +61,7 @@ void MeasuringSession::Reset() {
     run_.Reset();
     journal_.RecordReset();
     if (onReset) onReset();
+    for (SampleObserver* observer : observers_) observer->StoreReset();
 }
 
 bool MeasuringSession::Tick() {
@@ -63,6 +73,7 @@ bool MeasuringSession::Tick() {
         journal_.Flush();
     else
         journal_.PushIfDue();
+    for (SampleObserver* observer : observers_) observer->Ticked();
     return run_.Running();
 }
 

@@ -3,12 +3,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "acquisitionrun.h"
 #include "capturejournal.h"
 #include "fileresult.h"
 #include "graphstate.h"
 #include "journalformat.h"
+#include "sampleobserver.h"
 
 class UnfinishedJournal;
 
@@ -20,11 +22,13 @@ class UnfinishedJournal;
 // calls to Tick()) and how messages reach the user; the journal's
 // bookkeeping is done here, so both keep it alike:
 //
-//   a stored sample     -> appended to the journal, then onSampleStored
+//   a stored sample     -> appended to the journal, then onSampleStored,
+//                          then every observer
 //   every tick          -> pushed to the disk when due; at once when the
 //                          tick ended the run
 //   Stop                -> pushed to the disk
-//   Reset               -> recorded, then onReset
+//   Reset               -> recorded, then onReset and the observers
+//   every tick          -> the observers, after the run's step
 //   Open, Restore       -> the store's whole content recorded
 //   a successful Save   -> marked saved
 class MeasuringSession {
@@ -87,6 +91,11 @@ public:
     std::function<void(int slot)> onSampleStored;
     std::function<void()> onReset;
 
+    // Outputs beside the front end (network views, brokers); each outlives
+    // the session or is removed first.
+    void AddObserver(SampleObserver* observer);
+    void RemoveObserver(SampleObserver* observer);
+
 private:
     void OnSampleStored(int slot);
 
@@ -99,4 +108,5 @@ private:
     GraphState graph_;
     CIniFile iniFile_;
     AcquisitionRun run_;
+    std::vector<SampleObserver*> observers_;
 };

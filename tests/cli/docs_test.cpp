@@ -15,6 +15,7 @@
 
 #include "instrumentresponder.h"
 #include "lineparser.h"
+#include "loopbackhttp.h"
 #include "monitorrig.h"
 #include "simulator.h"
 #include "storerotation.h"
@@ -54,6 +55,7 @@ std::vector<std::string> ServiceCommand() {
     for (std::string word; words >> word;) {
         for (auto at = word.find("%i"); at != std::string::npos; at = word.find("%i"))
             word.replace(at, 2, "COM1");  // the instance name
+        if (!args.empty() && args.back() == "--listen") word = std::to_string(FreePort());
         args.push_back(word);
     }
     return args;

@@ -2,12 +2,9 @@
 // influxd): a server on a temporary folder and a free loopback port takes
 // the monitor's and the archive's output on /write, and a query gives back
 // the values that were sent.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +19,8 @@
 #include <tuple>
 
 #include "lineparser.h"
+#include "loopbackhttp.h"
+#include "serviceprocess.h"
 #include "simulator.h"
 #include "testsupport.h"
 #include "toolrunner.h"
@@ -30,86 +29,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct HttpReply {
-    int status = 0;
-    std::string body;
-};
-
-// One HTTP/1.0 exchange on 127.0.0.1:port; status 0 when nothing answered.
-HttpReply Http(int port, const std::string& method, const std::string& target,
-               const std::string& body = {}) {
-    HttpReply reply;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return reply;
-    timeval timeout{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return reply;
-    }
-    const std::string request =
-        method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" +
-        "Content-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-        body;
-    std::size_t sent = 0;
-    while (sent < request.size()) {
-        const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-    }
-    std::string response;
-    char buffer[4096];
-    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
-        response.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    if (response.compare(0, 5, "HTTP/") != 0) return reply;
-    reply.status = std::atoi(response.c_str() + response.find(' ') + 1);
-    const auto end = response.find("\r\n\r\n");
-    if (end != std::string::npos) reply.body = response.substr(end + 4);
-    return reply;
-}
-
-std::string UrlEncode(const std::string& text) {
-    std::string out;
-    char hex[4];
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-            out += static_cast<char>(c);
-        } else {
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-std::string FindInflux() {
-    for (const char* path : {"/usr/bin/influxd", "/usr/sbin/influxd", "/usr/local/bin/influxd"})
-        if (fs::exists(path)) return path;
-    return {};
-}
-
 // influxd on a temporary folder and loopback ports, stopped at the end.
 class InfluxServer {
 public:
     bool Start(const fs::path& folder, std::string* why) {
-        const std::string program = FindInflux();
+        const std::string program =
+            FirstExisting({"/usr/bin/influxd", "/usr/sbin/influxd", "/usr/local/bin/influxd"});
         if (program.empty()) {
             *why =
                 "influxd is not installed (Debian package influxdb; scripts/deps.sh installs it)";
@@ -128,43 +53,14 @@ public:
                               << "[http]\n  bind-address = \"127.0.0.1:" << httpPort_ << "\"\n"
                               << "  log-enabled = false\n"
                               << "[logging]\n  level = \"error\"\n";
-        const std::string log = (folder / "influxd.log").string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            FILE* out = std::freopen(log.c_str(), "w", stdout);
-            if (out != nullptr) dup2(fileno(out), 2);
-            execl(program.c_str(), program.c_str(), "-config", config.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Http(httpPort_, "GET", "/ping").status == 204) return true;
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        std::ifstream in(log);
-        *why = "influxd did not answer: " + std::string(std::istreambuf_iterator<char>(in), {});
-        return false;
-    }
-    ~InfluxServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        return process_.Start(
+            program, {"-config", config.string()}, (folder / "influxd.log").string(),
+            [this] { return Http(httpPort_, "GET", "/ping").status == 204; }, why);
     }
     int Port() const { return httpPort_; }
 
 private:
-    pid_t pid_ = -1;
+    ServiceProcess process_;
     int httpPort_ = 0;
 };
 

@@ -57,6 +57,35 @@ protected:
         std::make_unique<MeasuringSession>(program, line, notice, clock);
 };
 
+// Observers hear of each sample after the front end, in the order added, of
+// a reset and of every tick; one removed hears nothing more.
+TEST_F(MeasuringSessionTest, ObserversFollowTheFrontEnd) {
+    struct Recorder : SampleObserver {
+        Recorder(std::string tag, std::vector<std::string>& heard)
+            : name(std::move(tag)), log(heard) {}
+        void SampleStored(int slot) override { log.push_back(name + std::to_string(slot)); }
+        void StoreReset() override { log.push_back(name + "reset"); }
+        void Ticked() override { ++ticks; }
+        std::string name;
+        std::vector<std::string>& log;
+        int ticks = 0;
+    };
+    std::vector<std::string> log;
+    Recorder first("a", log), second("b", log);
+    session->onSampleStored = [&](int slot) { log.push_back("front" + std::to_string(slot)); };
+    session->AddObserver(&first);
+    session->AddObserver(&second);
+    ASSERT_TRUE(session->Start());
+    StoreSamples(1);
+    session->Reset();
+    session->RemoveObserver(&first);
+    StoreSamples(1);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"front0", "a0", "b0", "areset", "breset", "front0", "b0"}));
+    EXPECT_GT(second.ticks, first.ticks);
+    EXPECT_GT(first.ticks, 0);
+}
+
 TEST_F(MeasuringSessionTest, EachStoredSampleIsInTheJournalBeforeTheFrontEndHearsOfIt) {
     std::vector<int> told;
     session->onSampleStored = [&](int slot) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "consolelog.h"
+#include "livepublisher.h"
+#include "liveserver.h"
+#include "monitoroptions.h"
+#include "monitorsession.h"
+#include "snapshotboard.h"
+
+// `klv7306 monitor --listen`: the run's live values on /metrics, the JSON
+// endpoints, the event stream and the page, from a snapshot the session
+// publishes after each stored sample.
+class MonitorWeb {
+public:
+    MonitorWeb(MonitorSession& session, const MonitorOptions& options, const ConsoleLog& log);
+
+    // Binds the address before the run starts; false (logged with the
+    // reason) when it cannot. An address other than the loopback default
+    // is logged as a warning: the page has no login.
+    bool Start();
+    int Port() const { return server_.Port(); }
+
+private:
+    const MonitorOptions& options_;
+    const ConsoleLog& log_;
+    web::SnapshotBoard board_;
+    web::LivePublisher publisher_;
+    web::LiveServer server_;
+};

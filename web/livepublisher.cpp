@@ -1,0 +1,124 @@
+#include "livepublisher.h"
+
+#include <cmath>
+#include <limits>
+
+#include "alarmsample.h"
+#include "programstate.h"
+#include "storedstamp.h"
+
+namespace web {
+
+namespace {
+
+float StoredValue(double value) {
+    return value > CTarvikDoc::kNoValue ? static_cast<float>(value)
+                                        : std::numeric_limits<float>::quiet_NaN();
+}
+
+}  // namespace
+
+LivePublisher::LivePublisher(MeasuringSession& session, const ProgramState& program,
+                             SnapshotBoard& board, PublisherSetup setup)
+    : session_(session),
+      program_(program),
+      board_(board),
+      setup_(std::move(setup)),
+      latest_(std::make_shared<const LiveSnapshot>()) {
+    session_.AddObserver(this);
+    Publish(Next());
+}
+
+LivePublisher::~LivePublisher() {
+    session_.RemoveObserver(this);
+}
+
+std::optional<AlarmLevel> LivePublisher::LevelOf(const alarm_limits::AlarmMonitor& monitor,
+                                                 int channel, alarm_limits::Quantity quantity) {
+    const alarm_limits::ChannelLimits& limits = monitor.LimitsOf(channel);
+    const alarm_limits::Limits& bounds =
+        quantity == alarm_limits::Quantity::Temperature ? limits.temperature : limits.humidity;
+    if (!limits.enabled || !bounds.Any()) return std::nullopt;
+    switch (monitor.StateOf(channel, quantity)) {
+        case alarm_limits::State::Above:
+            return 1;
+        case alarm_limits::State::Below:
+            return -1;
+        case alarm_limits::State::Normal:
+            break;
+    }
+    return 0;
+}
+
+LiveSnapshot LivePublisher::Next() const {
+    LiveSnapshot next = *latest_;
+    next.device = setup_.device;
+    next.withHumidity = setup_.wetChannel >= 0;
+    next.pollingPeriod = std::max(1, static_cast<int>(session_.Settings().pollingPeriod));
+    for (std::size_t k = 0; k < kChannelCount; ++k)
+        next.colours[k] = static_cast<std::uint32_t>(program_.colors[k]);
+    return next;
+}
+
+void LivePublisher::Publish(LiveSnapshot snapshot) {
+    latest_ = std::make_shared<const LiveSnapshot>(std::move(snapshot));
+    board_.Publish(latest_);
+}
+
+void LivePublisher::SampleStored(int slot) {
+    const CTarvikDoc& doc = session_.Doc();
+    const alarm_limits::AlarmSample sample = alarm_limits::SampleAt(
+        doc, slot, session_.LatestReadings().acceptedMask, setup_.wetChannel);
+    LiveSnapshot next = Next();
+    next.up = true;
+    ++next.sequence;
+    ++next.samples;
+    next.lastSampleTime = static_cast<std::int64_t>(StampTime(doc.TimeStamps()[slot]));
+
+    HistoryPoint point;
+    point.time = *next.lastSampleTime;
+    for (std::size_t k = 0; k < kChannelCount; ++k) {
+        const int channel = static_cast<int>(k);
+        LiveChannel& live = next.channels[k];
+        live.temperature = sample.temperatures[k];
+        live.humidity = next.withHumidity ? sample.humidities[k] : std::nullopt;
+        // The dew point of the channel: none until the engine derives it;
+        // its value from the sample goes here.
+        live.dewPoint = std::nullopt;
+        live.temperatureAlarm =
+            setup_.alarmLevel ? setup_.alarmLevel(channel, alarm_limits::Quantity::Temperature)
+                              : std::nullopt;
+        live.humidityAlarm = setup_.alarmLevel && next.withHumidity
+                                 ? setup_.alarmLevel(channel, alarm_limits::Quantity::Humidity)
+                                 : std::nullopt;
+        point.temperatures[k] = StoredValue(doc.Temperatures(channel)[slot]);
+        point.humidities[k] = next.withHumidity ? StoredValue(doc.Humidities(channel)[slot])
+                                                : std::numeric_limits<float>::quiet_NaN();
+    }
+    history_.Append(point);
+    next.history = history_.View();
+    Publish(std::move(next));
+}
+
+void LivePublisher::StoreReset() {
+    history_.Clear();
+    LiveSnapshot next = Next();
+    next.history = history_.View();
+    Publish(std::move(next));
+}
+
+void LivePublisher::Ticked() {
+    const AcquisitionRun& run = session_.Run();
+    const std::int32_t failures = run.FailureCount();
+    const bool up = run.Running() && failures == 0;
+    const std::uint64_t added =
+        failures > lastFailureCount_ ? static_cast<std::uint64_t>(failures - lastFailureCount_) : 0;
+    lastFailureCount_ = failures;
+    if (up == latest_->up && added == 0) return;
+    LiveSnapshot next = Next();
+    next.up = up;
+    next.exchangeFailures += added;
+    Publish(std::move(next));
+}
+
+}  // namespace web
