@@ -18,13 +18,13 @@
 #include <QTest>
 #include <memory>
 
+#include "analysistexts.h"
 #include "chartcursors.h"
 #include "commandtable.h"
 #include "fakeserialline.h"
 #include "measurementfile.h"
 #include "qtestsupport.h"
 #include "statisticspane.h"
-#include "analysistexts.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
 #include "testframe.h"
@@ -68,6 +68,7 @@ protected:
         }
         doc.SetSampleCount(kSamples);
         program.enabledMask = 0x3;
+        program.settingsChanged = true;  // the properties pane takes the mask, not the other way
         frame->View()->OnFileOpened();
         QApplication::processEvents();
     }
@@ -94,12 +95,12 @@ TEST_F(AnalysisWindowTest, CursorsStayOnTheirSamplesAsTheChartScrollsAndReadTheS
     FillStore();
     ScrollBar()->setValue(0);
     ChartCursors& cursors = *frame->Cursors();
+    const SampleSpan visible = ChartCursors::VisibleSpan(*frame->View(), frame->Session().Graph());
     Action(kCursors)->trigger();
     ASSERT_TRUE(cursors.On());
-    const SampleSpan visible = ChartCursors::VisibleSpan(*frame->View(), frame->Session().Graph());
-    const int third = (visible.last - visible.first) / 3;
-    EXPECT_EQ(cursors.A(), visible.first + third);
-    EXPECT_EQ(cursors.B(), visible.first + 2 * third);
+    const int span = visible.last - visible.first;
+    EXPECT_EQ(cursors.A(), visible.first + span / 3);
+    EXPECT_EQ(cursors.B(), visible.first + 2 * span / 3);
 
     // Across the missing hour: B - A in value and by the stamps' own times.
     cursors.Place(1490, 1510);
@@ -180,7 +181,7 @@ TEST_F(AnalysisWindowTest, StatisticsPaneFollowsItsRangeTheModeAndCopiesTabSepar
     range->setCurrentIndex(static_cast<int>(CStatisticsPane::Range::WholeBuffer));
     EXPECT_EQ(Cell(0, 1), QString::number(kSamples));
     EXPECT_EQ(Cell(1, 1), QString::number(kSamples - 1));  // the gap does not count
-    EXPECT_EQ(Cell(0, 5), "04.01.2026 12:04:30");  // the last stamp, past the hour
+    EXPECT_EQ(Cell(0, 5), "04.01.2026 12:04:30");          // the last stamp, past the hour
 
     range->setCurrentIndex(static_cast<int>(CStatisticsPane::Range::BetweenCursors));
     EXPECT_EQ(Cell(0, 1), "0");  // no cursors, no samples
