@@ -7,3 +7,4 @@ int RunMonitorCommand(int argc, char** argv);
 int RunConvertCommand(int argc, char** argv);
 int RunPortsCommand(int argc, char** argv);
 int RunRecoverCommand(int argc, char** argv);
+int RunStatsCommand(int argc, char** argv);

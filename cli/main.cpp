@@ -20,6 +20,7 @@ Commands:
   convert   turn a measurement file (.kr) into a spreadsheet file
   ports     list the serial devices and port names; --link names a port
   recover   turn the journal of an interrupted run into .kr and/or .csv files
+  stats     minimum, maximum, mean, deviation and MKT of a measurement file
 
 Ports are COM1..COM10, in any case (symlinks in $KLV7306_PORTS_DIR, default
 ~/.config/klv7306/ports, else /dev/ttyS0..9) or device paths.
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
         if (command == "convert") return RunConvertCommand(argc - 1, argv + 1);
         if (command == "ports") return RunPortsCommand(argc - 1, argv + 1);
         if (command == "recover") return RunRecoverCommand(argc - 1, argv + 1);
+        if (command == "stats") return RunStatsCommand(argc - 1, argv + 1);
         std::cerr << "klv7306: unknown command '" << command << "'\n\n" << kToolHelp;
         return cli::kExitUsage;
     } catch (const cli::UsageError& error) {

@@ -5,18 +5,11 @@
 #include <cstdlib>
 
 #include "devicetag.h"
+#include "humidityoptions.h"
 #include "monitorjournal.h"
 #include "tarvikdoc.h"
 
 namespace {
-
-// A number that the engine's single-precision settings hold as a finite value.
-float SingleNumber(const std::string& option, const std::string& text) {
-    const double value = cli::ParseNumber(option, text);
-    if (std::fabs(value) > static_cast<double>(FLT_MAX))
-        throw cli::UsageError{option + ": " + text + " is out of range"};
-    return static_cast<float>(value);
-}
 
 using Entry = cli::OptionEntry<MonitorOptions>;
 using Value = const std::string&;
@@ -46,14 +39,11 @@ constexpr Entry kMonitorOptions[] = {
          o.wetGiven = true;
      }},
     {"--coef", "", true,
-     [](MonitorOptions& o, Value option, Value v) { o.coefficient = SingleNumber(option, v); }},
-    {"--pressure", "", true,
      [](MonitorOptions& o, Value option, Value v) {
-         const double hpa = cli::ParseNumber(option, v);
-         if (!(hpa >= kLowestPressure && hpa <= kHighestPressure))
-             throw cli::UsageError{"--pressure: expected hPa from 300 to 1100, got '" + v + "'"};
-         o.pressure = static_cast<float>(hpa);
+         o.coefficient = ParseCoefficientOption(option, v);
      }},
+    {"--pressure", "", true,
+     [](MonitorOptions& o, Value option, Value v) { o.pressure = ParsePressureOption(option, v); }},
     {"--format", "", true,
      [](MonitorOptions& o, Value, Value v) { o.format = cli::ParseOutputFormat(v); }},
     {"--name", "", true, [](MonitorOptions& o, Value, Value v) { o.name = v; }},

@@ -7,6 +7,7 @@
 #include "commandline.h"
 #include "mqttoptions.h"
 #include "listenaddress.h"
+#include "humidityoptions.h"
 #include "speedlist.h"
 
 // The options of `klv7306 monitor`, as its help text describes them.
@@ -39,8 +40,3 @@ struct MonitorOptions {
 
 // Throws cli::UsageError on a wrong argument.
 MonitorOptions ParseMonitorArguments(int argc, char** argv);
-
-// The pressure range the psychrometric formula is meant for, in hPa: from
-// the highest mountain station to the deepest mine.
-inline constexpr double kLowestPressure = 300.0;
-inline constexpr double kHighestPressure = 1100.0;

@@ -1,10 +1,15 @@
 // Draws Tarvik's windows for the manual: the main window over a fixed
 // morning of samples, and the port, channel, humidity and limits dialogs.
+#include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "analysistexts.h"
+#include "chartcursors.h"
 #include "comport.h"
+#include "statisticspane.h"
 #include "windowalarms.h"
 #include "dlglimits.h"
 #include "dlgsetchannel.h"
@@ -47,6 +52,21 @@ void FillMorning(CTarvikDoc& doc, const AcquisitionSettings& settings) {
     }
 }
 
+// The measuring cursors over the same morning and the statistics pane
+// between them.
+bool DrawAnalysis(CMainFrame& frame, const QString& folder, QString* error) {
+    frame.findChild<QAction*>(QString::number(tarvik_command::kCursors))->trigger();
+    frame.Cursors()->Place(30, 70);
+    auto* dock = frame.findChild<QDockWidget*>(QString::number(tarvik_command::kStatisticsPane));
+    dock->show();
+    dock->raise();
+    frame.StatisticsPane()->SetRange(CStatisticsPane::Range::BetweenCursors);
+    const bool saved = SaveWindowPicture(frame, folder, "tarvik-analysis.png", error);
+    frame.Cursors()->SetOn(false);
+    frame.MessagePane()->parentWidget()->raise();
+    return saved;
+}
+
 bool DrawTarvik(const QString& folder, QString* error) {
     ProgramState program;
     SilentNotice notice;
@@ -61,6 +81,7 @@ bool DrawTarvik(const QString& folder, QString* error) {
     frame.MessagePane()->OnDeliveryTick();
     frame.View()->Relayout();
     if (!SaveWindowPicture(frame, folder, "tarvik-main.png", error)) return false;
+    if (!DrawAnalysis(frame, folder, error)) return false;
 
     CDlgSetComPort port(session.IniFile(), ports, notice, &frame);
     if (!SaveWindowPicture(port, folder, "port-dialog.png", error)) return false;

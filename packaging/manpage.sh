@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$include" "$work/include.h2m"
 if [ "$(basename "$program")" = klv7306 ]; then
-    for command in archive monitor convert ports recover; do
+    for command in archive monitor convert ports recover stats; do
         {
             echo "[COMMAND ${command^^}]"
             echo ".nf"

@@ -62,7 +62,8 @@ manual=$share/doc/klv7306/Tarvik.pdf
 check "the manual is a PDF" bash -c "pdfinfo '$manual' | grep -q '^Pages: *[1-9]'"
 chapters=("Установка" "Подключение прибора" "Первое измерение" "График" "Каналы и цвета"
           "Влажность" "Сохранение, открытие, выгрузка" "Журнал измерений"
-          "Чтение архива: Pelmara" "Командная строка: klv7306" "Если что-то не так")
+          "Чтение архива: Pelmara" "Командная строка: klv7306" "Если что-то не так"
+          "Анализ: статистика, курсоры, рисунок")
 text=$(pdftotext "$manual" -)
 for chapter in "${chapters[@]}"; do
     check "the manual's chapter «$chapter»" grep -qF "$chapter" <<<"$text"

@@ -38,9 +38,12 @@ FileResult Save(const std::string& path, const CTarvikDoc& doc, std::uint32_t ma
 // but a regular file (a FIFO, a device), "Ошибка файла". In every failure the store is
 // untouched. On success: time stamps 0..n-1, the stored channels' samples
 // 0..n-1, the sample count n and time stamp n = clock.Now(); nothing else.
-FileResult Open(const std::string& path, CTarvikDoc& doc, const Clock& clock);
+// storedMask, when given, receives the file's channel mask.
+FileResult Open(const std::string& path, CTarvikDoc& doc, const Clock& clock,
+                std::uint32_t* storedMask = nullptr);
 
 // Open() on bytes already in memory (the fuzz target's way in).
-FileResult Load(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc, const Clock& clock);
+FileResult Load(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc, const Clock& clock,
+                std::uint32_t* storedMask = nullptr);
 
 }  // namespace measurement_file

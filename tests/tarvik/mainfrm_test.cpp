@@ -43,6 +43,7 @@
 #include "qtestsupport.h"
 #include "runtimer.h"
 #include "simulator.h"
+#include "analysistexts.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
 #include "testframe.h"
@@ -102,8 +103,9 @@ TEST_F(FrameTest, MenusBarsAndPanesCarryTheirTexts) {
     EXPECT_EQ(frame->windowTitle(), " Tarvik - v3.0 ");
     QStringList menus;
     for (QAction* menu : frame->menuBar()->actions()) menus << menu->text();
-    EXPECT_EQ(menus, (QStringList{Q(text::kMenuFile), Q(text::kMenuView), Q(text::kMenuSettings),
-                                  Q(text::kMenuControl), Q(text::kMenuScale), Q(text::kMenuHelp)}));
+    EXPECT_EQ(menus, (QStringList{Q(text::kMenuFile), Q(text::kMenuEdit), Q(text::kMenuView),
+                                  Q(text::kMenuSettings), Q(text::kMenuControl),
+                                  Q(text::kMenuScale), Q(text::kMenuHelp)}));
     EXPECT_EQ(Command(kFileOpen)->text(), "&Открыть...\tCtrl+O");
     EXPECT_EQ(Command(kFileOpen)->statusTip(), "Открытие файла");
     EXPECT_EQ(Command(kFileOpen)->toolTip(), "Открыть");
@@ -128,7 +130,8 @@ TEST_F(FrameTest, MenusBarsAndPanesCarryTheirTexts) {
     EXPECT_EQ(buttons,
               (std::vector<int>{57603, 32804, 32807, 57601, 32809, 0,     32775, 32776, 0,
                                 32777, 32774, 32780, 32771, 0,     32779, 32791, 32772, 32773,
-                                0,     32778, 0,     32783, 32784, 32785, 0,     32811}));
+                                0,     32778, 0,     32783, 32784, 32785, 0,     32811,
+                                32815}));
     EXPECT_FALSE(Command(kUnassigned)->isEnabled());
     EXPECT_EQ(toolBar->widgetForAction(Command(kReadArchive))->accessibleName(), "Считать архив");
 
@@ -143,15 +146,17 @@ TEST_F(FrameTest, MenusBarsAndPanesCarryTheirTexts) {
 }
 
 TEST_F(FrameTest, PaneListAndCustomizeShowAndHideTheBarsAndPanes) {
-    QMenu* view = frame->menuBar()->actions().at(1)->menu();
+    QMenu* view = frame->menuBar()->actions().at(2)->menu();
     QMenu* panes = view->actions().at(0)->menu();
     ASSERT_NE(panes, nullptr);
     EXPECT_EQ(panes->title(), Q(text::kMenuPanes));
     emit panes->aboutToShow();
     QStringList items;
     for (QAction* item : panes->actions()) items << (item->isSeparator() ? "|" : item->text());
-    EXPECT_EQ(items, (QStringList{Q(text::kStandardToolBar), Q(text::kMessagePane),
-                                  Q(text::kPropertiesPane), "|", Q(text::kCustomize)}));
+    EXPECT_EQ(items,
+              (QStringList{Q(text::kStandardToolBar), Q(text::kMessagePane),
+                           Q(text::kPropertiesPane), Q(text::kStatisticsPane), "|",
+                           Q(text::kCustomize)}));
 
     // "Настройка...": uncheck the message pane and confirm.
     frame->modal = [](QDialog& dialog) {

@@ -1,14 +1,18 @@
+#include <string>
+
 #include "comport.h"
 #include "maker.h"
+#include "rendercommand.h"
 #include "standarddescriptors.h"
 #include "startoptions.h"
 #include "stdoutlineerrors.h"
 #include "tarvikapp.h"
 
 namespace {
-constexpr const char* kUsage =
-    R"(Usage: tarvik [--workdir DIR | --user-workdir] [--open [FILE.kr]] [NAME]
-
+constexpr const char* kUsageLine =
+    "Usage: tarvik [--workdir DIR | --user-workdir] [--open [FILE.kr]] [NAME]\n";
+constexpr const char* kDescription =
+    R"(
 Live measurements of the KLV 7306 thermometer: polls it on a serial port,
 keeps a day of samples, draws the chart, saves .kr files and spreadsheet
 exports, starts the archive reader pelmara.
@@ -21,7 +25,9 @@ exports, starts the archive reader pelmara.
   NAME             the document's name (nothing is loaded)
   --help           this text
   --version        the program's name and version
-
+)";
+constexpr const char* kManual =
+    R"(
 The user manual: "Справка" -> "Руководство пользователя", or Tarvik.pdf in
 /usr/share/doc/klv7306.
 )";
@@ -29,8 +35,12 @@ The user manual: "Справка" -> "Руководство пользоват�
 
 int main(int argc, char** argv) {
     EnsureStandardDescriptors();
+    if (IsRenderRequest(argc, argv)) return RunRenderCommand(argc, argv);
+    const std::string usage =
+        std::string(kUsageLine) + kRenderUsageLine + kDescription + kRenderOptionText + kManual;
     StartOptions options = ParseStartOptions(argc, argv, true);
-    if (const int done = PrepareStart(options, "tarvik", KLV_TARVIK_VERSION, kUsage); done >= 0)
+    if (const int done = PrepareStart(options, "tarvik", KLV_TARVIK_VERSION, usage.c_str());
+        done >= 0)
         return done;
     CComPort ports(PrintLineErrorToStdout);
     CTarvikApp app(options.restCount, options.rest.data());

@@ -83,6 +83,7 @@ CMainFrame::CMainFrame(ProgramState& program, SerialLine& line, Notice* notice, 
     CreateDockingWindows();
     CreateAlarms();
     ConnectCommands();
+    CreateAnalysis();
     RestoreWorkspace();
     journalFolder_ = journal_file::DefaultFolder();
     session_->StartJournal(journalFolder_);
@@ -268,7 +269,7 @@ void CMainFrame::CreateDockingWindows() {
 
 QList<QAction*> CMainFrame::PaneToggles() const {
     return {toolBar_->toggleViewAction(), messageDock_->toggleViewAction(),
-            propertiesDock_->toggleViewAction()};
+            propertiesDock_->toggleViewAction(), statisticsDock_->toggleViewAction()};
 }
 
 void CMainFrame::FillPaneMenu() {

@@ -11,6 +11,9 @@
 #include "serialline.h"
 
 class WindowAlarms;
+class ChartCursors;
+class CStatisticsPane;
+struct PictureRequest;
 class COutputWnd;
 class CPropertiesWnd;
 class CTarvikView;
@@ -51,6 +54,8 @@ public:
     COutputWnd* MessagePane() const { return outputWnd_; }
     WindowAlarms& Alarms() { return *alarms_; }
     CPropertiesWnd* PropertiesPane() const { return propertiesWnd_; }
+    ChartCursors* Cursors() const { return cursors_; }
+    CStatisticsPane* StatisticsPane() const { return statisticsPane_; }
     int Look() const { return look_; }
 
     // The caption as the document/frame pair composes it: "<document> - v3.0 ".
@@ -116,6 +121,9 @@ private slots:
     void OnCurrentTemperature();  // 32783
     void OnCurrentHumidity();     // 32784
     void OnChannelLimits();       // 32812
+    // The chart as a picture (mainfrmanalysis.cpp).
+    void OnSaveChartPicture();  // 32813
+    void OnCopyChart();         // 32814
 
 private:
     // Save: the file, the channels, the writing; true once the file is written.
@@ -143,6 +151,11 @@ private:
     // A current-value window's rows turn red while their quantity is in alarm.
     template <typename Window>
     Window* WithAlarms(Window* window, bool humidity);
+    // The statistics pane, the measuring cursors and the picture commands
+    // (mainfrmanalysis.cpp); before the layout is restored.
+    void CreateAnalysis();
+    // The chart as the window shows it, at `size`.
+    PictureRequest ShownPicture(QSize size) const;
 
     ProgramState& program_;
     SerialLine& line_;
@@ -172,4 +185,7 @@ private:
     QPointer<QWidget> channelSetupWindow_;
     QPointer<QWidget> currentTemperatureWindow_;
     QPointer<QWidget> currentHumidityWindow_;
+    ChartCursors* cursors_ = nullptr;
+    CStatisticsPane* statisticsPane_ = nullptr;
+    QDockWidget* statisticsDock_ = nullptr;
 };

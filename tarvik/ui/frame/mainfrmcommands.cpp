@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "aboutdlg.h"
+#include "chartcursors.h"
 #include "commandtable.h"
 #include "dlgcurrentvalues.h"
 #include "dlgcustomize.h"
@@ -101,6 +102,7 @@ void CMainFrame::OpenMeasurements(const QString& path) {
         notice_.Show(result.message);
         return;
     }
+    cursors_->SetOn(false);  // they stood on the samples of the store before
     view_->OnFileOpened();
 }
 
@@ -159,7 +161,7 @@ void CMainFrame::OnReset() {
 }
 
 void CMainFrame::OnCustomize() {
-    CDlgCustomize dialog({toolBar_, messageDock_, propertiesDock_}, this);
+    CDlgCustomize dialog({toolBar_, messageDock_, propertiesDock_, statisticsDock_}, this);
     RunModal(dialog);
 }
 

@@ -1,0 +1,193 @@
+#include "seriesstatistics.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "storedstamp.h"
+#include "tarvikdoc.h"
+
+// Count, extremes, mean and the sum of squared deviations (merged as Chan,
+// Golub and LeVeque do, which keeps the variance exact where the values are
+// large and close together: a cold room at -20.1 .. -19.9 for a day), and
+// the sum of exp(-dH / RT) for MKT.
+struct SeriesStatistics::Summary {
+    int count = 0;
+    double low = 0;
+    double high = 0;
+    int lowSlot = -1;
+    int highSlot = -1;
+    double mean = 0;
+    double squares = 0;  // sum of (v - mean)^2
+    double arrhenius = 0;
+    bool belowAbsoluteZero = false;
+
+    // The samples first..last of a series, in one pass.
+    static Summary Of(const double* series, int first, int last, bool withMkt) {
+        Summary s;
+        double shift = 0;
+        double sum = 0;
+        double sumSquares = 0;
+        for (int i = first; i <= last; ++i) {
+            const double v = series[i];
+            if (!Counts(v)) continue;
+            if (s.count == 0) {
+                shift = s.low = s.high = v;
+                s.lowSlot = s.highSlot = i;
+            } else if (v < s.low) {
+                s.low = v;
+                s.lowSlot = i;
+            } else if (v > s.high) {
+                s.high = v;
+                s.highSlot = i;
+            }
+            const double d = v - shift;
+            sum += d;
+            sumSquares += d * d;
+            ++s.count;
+            if (!withMkt) continue;
+            const double kelvin = v + kKelvinOffset;
+            if (kelvin > 0)
+                s.arrhenius += std::exp(-kActivationOverGas / kelvin);
+            else
+                s.belowAbsoluteZero = true;
+        }
+        if (s.count > 0) {
+            s.mean = shift + sum / s.count;
+            s.squares = std::max(0.0, sumSquares - sum * sum / s.count);
+        }
+        return s;
+    }
+
+    // Adds the figures of later samples; an extreme keeps its first slot.
+    void Merge(const Summary& later) {
+        if (later.count == 0) return;
+        if (count == 0) {
+            *this = later;
+            return;
+        }
+        if (later.low < low) {
+            low = later.low;
+            lowSlot = later.lowSlot;
+        }
+        if (later.high > high) {
+            high = later.high;
+            highSlot = later.highSlot;
+        }
+        const double n = count + later.count;
+        const double delta = later.mean - mean;
+        squares += later.squares + delta * delta * count * later.count / n;
+        mean += delta * later.count / n;
+        count += later.count;
+        arrhenius += later.arrhenius;
+        belowAbsoluteZero = belowAbsoluteZero || later.belowAbsoluteZero;
+    }
+};
+
+namespace {
+
+// The block's values as bits, four chains of FNV-1a over whole words: any
+// one changed value changes its chain, and the loop runs at memory speed.
+std::uint64_t Fingerprint(const double* values, int count) {
+    constexpr std::uint64_t kPrime = 0x100000001B3ull;
+    std::uint64_t h[4] = {0xCBF29CE484222325ull, 1, 2, 3};
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            h[lane] = (h[lane] ^ std::bit_cast<std::uint64_t>(values[i + lane])) * kPrime;
+    for (; i < count; ++i) h[0] = (h[0] ^ std::bit_cast<std::uint64_t>(values[i])) * kPrime;
+    return h[0] ^ std::rotl(h[1], 16) ^ std::rotl(h[2], 32) ^ std::rotl(h[3], 48);
+}
+
+}  // namespace
+
+struct SeriesStatistics::KeptBlocks {
+    struct Block {
+        std::uint64_t fingerprint = 0;
+        bool known = false;
+        bool withMkt = false;
+        Summary summary;
+    };
+    std::map<const double*, std::vector<Block>> bySeries;
+
+    Block& Of(const double* series, int block) {
+        std::vector<Block>& list = bySeries[series];
+        if (list.empty()) list.resize((CTarvikDoc::kSlots + kBlock - 1) / kBlock);
+        return list[static_cast<std::size_t>(block)];
+    }
+};
+
+SeriesStatistics::SeriesStatistics() : kept_(std::make_unique<KeptBlocks>()) {}
+SeriesStatistics::~SeriesStatistics() = default;
+
+SeriesFigures SeriesStatistics::Of(const double* series, const std::int32_t* stamps,
+                                   SampleSpan span, bool withMkt) {
+    const int first = std::max(span.first, 0);
+    const int last = std::min(span.last, CTarvikDoc::kLastSlot);
+    Summary total;
+    for (int start = first; start <= last;) {
+        const int block = start / kBlock;
+        const int blockEnd = (block + 1) * kBlock - 1;
+        const int end = std::min(last, blockEnd);
+        if (start % kBlock != 0 || end != blockEnd) {
+            total.Merge(Summary::Of(series, start, end, withMkt));
+        } else {
+            KeptBlocks::Block& kept = kept_->Of(series, block);
+            const std::uint64_t fingerprint = Fingerprint(series + start, kBlock);
+            if (!kept.known || kept.fingerprint != fingerprint || kept.withMkt != withMkt) {
+                kept.summary = Summary::Of(series, start, end, withMkt);
+                kept.fingerprint = fingerprint;
+                kept.withMkt = withMkt;
+                kept.known = true;
+            }
+            total.Merge(kept.summary);
+        }
+        start = end + 1;
+    }
+
+    SeriesFigures figures;
+    figures.count = total.count;
+    if (total.count == 0) return figures;
+    figures.min = total.low;
+    figures.max = total.high;
+    figures.minSlot = total.lowSlot;
+    figures.maxSlot = total.highSlot;
+    figures.minTime = stamps[total.lowSlot];
+    figures.maxTime = stamps[total.highSlot];
+    figures.mean = total.mean;
+    if (total.count >= 2) figures.deviation = std::sqrt(total.squares / (total.count - 1));
+    if (withMkt && !total.belowAbsoluteZero && total.arrhenius > 0)
+        figures.mkt = kActivationOverGas / -std::log(total.arrhenius / total.count) - kKelvinOffset;
+    return figures;
+}
+
+const double* SeriesStatistics::SeriesOf(const CTarvikDoc& doc, int channel,
+                                         StatisticsQuantity quantity) {
+    switch (quantity) {
+        case StatisticsQuantity::Humidity:
+            return doc.Humidities(channel);
+        case StatisticsQuantity::Temperature:
+            break;
+    }
+    return doc.Temperatures(channel);
+}
+
+SeriesFigures SeriesStatistics::Of(const CTarvikDoc& doc, int channel, StatisticsQuantity quantity,
+                                   SampleSpan span) {
+    return Of(SeriesOf(doc, channel, quantity), doc.TimeStamps(), span,
+              quantity == StatisticsQuantity::Temperature);
+}
+
+SampleSpan SpanOfTimes(const CTarvikDoc& doc, std::optional<std::int64_t> from,
+                       std::optional<std::int64_t> to) {
+    const std::int32_t* stamps = doc.TimeStamps();
+    const int n = doc.SampleCount();
+    const auto seconds = [&](int i) { return static_cast<std::int64_t>(StampTime(stamps[i])); };
+    int first = 0;
+    while (first < n && from && seconds(first) < *from) ++first;
+    int last = n - 1;
+    while (last >= first && to && seconds(last) > *to) --last;
+    return {first, last};
+}
