@@ -64,7 +64,7 @@ CMainFrame::CMainFrame(ProgramState& program, SerialLine& line, Notice* notice, 
                      ? nullptr
                      : std::make_unique<MessageBoxNotice>(this, Text(tarvik_text::kTitle))),
       notice_(notice != nullptr ? *notice : *ownNotice_),
-      session_(std::make_unique<MeasurementSession>(program, line, notice_, clock)),
+      session_(std::make_unique<TimedSession>(program, line, notice_, clock)),
       look_(WorkspaceSettings().value(kLookKey, kDefaultLook).toInt()) {
     Q_INIT_RESOURCE(tarvik);  // the icons live in a static library
     visual_style::Apply(look_);

@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <memory>
 
-#include "measurementsession.h"
 #include "programstate.h"
 #include "serialline.h"
+#include "timedsession.h"
 
 class WindowAlarms;
 class COutputWnd;
@@ -46,7 +46,7 @@ public:
     ~CMainFrame() override;  // writes the channel colours to Color.ini
 
     QAction* Command(int number) const { return commands_.value(number); }
-    MeasurementSession& Session() { return *session_; }
+    TimedSession& Session() { return *session_; }
     CTarvikView* View() const { return view_; }
     COutputWnd* MessagePane() const { return outputWnd_; }
     WindowAlarms& Alarms() { return *alarms_; }
@@ -148,7 +148,7 @@ private:
     SerialLine& line_;
     std::unique_ptr<Notice> ownNotice_;
     Notice& notice_;
-    std::unique_ptr<MeasurementSession> session_;
+    std::unique_ptr<TimedSession> session_;
     CTarvikView* view_ = nullptr;
     WindowAlarms* alarms_ = nullptr;
     QHash<int, QAction*> commands_;
