@@ -85,7 +85,8 @@ FileResult Save(const std::string& path, const CTarvikDoc& doc, std::uint32_t ma
     return ReplaceFileAtomically(path, bytes.data(), bytes.size());
 }
 
-FileResult Load(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc, const Clock& clock) {
+FileResult Load(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc, const Clock& clock,
+                std::uint32_t* storedMask) {
     if (size < sizeof kMagic || bytes[0] != kMagic[0] || bytes[1] != kMagic[1]) return FileError();
     std::uint32_t mask = 0;
     if (size < kCountAt) return FileError();
@@ -103,16 +104,22 @@ FileResult Load(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc, co
     FromLittleEndian(doc.TimeStamps(), bytes + kHeaderSize, count);
     const std::uint8_t* in = bytes + kHeaderSize + kValueSize * count;  // past the filler
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
-        if (!(mask & (1u << k))) continue;
+        if (!(mask & (1u << k))) {
+            std::fill_n(doc.Temperatures(k), count, CTarvikDoc::kNoValue);
+            std::fill_n(doc.Humidities(k), count, CTarvikDoc::kNoValue);
+            continue;
+        }
         FromLittleEndian(doc.Temperatures(k), in, count);
         in += kValueSize * count;
     }
     doc.SetSampleCount(n);
     doc.SetTimeStamp(n, static_cast<std::int32_t>(clock.Now()));
+    if (storedMask) *storedMask = mask;
     return FileResult::Success();
 }
 
-FileResult Open(const std::string& path, CTarvikDoc& doc, const Clock& clock) {
+FileResult Open(const std::string& path, CTarvikDoc& doc, const Clock& clock,
+                std::uint32_t* storedMask) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return FileResult::Failure(tarvik_text::kFileOpenError);
     // Without waiting, and only a regular file: a FIFO would block the open
@@ -139,7 +146,7 @@ FileResult Open(const std::string& path, CTarvikDoc& doc, const Clock& clock) {
         received += static_cast<std::size_t>(got);
     }
     close(fd);
-    return Load(bytes.data(), received, doc, clock);
+    return Load(bytes.data(), received, doc, clock, storedMask);
 }
 
 }  // namespace measurement_file

@@ -120,6 +120,16 @@ private slots:
 private:
     // Save: the file, the channels, the writing; true once the file is written.
     bool SaveMeasurements();
+    // Whether unsaved samples may be replaced (closing, "Открыть", "Сброс"):
+    // true without any, else question asked: "Да" saves them first (a
+    // cancelled or failed save keeps them), "Нет" lets them go, "Отмена" keeps them.
+    bool AgreeToReplace(const char* question);
+    // After a file was opened: when none of its channels is shown, they are
+    // shown, and the message pane says which they are.
+    void ShowChannelsOfFile(std::uint32_t storedMask);
+    // Keeps the shown channels, the polling period, the Y range and the
+    // humidity parameters in force for the next start.
+    void KeepSettings();
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
