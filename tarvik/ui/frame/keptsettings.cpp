@@ -1,5 +1,6 @@
 #include "keptsettings.h"
 
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -32,6 +33,14 @@ std::optional<int> WholeNumber(const QSettings& settings, const char* key) {
     return value;
 }
 
+// The shortest text that reads back as the same single-precision value
+// ("0.65", not the double nearest to it).
+QString Shortest(float value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return QString::fromLatin1(text, static_cast<qsizetype>(end - text));
+}
+
 }  // namespace
 
 void ReadHumidity(const QSettings& settings, HumidityParameters& humidity) {
@@ -49,8 +58,8 @@ void ReadHumidity(const QSettings& settings, HumidityParameters& humidity) {
 
 void WriteHumidity(QSettings& settings, const HumidityParameters& humidity) {
     settings.setValue(kWetChannel, humidity.wetChannel + 1);
-    settings.setValue(kCoefficient, humidity.coefficient);
-    settings.setValue(kPressure, humidity.pressure);
+    settings.setValue(kCoefficient, Shortest(humidity.coefficient));
+    settings.setValue(kPressure, Shortest(humidity.pressure));
 }
 
 void Read(const QSettings& settings, ProgramState& program, AcquisitionSettings& acquisition,
