@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <iostream>
 #include <optional>
 
@@ -17,7 +18,8 @@ Tarvik in ~/.local/state/klv7306/) into the usual files: the store as the
 journal's valid records leave it, all ten channels in the measurement file.
 Damaged records (a write cut short by the crash) are dropped and counted,
 and leave no row; a damaged header does not hide the records behind it. The
-journal itself is left as it is.
+journal itself is left as it is. The humidity parameters of the run (wet
+channel, coefficient, pressure), when the journal recorded them, are named.
 
   --kr FILE       write a measurement file (.kr)
   --csv FILE      write the spreadsheet export
@@ -59,6 +61,16 @@ RecoverOptions ParseRecoverArguments(int argc, char** argv) {
     return o;
 }
 
+// The run's humidity parameters, to set them again where the files are read.
+std::string HumidityText(const HumidityParameters& humidity) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "humidity of the run: wet channel %d, coefficient %.3f, pressure %.1f hPa",
+                  humidity.wetChannel + 1, static_cast<double>(humidity.coefficient),
+                  static_cast<double>(humidity.pressure));
+    return text;
+}
+
 bool Report(const std::string& path, const FileResult& result) {
     if (!result.ok) std::cerr << cli::FileFailureText(path, result) << '\n';
     return result.ok;
@@ -81,7 +93,7 @@ int RunRecoverCommand(int argc, char** argv) {
         return cli::kExitFailure;
     }
     CTarvikDoc doc;
-    // Its files hold temperatures only: no humidities to compute.
+    // The humidities come with the parameters the journal recorded, if any.
     const std::optional<journal_format::Summary> restored =
         journal->RestoreInto(doc, nullptr, &error);
     if (!restored) {
@@ -92,6 +104,7 @@ int RunRecoverCommand(int argc, char** argv) {
     std::cerr << o.journal << ": " << summary.samples << " samples";
     if (summary.dropped > 0) std::cerr << ", " << summary.dropped << " damaged records dropped";
     if (summary.headerDamaged) std::cerr << ", its header damaged (records read by their own sums)";
+    if (summary.humidity) std::cerr << ", " << HumidityText(*summary.humidity);
     std::cerr << '\n';
 
     bool ok = true;

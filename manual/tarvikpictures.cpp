@@ -17,12 +17,12 @@
 #include "dlgsetparametrrh.h"
 #include "graphstate.h"
 #include "mainfrm.h"
-#include "measurementsession.h"
 #include "outputwnd.h"
 #include "picturesupport.h"
 #include "programstate.h"
 #include "tarvikdoc.h"
 #include "tarvikview.h"
+#include "timedsession.h"
 #include "tools.h"
 
 namespace {
@@ -73,7 +73,7 @@ bool DrawTarvik(const QString& folder, QString* error) {
     CComPort ports;  // no picture opens a port
     CMainFrame frame(program, ports, &notice);
     frame.resize(1100, 720);
-    MeasurementSession& session = frame.Session();
+    TimedSession& session = frame.Session();
     FillMorning(session.Doc(), session.Settings());
     session.Graph().yMax = 30.0;  // as a user sets «Парметры координат» for a room
     session.Graph().yMin = 10.0;

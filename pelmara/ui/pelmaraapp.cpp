@@ -6,11 +6,14 @@
 #include "messageboxnotice.h"
 #include "pelmaradlg.h"
 #include "pelmaratexts.h"
+#include "programsettings.h"
 #include "qttranslations.h"
 
 CPelmaraApp::CPelmaraApp(int& argc, char** argv) : QApplication(argc, argv) {
-    setOrganizationName(QStringLiteral("klv7306"));  // the last folder of the file dialog
+    // The last folder of the file dialog, in ~/.config/klv7306/Pelmara.conf.
+    setOrganizationName(QString::fromUtf8(program_settings::kOrganization));
     setApplicationName(QString::fromUtf8(pelmara_text::kTitle));
+    program_settings::TakeOverOldFile(applicationName());
     setDesktopFileName(QStringLiteral("org.klv7306.Pelmara"));
     setApplicationVersion(QStringLiteral(KLV_PELMARA_VERSION));
     setWindowIcon(QIcon(QStringLiteral(":/pelmara.svg")));

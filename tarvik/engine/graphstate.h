@@ -4,8 +4,9 @@
 #include <string>
 
 // Everything the time chart needs besides the samples: the scale the user
-// sets, the view's modes and the crosshair read-out. Every program start
-// begins with these values; a reset or an opened file keeps the scale.
+// sets, the view's modes and the crosshair read-out. A program starts with
+// these values (the window then with the Y range it kept); a reset or an
+// opened file keeps the scale.
 struct GraphState {
     struct Extent {
         std::int32_t width = 0;

@@ -104,13 +104,17 @@ FileResult Load(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc, co
     FromLittleEndian(doc.TimeStamps(), bytes + kHeaderSize, count);
     const std::uint8_t* in = bytes + kHeaderSize + kValueSize * count;  // past the filler
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
-        if (!(mask & (1u << k))) continue;
+        if (!(mask & (1u << k))) {
+            std::fill_n(doc.Temperatures(k), count, CTarvikDoc::kNoValue);
+            std::fill_n(doc.Humidities(k), count, CTarvikDoc::kNoValue);
+            continue;
+        }
         FromLittleEndian(doc.Temperatures(k), in, count);
         in += kValueSize * count;
     }
     doc.SetSampleCount(n);
     doc.SetTimeStamp(n, static_cast<std::int32_t>(clock.Now()));
-    if (storedMask != nullptr) *storedMask = mask;
+    if (storedMask) *storedMask = mask;
     return FileResult::Success();
 }
 

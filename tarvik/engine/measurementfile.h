@@ -37,8 +37,10 @@ FileResult Save(const std::string& path, const CTarvikDoc& doc, std::uint32_t ma
 // bad header, a file shorter than its header announces, or anything else
 // but a regular file (a FIFO, a device), "Ошибка файла". In every failure the store is
 // untouched. On success: time stamps 0..n-1, the stored channels' samples
-// 0..n-1, the sample count n and time stamp n = clock.Now(); nothing else.
-// storedMask, when given, receives the file's channel mask.
+// 0..n-1, the sample count n and time stamp n = clock.Now(); samples 0..n-1
+// of the channels the file does not store, temperature and humidity, have
+// no value (they never show another file's readings); nothing else. The
+// file's channel mask goes to storedMask, if given.
 FileResult Open(const std::string& path, CTarvikDoc& doc, const Clock& clock,
                 std::uint32_t* storedMask = nullptr);
 

@@ -14,8 +14,13 @@ MeasuringSession::MeasuringSession(ProgramState& program, SerialLine& line, Noti
     run_.onSampleStored = [this](int slot) { OnSampleStored(slot); };
 }
 
+void MeasuringSession::RecordHumidity() {
+    journal_.RecordHumidity(settings_);
+}
+
 void MeasuringSession::OnSampleStored(int slot) {
     if (placeSample) slot = placeSample(slot);
+    RecordHumidity();  // whoever changed them last, the sample was computed with these
     journal_.AppendSample(doc_, slot, readings_.presentMask);
     if (onSampleStored) onSampleStored(slot);
     for (SampleObserver* observer : observers_) observer->SampleStored(slot);
@@ -59,6 +64,7 @@ void MeasuringSession::Stop() {
 
 void MeasuringSession::Reset() {
     run_.Reset();
+    RecordHumidity();
     journal_.RecordReset();
     if (onReset) onReset();
     for (SampleObserver* observer : observers_) observer->StoreReset();
@@ -77,9 +83,11 @@ bool MeasuringSession::Tick() {
     return run_.Running();
 }
 
-FileResult MeasuringSession::Open(const std::string& path) {
-    FileResult result = measurement_file::Open(path, doc_, clock_);
-    if (result.ok) journal_.RecordContent(doc_);
+FileResult MeasuringSession::Open(const std::string& path, std::uint32_t* storedMask) {
+    FileResult result = measurement_file::Open(path, doc_, clock_, storedMask);
+    // Opened and not changed is saved: the journal starts again, with this
+    // content, at the next change.
+    if (result.ok) journal_.MarkSaved();
     return result;
 }
 
@@ -96,6 +104,9 @@ FileResult MeasuringSession::Export(const std::string& path) {
 std::optional<journal_format::Summary> MeasuringSession::Restore(const UnfinishedJournal& found,
                                                                  std::string* error) {
     std::optional<journal_format::Summary> restored = found.RestoreInto(doc_, &settings_, error);
-    if (restored) journal_.RecordContent(doc_);  // unsaved, and in this program's journal now
+    if (!restored) return restored;
+    if (restored->humidity) static_cast<HumidityParameters&>(settings_) = *restored->humidity;
+    RecordHumidity();
+    journal_.RecordContent(doc_);  // unsaved, and in this program's journal now
     return restored;
 }

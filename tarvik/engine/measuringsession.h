@@ -29,8 +29,11 @@ class UnfinishedJournal;
 //   Stop                -> pushed to the disk
 //   Reset               -> recorded, then onReset and the observers
 //   every tick          -> the observers, after the run's step
-//   Open, Restore       -> the store's whole content recorded
-//   a successful Save   -> marked saved
+//   Restore             -> the store's whole content recorded
+//   Open, a successful  -> marked saved: the store holds what a file holds
+//   Save
+//   the humidity        -> recorded when they change (RecordHumidity), and
+//   parameters             checked with each of the above
 class MeasuringSession {
 public:
     // program, line, notice and clock outlive the session; notice gets the
@@ -69,15 +72,21 @@ public:
     void Reset();
     // One 250 ms step of the run and of the journal's pushes; Running() after it.
     bool Tick();
+    // The humidity parameters of Settings() have changed: the journal
+    // records them now, so a restore computes with them.
+    void RecordHumidity();
 
     // The store's files. Open and Save leave the journal knowing what the
-    // store holds; a failure's message is for the user's box.
-    FileResult Open(const std::string& path);
+    // store holds; a failure's message is for the user's box. Open gives
+    // the channels the file stores in storedMask, if asked.
+    FileResult Open(const std::string& path, std::uint32_t* storedMask = nullptr);
     FileResult Save(const std::string& path, std::uint32_t channelMask);
     FileResult Export(const std::string& path);
-    // An earlier program's journal into the store (with the humidities of
-    // the current settings); nullopt with the reason, the store then as
-    // RestoreInto leaves it and found kept for another try.
+    // An earlier program's journal into the store, with the humidity
+    // parameters it recorded (they are the settings' from then on) or, in
+    // a journal without them, those of the settings; nullopt with the
+    // reason, the store then as RestoreInto leaves it and found kept for
+    // another try.
     std::optional<journal_format::Summary> Restore(const UnfinishedJournal& found,
                                                    std::string* error);
 

@@ -2,7 +2,7 @@
 
 #include "tools.h"
 
-void ComputeStoredHumidities(CTarvikDoc& doc, const AcquisitionSettings& settings, int first,
+void ComputeStoredHumidities(CTarvikDoc& doc, const HumidityParameters& settings, int first,
                              int last) {
     const int wet = settings.wetChannel;
     if (wet < 0 || wet >= CTarvikDoc::kChannels) return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "acquisitionsettings.h"
+#include "humidityparameters.h"
 #include "tarvikdoc.h"
 
 // Computes the humidities of the stored samples in slots first..last-1 from
@@ -10,5 +10,5 @@
 // (NaN where that slot has no wet reading); a channel without a reading has
 // no humidity. For samples that come back without their humidities (a
 // restored journal).
-void ComputeStoredHumidities(CTarvikDoc& doc, const AcquisitionSettings& settings, int first,
+void ComputeStoredHumidities(CTarvikDoc& doc, const HumidityParameters& settings, int first,
                              int last);

@@ -27,11 +27,9 @@ inline constexpr const char* kExportColumns =
     "Канал 9;Канал 10;";
 
 // The main window.
-inline constexpr const char* kTitle = "Tarvik";            // message boxes, settings key
+inline constexpr const char* kTitle = "Tarvik";            // message boxes, settings file
 inline constexpr const char* kFrameTitle = "v3.0 ";        // the caption's frame part
 inline constexpr const char* kDefaultDocName = " Tarvik";  // the caption's document part
-inline constexpr const char* kSettingsOrganization =
-    "Локальные приложения, созданные с помощью мастера приложений";
 inline constexpr const char* kReady = "Готово";
 inline constexpr const char* kCapsLock = "CAP";
 inline constexpr const char* kNumLock = "NUM";
@@ -104,6 +102,17 @@ inline constexpr const char* kWorkFolderProblem = " В рабочую папку
 inline constexpr const char* kJournalOff = " Журнал измерений не ведётся: ";
 inline constexpr const char* kJournalInUse = "журнал используется другой запущенной программой";
 inline constexpr const char* kSaveBeforeExit = "Сохранить измерения перед выходом?";
+// The same question before "Открыть" and "Сброс" replace unsaved samples.
+inline constexpr const char* kSaveBeforeOpen = "Сохранить измерения перед открытием файла?";
+inline constexpr const char* kSaveBeforeReset = "Сохранить измерения перед сбросом?";
+// A restored session brings its humidity parameters when they differ from
+// those in force: wet channel number, coefficient, pressure.
+inline constexpr const char* kHumidityRestored =
+    " Параметры влажности восстановленного сеанса: влажный канал Канал%d, коэффициент %.3f, "
+    "давление %.3f";
+// An opened file none of whose channels was shown: its channels, now shown.
+inline constexpr const char* kFileChannelsShown =
+    " В файле нет ни одного показанного канала; показаны его каналы: ";
 
 }  // namespace tarvik_text
 

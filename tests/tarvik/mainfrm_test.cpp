@@ -189,7 +189,8 @@ TEST_F(FrameTest, StartReadsStopWhileARunGoesOn) {
     TickToNextSample();
     EXPECT_EQ(frame->Session().Doc().SampleCount(), 2);
 
-    Trigger(kReset);  // the run goes on into slot 0
+    frame->answers = {QMessageBox::No};  // the samples are not saved first
+    Trigger(kReset);                     // the run goes on into slot 0
     EXPECT_EQ(frame->Session().Doc().SampleCount(), 0);
     EXPECT_TRUE(frame->Session().Running());
 

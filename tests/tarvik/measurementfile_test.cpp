@@ -84,16 +84,21 @@ TEST_F(MeasurementFileTest, ChosenChannelsAreWrittenInAscendingOrder) {
         EXPECT_EQ(At<double>(bytes, 58 + 8 * i), doc.Temperatures(2)[i]);
     }
 
-    // Opening loads the stored channels only; the others keep their readings.
+    // Opening loads the stored channels; the others have no value for the
+    // file's samples, never an earlier file's readings.
     CTarvikDoc loaded;
     Fill(loaded, 5, -40.0);
-    ASSERT_TRUE(measurement_file::Open(path, loaded, clock).ok);
+    loaded.Humidities(1)[1] = 55.0;
+    std::uint32_t stored = 0;
+    ASSERT_TRUE(measurement_file::Open(path, loaded, clock, &stored).ok);
+    EXPECT_EQ(stored, 0x005u);
     EXPECT_EQ(loaded.SampleCount(), 3);
     EXPECT_EQ(loaded.TimeStamps()[2], doc.TimeStamps()[2]);
     EXPECT_EQ(loaded.TimeStamps()[3], kNow);
     EXPECT_EQ(loaded.Temperatures(2)[1], doc.Temperatures(2)[1]);
-    EXPECT_EQ(loaded.Temperatures(1)[1], -40.0 + 1 + 1 / 8.0);
-    EXPECT_EQ(loaded.Temperatures(0)[4], -40.0 + 4 / 8.0);
+    EXPECT_EQ(loaded.Temperatures(1)[1], CTarvikDoc::kNoValue);
+    EXPECT_EQ(loaded.Humidities(1)[1], CTarvikDoc::kNoValue);
+    EXPECT_EQ(loaded.Temperatures(0)[4], -40.0 + 4 / 8.0);  // past the file's samples
 }
 
 TEST_F(MeasurementFileTest, FullStoreRoundTrips) {

@@ -183,7 +183,7 @@ TEST_F(MeasuringSessionTest, TheEndOfARunPushesTheJournalAtOnce) {
     }
 }
 
-TEST_F(MeasuringSessionTest, ASavedStoreLeavesNoJournalAndAnOpenedOneIsJournalled) {
+TEST_F(MeasuringSessionTest, ASavedOrOpenedStoreLeavesNoJournalUntilItChanges) {
     ASSERT_TRUE(session->Start());
     StoreSamples(2);
     session->Stop();
@@ -202,10 +202,15 @@ TEST_F(MeasuringSessionTest, ASavedStoreLeavesNoJournalAndAnOpenedOneIsJournalle
     const FileResult opened = session->Open(file);
     ASSERT_TRUE(opened.ok) << opened.message;
     EXPECT_EQ(session->Doc().SampleCount(), 2);
+    EXPECT_FALSE(session->Journal().HasUnsavedSamples());  // what a file holds is saved
+    EXPECT_FALSE(std::filesystem::exists(journalPath));
+    // The next sample starts the journal again, with the opened samples.
+    ASSERT_TRUE(session->Start());
+    StoreSamples(1);
     EXPECT_TRUE(session->Journal().HasUnsavedSamples());
     const auto restored = RestoreInFreshSession();
     ASSERT_TRUE(restored);
-    EXPECT_EQ(restored->samples, 2);
+    EXPECT_EQ(restored->samples, 3);
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ bool CaptureJournal::StartFile(const std::string& path, std::string* error) {
         std::lock_guard lock(mutex_);
         fd_ = fd;
     }
+    humidityWritten_ = false;
+    storeRecorded_ = false;
     lastPush_ = clock_.Now();
     if (!pusher_.joinable()) pusher_ = std::thread(&CaptureJournal::PushLoop, this);
     return true;
@@ -77,6 +79,7 @@ void CaptureJournal::AppendSample(const CTarvikDoc& doc, int slot, std::uint16_t
     modified_ = true;
     samples_ = slot + 1;
     if (!Ready()) return;
+    WriteHumidityIfDue();
     if (needsContent_) WriteContent(doc);  // the store as it stood at the save
     Record record;
     record.kind = RecordKind::Sample;
@@ -94,6 +97,7 @@ void CaptureJournal::AppendSample(const CTarvikDoc& doc, int slot, std::uint16_t
 void CaptureJournal::RecordReset() {
     samples_ = 0;
     if (!Ready()) return;
+    WriteHumidityIfDue();
     needsContent_ = false;  // nothing before a reset matters any more
     Record record;
     record.kind = RecordKind::Reset;
@@ -107,8 +111,32 @@ void CaptureJournal::RecordContent(const CTarvikDoc& doc) {
     modified_ = true;
     samples_ = doc.SampleCount();
     if (!Ready()) return;
+    WriteHumidityIfDue();
     WriteContent(doc);
     Flush();  // a whole store is worth the wait; this is no tick
+}
+
+void CaptureJournal::RecordHumidity(const HumidityParameters& humidity) {
+    if (humidity_ == humidity) return;
+    humidity_ = humidity;
+    humidityWritten_ = false;
+    if (fd_ >= 0 && storeRecorded_) {
+        WriteHumidityIfDue();
+        PushIfDue();
+    }
+}
+
+void CaptureJournal::WriteHumidityIfDue() {
+    storeRecorded_ = true;  // a record of the store follows
+    if (!humidity_ || humidityWritten_) return;
+    humidityWritten_ = true;
+    Record record;
+    record.kind = RecordKind::Humidity;
+    record.presentMask = static_cast<std::uint16_t>(kAllChannelsMask);
+    record.humidity = *humidity_;
+    std::uint8_t bytes[journal_format::kRecordSize];
+    journal_format::EncodeRecord(record, bytes);
+    Write(bytes, sizeof bytes);
 }
 
 void CaptureJournal::WriteContent(const CTarvikDoc& doc) {
@@ -135,6 +163,7 @@ void CaptureJournal::WriteContent(const CTarvikDoc& doc) {
 }
 
 void CaptureJournal::Write(const std::uint8_t* bytes, std::size_t size) {
+    if (fd_ < 0) return;  // an earlier write of this change failed: its reason stays
     const int failed = WriteAll(fd_, bytes, size);
     if (failed == 0) {
         unpushed_ = true;

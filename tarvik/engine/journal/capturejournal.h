@@ -3,10 +3,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "clock.h"
+#include "humidityparameters.h"
 #include "tarvikdoc.h"
 
 // The capture journal of one running program: every change of the sample
@@ -19,9 +21,11 @@
 //   every tick          -> PushIfDue()
 //   Stop                -> Flush()
 //   Reset               -> RecordReset()
-//   a .kr file opened,  -> RecordContent(doc)
-//   a journal restored
-//   a successful Save   -> MarkSaved()
+//   a journal restored  -> RecordContent(doc)
+//   a .kr file opened,  -> MarkSaved(): what a file holds is saved
+//   a successful Save
+//   each of the above   -> RecordHumidity(settings) first (a change only
+//                          is written)
 //   closing             -> HasUnsavedSamples() decides whether to ask;
 //                          the destructor is the clean end and deletes the file
 //
@@ -55,6 +59,10 @@ public:
     // The store's whole content was replaced (a file opened, a journal
     // restored): its count and every slot below it, all ten channels.
     void RecordContent(const CTarvikDoc& doc);
+    // The humidity parameters in force. Written when they change and at the
+    // start of every file, before the first record of the store: a file
+    // never holds them alone.
+    void RecordHumidity(const HumidityParameters& humidity);
 
     // Starts a push when one is due by the clock; cheap, call it every tick.
     void PushIfDue();
@@ -81,6 +89,7 @@ private:
     bool Ready();  // a file to write to, created again after a save
     void Write(const std::uint8_t* bytes, std::size_t size);
     void WriteContent(const CTarvikDoc& doc);
+    void WriteHumidityIfDue();  // before a record of the store
     void CloseFile(bool remove);
     void PushLoop();
     void WaitIdle(std::unique_lock<std::mutex>& lock);
@@ -90,6 +99,9 @@ private:
     std::string error_;
     int fd_ = -1;
     bool needsContent_ = false;  // after a save: the next file begins with the store
+    std::optional<HumidityParameters> humidity_;
+    bool humidityWritten_ = false;  // humidity_ is in the file
+    bool storeRecorded_ = false;    // the file holds a record of the store
     bool keep_ = false;
     bool modified_ = false;
     int samples_ = 0;

@@ -14,6 +14,21 @@ namespace {
 constexpr std::uint8_t kMagic[4] = {'K', 'L', 'V', 'J'};
 constexpr std::size_t kHeaderSumAt = 12;
 constexpr std::size_t kRecordSumAt = kRecordSize - 4;
+constexpr std::size_t kPayloadAt = 12;  // temperatures, or the humidity parameters
+
+void PutHumidity(const HumidityParameters& humidity, std::uint8_t* out) {
+    PutLittle(out + kPayloadAt, static_cast<std::uint32_t>(humidity.wetChannel));
+    PutLittle(out + kPayloadAt + 4, std::bit_cast<std::uint32_t>(humidity.coefficient));
+    PutLittle(out + kPayloadAt + 8, std::bit_cast<std::uint32_t>(humidity.pressure));
+}
+
+HumidityParameters GetHumidity(const std::uint8_t* in) {
+    HumidityParameters humidity;
+    humidity.wetChannel = static_cast<std::int32_t>(GetLittle<std::uint32_t>(in + kPayloadAt));
+    humidity.coefficient = std::bit_cast<float>(GetLittle<std::uint32_t>(in + kPayloadAt + 4));
+    humidity.pressure = std::bit_cast<float>(GetLittle<std::uint32_t>(in + kPayloadAt + 8));
+    return humidity;
+}
 
 }  // namespace
 
@@ -56,13 +71,12 @@ bool OfThisFormat(const std::uint8_t* header) {
 }
 
 void ReadTemperatures(const std::uint8_t* in, CTarvikDoc::ChannelValues& out) {
-    constexpr std::size_t kAt = 12;
     if constexpr (std::endian::native == std::endian::little &&
                   std::is_same_v<CTarvikDoc::ChannelValues::value_type, double>) {
-        std::memcpy(out.data(), in + kAt, sizeof out);
+        std::memcpy(out.data(), in + kPayloadAt, sizeof out);
     } else {
         for (std::size_t k = 0; k < out.size(); ++k)
-            out[k] = std::bit_cast<double>(GetLittle<std::uint64_t>(in + kAt + 8 * k));
+            out[k] = std::bit_cast<double>(GetLittle<std::uint64_t>(in + kPayloadAt + 8 * k));
     }
 }
 
@@ -70,12 +84,16 @@ bool DecodeInto(const std::uint8_t* in, bool values, bool checkSum, Record& reco
     if (checkSum && GetLittle<std::uint32_t>(in + kRecordSumAt) != Checksum(in, kRecordSumAt))
         return false;
     if (in[0] < static_cast<std::uint8_t>(RecordKind::Sample) ||
-        in[0] > static_cast<std::uint8_t>(RecordKind::ContentSlot))
+        in[0] > static_cast<std::uint8_t>(RecordKind::Humidity))
         return false;
     record.kind = static_cast<RecordKind>(in[0]);
     record.presentMask = GetLittle<std::uint16_t>(in + 2);
     record.slot = static_cast<std::int32_t>(GetLittle<std::uint32_t>(in + 4));
     record.stamp = static_cast<std::int32_t>(GetLittle<std::uint32_t>(in + 8));
+    if (record.kind == RecordKind::Humidity) {
+        record.humidity = GetHumidity(in);
+        return record.humidity.Usable();
+    }
     if (values) ReadTemperatures(in, record.temperatures);
     return true;
 }
@@ -95,8 +113,14 @@ void EncodeRecord(const Record& record, std::uint8_t* out) {
     PutLittle(out + 2, record.presentMask);
     PutLittle(out + 4, static_cast<std::uint32_t>(record.slot));
     PutLittle(out + 8, static_cast<std::uint32_t>(record.stamp));
-    for (std::size_t k = 0; k < record.temperatures.size(); ++k)
-        PutLittle(out + 12 + 8 * k, std::bit_cast<std::uint64_t>(record.temperatures[k]));
+    if (record.kind == RecordKind::Humidity) {
+        std::fill(out + kPayloadAt, out + kRecordSumAt, std::uint8_t{0});
+        PutHumidity(record.humidity, out);
+    } else {
+        for (std::size_t k = 0; k < record.temperatures.size(); ++k)
+            PutLittle(out + kPayloadAt + 8 * k,
+                      std::bit_cast<std::uint64_t>(record.temperatures[k]));
+    }
     PutLittle(out + kRecordSumAt, Checksum(out, kRecordSumAt));
 }
 

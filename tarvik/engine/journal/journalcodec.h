@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "humidityparameters.h"
 #include "tarvikdoc.h"
 
 // The capture journal's bytes. Little-endian throughout.
@@ -24,6 +25,15 @@
 //   8   i32  time stamp of that slot (Content: the stamp at the count)
 //   12  10 x f64  temperatures, channel 1 first
 //   92  u32  CRC-32C of bytes 0..91
+// except the Humidity record, whose bytes 12..91 hold the humidity
+// parameters in force from there on (the last one counts):
+//   12  i32  wet channel index 0..9
+//   16  f32  psychrometric coefficient
+//   20  f32  atmospheric pressure, hPa
+//   24  68 bytes, zero: room for later parameters, each of which must read
+//       as its default from zero bytes (older journals have them zero)
+// A journal without a Humidity record (written before there was one) is
+// restored with the parameters in force where it is read.
 // A record whose sum does not match (a torn last write, a damaged sector) is
 // dropped on its own; the records around it still count, and the slot it
 // would have filled leaves no sample behind (the later ones move up). A
@@ -42,6 +52,7 @@ enum class RecordKind : std::uint8_t {
     Reset = 2,        // the store was cleared
     Content = 3,      // the store's content is replaced: its new sample count
     ContentSlot = 4,  // one slot of the replaced content, all ten channels
+    Humidity = 5,     // the humidity parameters in force; the store is not touched
 };
 
 struct Record {
@@ -50,12 +61,14 @@ struct Record {
     std::int32_t slot = 0;
     std::int32_t stamp = 0;
     CTarvikDoc::ChannelValues temperatures{};
+    HumidityParameters humidity;  // Humidity only
 };
 
 std::array<std::uint8_t, kHeaderSize> EncodeHeader();
 // Writes kRecordSize bytes at out.
 void EncodeRecord(const Record& record, std::uint8_t* out);
-// The record in kRecordSize bytes; nothing when its sum or kind is wrong.
+// The record in kRecordSize bytes; nothing when its sum or kind is wrong,
+// or when a Humidity record's parameters are not usable.
 std::optional<Record> DecodeRecord(const std::uint8_t* in);
 // CRC-32C, the sum of the header and of each record.
 std::uint32_t Checksum(const std::uint8_t* bytes, std::size_t size);
@@ -73,7 +86,8 @@ bool OfThisFormat(const std::uint8_t* header);
 void AddFailedSums(const std::uint8_t* records, std::size_t count, std::size_t first,
                    std::vector<std::size_t>& failed);
 // The record in kRecordSize bytes, its temperatures only when values is
-// set; false when its sum (unless known good) or kind is wrong.
+// set (a Humidity record's parameters always); false when its sum (unless
+// known good) or kind is wrong, or its humidity parameters are not usable.
 bool DecodeInto(const std::uint8_t* in, bool values, bool checkSum, Record& record);
 // The ten temperatures of the record at in.
 void ReadTemperatures(const std::uint8_t* in, CTarvikDoc::ChannelValues& out);

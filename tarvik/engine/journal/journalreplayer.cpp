@@ -223,6 +223,8 @@ bool Apply(const Record& r, const std::uint8_t* bytes, Store& store) {
             store.StoreTemperatures(r.slot, kAllChannels, bytes);
             store.SetTimeStamp(r.slot, r.stamp);
             return true;
+        case RecordKind::Humidity:
+            return true;  // the summary's, not the store's
     }
     return false;
 }
@@ -325,6 +327,7 @@ private:
                 ++summary_.dropped;
             } else if (Apply(record_, bytes, store_)) {
                 ++summary_.records;
+                if (record_.kind == RecordKind::Humidity) summary_.humidity = record_.humidity;
             } else {
                 ++summary_.dropped;
             }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "journalcodec.h"
@@ -23,6 +24,9 @@ struct Summary {
     std::int32_t firstStamp = 0;  // time stamps of the first and the last sample
     std::int32_t lastStamp = 0;
     std::vector<std::size_t> damagedRecords;  // numbers of the records whose sum failed
+    // The humidity parameters of the last Humidity record; none in a journal
+    // written before there were such records.
+    std::optional<HumidityParameters> humidity;
 };
 
 // Rebuilds the store from a journal's bytes: the store is cleared first (a

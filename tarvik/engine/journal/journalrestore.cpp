@@ -113,7 +113,7 @@ std::string UnfinishedJournal::Refusal() const {
 }
 
 std::optional<journal_format::Summary> UnfinishedJournal::RestoreInto(
-    CTarvikDoc& doc, const AcquisitionSettings* humidity, std::string* error) const {
+    CTarvikDoc& doc, const HumidityParameters* inForce, std::string* error) const {
     // Read a second time rather than kept from Take(): the file is in the
     // page cache by now. It is under our lock, so the sums found then still
     // hold unless its size has changed.
@@ -127,6 +127,7 @@ std::optional<journal_format::Summary> UnfinishedJournal::RestoreInto(
         *error = path_ + ": " + *error;
         return std::nullopt;
     }
+    const HumidityParameters* humidity = restored.humidity ? &*restored.humidity : inForce;
     if (humidity) ComputeStoredHumidities(doc, *humidity, 0, restored.samples);
     return restored;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisitionsettings.h"
+#include "humidityparameters.h"
 #include "journalreplayer.h"
 #include "tarvikdoc.h"
 
@@ -17,7 +17,7 @@
 //   std::vector<std::string> notes;  // journals that cannot be offered, each said once
 //   for (UnfinishedJournal& found : FindUnfinishedJournals(DefaultFolder(), &notes)) {
 //       if (ask(RestoreQuestion(found.Summary())) == yes) {
-//           const auto restored = found.RestoreInto(doc, &settings, &error);
+//           const auto restored = found.RestoreInto(doc, &humidity, &error);
 //           if (!restored) { post the error; keep the file for another try; continue; }
 //           journal.RecordContent(doc);          // the own journal holds it now
 //           program.Post(RestoredLine(*restored), Info);
@@ -42,13 +42,14 @@ public:
     // readable behind a damaged header); empty when it can.
     std::string Refusal() const;
     std::size_t Size() const { return size_; }  // bytes, as Take() read them
-    // Replaces the store's content with what the journal holds. With
-    // humidity, the restored samples get their humidities computed with
-    // those settings, as a live sample would (the journal holds none);
-    // without, they have none. When the file cannot be read again the
+    // Replaces the store's content with what the journal holds. The
+    // restored samples get their humidities computed as a live sample would
+    // (the journal holds none): with the humidity parameters the journal
+    // recorded (the summary's), or, in a journal without them, with inForce;
+    // with neither they have none. When the file cannot be read again the
     // store is left empty and the reason given.
     std::optional<journal_format::Summary> RestoreInto(CTarvikDoc& doc,
-                                                       const AcquisitionSettings* humidity,
+                                                       const HumidityParameters* inForce,
                                                        std::string* error) const;
     // Removes the file (restored, declined or empty).
     void Delete();

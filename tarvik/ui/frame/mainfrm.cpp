@@ -14,7 +14,9 @@
 #include "commandtable.h"
 #include "inkicon.h"
 #include "journalfile.h"
+#include "keptsettings.h"
 #include "outputwnd.h"
+#include "programsettings.h"
 #include "propertieswnd.h"
 #include "runtimer.h"
 #include "tarviktexts.h"
@@ -34,7 +36,7 @@ QString PlainText(QString text) {
 }
 
 QSettings WorkspaceSettings() {
-    return QSettings(Text(tarvik_text::kSettingsOrganization), Text(tarvik_text::kTitle));
+    return program_settings::Of(Text(tarvik_text::kTitle));
 }
 
 bool IsCheckable(int number) {
@@ -64,8 +66,10 @@ CMainFrame::CMainFrame(ProgramState& program, SerialLine& line, Notice* notice, 
                      ? nullptr
                      : std::make_unique<MessageBoxNotice>(this, Text(tarvik_text::kTitle))),
       notice_(notice != nullptr ? *notice : *ownNotice_),
-      session_(std::make_unique<MeasurementSession>(program, line, notice_, clock)),
-      look_(WorkspaceSettings().value(kLookKey, kDefaultLook).toInt()) {
+      session_(std::make_unique<TimedSession>(program, line, notice_, clock)) {
+    program_settings::TakeOverOldFile(Text(tarvik_text::kTitle));
+    look_ = WorkspaceSettings().value(kLookKey, kDefaultLook).toInt();
+    kept_settings::Read(WorkspaceSettings(), program_, session_->Settings(), session_->Graph());
     Q_INIT_RESOURCE(tarvik);  // the icons live in a static library
     visual_style::Apply(look_);
     SetDocumentName(Text(tarvik_text::kDefaultDocName));
@@ -265,6 +269,7 @@ void CMainFrame::CreateDockingWindows() {
         messageDock_->hide();
     });
     connect(propertiesWnd_, &CPropertiesWnd::channelsChanged, view_, &CTarvikView::Relayout);
+    connect(propertiesWnd_, &CPropertiesWnd::channelsChanged, this, &CMainFrame::KeepSettings);
 }
 
 QList<QAction*> CMainFrame::PaneToggles() const {
@@ -400,6 +405,11 @@ void CMainFrame::SaveWorkspace() {
     QSettings settings = WorkspaceSettings();
     settings.setValue(kGeometryKey, saveGeometry());
     settings.setValue(kStateKey, saveState());
+}
+
+void CMainFrame::KeepSettings() {
+    QSettings settings = WorkspaceSettings();
+    kept_settings::Write(settings, program_, session_->Settings(), session_->Graph());
 }
 
 void CMainFrame::StoreLook() {

@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <memory>
 
-#include "measurementsession.h"
 #include "programstate.h"
 #include "serialline.h"
+#include "timedsession.h"
 
 class WindowAlarms;
 class ChartCursors;
@@ -49,7 +49,7 @@ public:
     ~CMainFrame() override;  // writes the channel colours to Color.ini
 
     QAction* Command(int number) const { return commands_.value(number); }
-    MeasurementSession& Session() { return *session_; }
+    TimedSession& Session() { return *session_; }
     CTarvikView* View() const { return view_; }
     COutputWnd* MessagePane() const { return outputWnd_; }
     WindowAlarms& Alarms() { return *alarms_; }
@@ -128,6 +128,16 @@ private slots:
 private:
     // Save: the file, the channels, the writing; true once the file is written.
     bool SaveMeasurements();
+    // Whether unsaved samples may be replaced (closing, "Открыть", "Сброс"):
+    // true without any, else question asked: "Да" saves them first (a
+    // cancelled or failed save keeps them), "Нет" lets them go, "Отмена" keeps them.
+    bool AgreeToReplace(const char* question);
+    // After a file was opened: when none of its channels is shown, they are
+    // shown, and the message pane says which they are.
+    void ShowChannelsOfFile(std::uint32_t storedMask);
+    // Keeps the shown channels, the polling period, the Y range and the
+    // humidity parameters in force for the next start.
+    void KeepSettings();
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
@@ -161,7 +171,7 @@ private:
     SerialLine& line_;
     std::unique_ptr<Notice> ownNotice_;
     Notice& notice_;
-    std::unique_ptr<MeasurementSession> session_;
+    std::unique_ptr<TimedSession> session_;
     CTarvikView* view_ = nullptr;
     WindowAlarms* alarms_ = nullptr;
     QHash<int, QAction*> commands_;

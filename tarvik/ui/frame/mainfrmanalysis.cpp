@@ -45,7 +45,7 @@ QMenu* MenuTitled(QMenuBar* bar, const char* title) {
 
 void CMainFrame::CreateAnalysis() {
     using namespace tarvik_command;
-    MeasurementSession& session = *session_;
+    TimedSession& session = *session_;
     cursors_ = new ChartCursors(*view_, session.Doc(), session.Graph(), program_);
     statisticsPane_ =
         new CStatisticsPane(session.Doc(), session.Graph(), program_, *view_, *cursors_);

@@ -91,19 +91,39 @@ bool CMainFrame::SaveMeasurements() {
 }
 
 void CMainFrame::OnFileOpen() {
+    if (!AgreeToReplace(tarvik_text::kSaveBeforeOpen)) return;
     const QString path = AskOpenFileName(Text(tarvik_text::kMeasurementPattern),
                                          Text(tarvik_text::kMeasurementSuffix));
     if (!path.isEmpty()) OpenMeasurements(path);
 }
 
 void CMainFrame::OpenMeasurements(const QString& path) {
-    const FileResult result = session_->Engine().Open(LocalPath(path));
+    std::uint32_t storedMask = 0;
+    const FileResult result = session_->Engine().Open(LocalPath(path), &storedMask);
     if (!result.ok) {
         notice_.Show(result.message);
         return;
     }
     cursors_->SetOn(false);  // they stood on the samples of the store before
+    ShowChannelsOfFile(storedMask);
     view_->OnFileOpened();
+}
+
+void CMainFrame::ShowChannelsOfFile(std::uint32_t storedMask) {
+    const auto stored = static_cast<std::int32_t>(storedMask);
+    if (stored == 0 || (program_.enabledMask & stored) != 0) return;
+    std::string channels;
+    for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
+        if (!(stored & (1 << k))) continue;
+        if (!channels.empty()) channels += ", ";
+        channels += tarvik_text::kChannelPrefix + std::to_string(k + 1);
+    }
+    program_.enabledMask |= stored;
+    // The pane and the channel setup dialog take the mask up on their ticks.
+    program_.settingsChanged = true;
+    program_.paneEdited = true;
+    program_.Post(tarvik_text::kFileChannelsShown + channels, ProgramState::Severity::Info);
+    KeepSettings();
 }
 
 void CMainFrame::OnExport() {
@@ -157,7 +177,7 @@ void CMainFrame::OnStartStop() {
 }
 
 void CMainFrame::OnReset() {
-    session_->Reset();
+    if (AgreeToReplace(tarvik_text::kSaveBeforeReset)) session_->Reset();
 }
 
 void CMainFrame::OnCustomize() {
@@ -193,8 +213,10 @@ void CMainFrame::OnPortSettings() {
 
 void CMainFrame::OnPollingPeriod() {
     CDlgPeriod dialog(session_->Settings(), notice_, this);
-    connect(&dialog, &CDlgPeriod::settingsSaved, this,
-            [this](const AcquisitionSettings& settings) { session_->Settings() = settings; });
+    connect(&dialog, &CDlgPeriod::settingsSaved, this, [this](const AcquisitionSettings& settings) {
+        session_->Settings() = settings;
+        KeepSettings();
+    });
     RunModal(dialog);
 }
 
@@ -202,13 +224,18 @@ void CMainFrame::OnYAxis() {
     CDlgGridY dialog(session_->Graph(), notice_, this);
     RunModal(dialog);
     view_->Relayout();  // however the dialog was closed
+    KeepSettings();
 }
 
 void CMainFrame::OnHumidityParameters() {
     // Saved values count at once, also while the dialog stays open.
     CDlgSetParametrRh dialog(session_->Settings(), notice_, this);
     connect(&dialog, &CDlgSetParametrRh::settingsSaved, this,
-            [this](const AcquisitionSettings& settings) { session_->Settings() = settings; });
+            [this](const AcquisitionSettings& settings) {
+                session_->Settings() = settings;
+                session_->Engine().RecordHumidity();  // a restore computes with them
+                KeepSettings();
+            });
     RunModal(dialog);
 }
 
@@ -233,6 +260,7 @@ void CMainFrame::OnChannelSetup() {
     ToggleWindow<CDlgSetChannel>(channelSetupWindow_, [this] {
         auto* dialog = new CDlgSetChannel(program_, this);
         connect(dialog, &CDlgSetChannel::channelsChanged, view_, &CTarvikView::Relayout);
+        connect(dialog, &CDlgSetChannel::channelsChanged, this, &CMainFrame::KeepSettings);
         return dialog;
     });
 }

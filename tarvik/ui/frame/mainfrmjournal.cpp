@@ -1,11 +1,14 @@
 // The main frame and the capture journal: restoring what an earlier program
-// left at start, and the question about unsaved samples before closing.
-#include "windowalarms.h"
+// left at start, and the question about unsaved samples before closing,
+// opening a file or a reset.
+#include <cstdio>
+
 #include "journalrestore.h"
 #include "mainfrm.h"
 #include "outputwnd.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
+#include "windowalarms.h"
 
 QMessageBox::StandardButton CMainFrame::AskQuestion(const QString& question,
                                                     QMessageBox::StandardButtons buttons) {
@@ -29,6 +32,7 @@ void CMainFrame::OfferUnfinishedJournals() {
             continue;
         }
         std::string error;
+        const HumidityParameters inForce = session_->Settings();
         const std::optional<journal_format::Summary> restored =
             session_->Engine().Restore(found, &error);
         if (!restored) {
@@ -36,6 +40,17 @@ void CMainFrame::OfferUnfinishedJournals() {
             return;  // the journal stays for another try
         }
         program_.Post(RestoredLine(*restored), ProgramState::Severity::Info);
+        if (session_->Settings() != inForce) {
+            // The restored session brought its own humidity parameters.
+            outputWnd_->OnDeliveryTick();
+            const HumidityParameters& humidity = session_->Settings();
+            char line[256];
+            std::snprintf(line, sizeof line, tarvik_text::kHumidityRestored,
+                          humidity.wetChannel + 1, static_cast<double>(humidity.coefficient),
+                          static_cast<double>(humidity.pressure));
+            program_.Post(line, ProgramState::Severity::Info);
+        }
+        KeepSettings();
         alarms_->ShowRestored(found.Path());  // its warnings, as they were
         view_->OnFileOpened();
         found.Delete();
@@ -45,16 +60,19 @@ void CMainFrame::OfferUnfinishedJournals() {
 
 bool CMainFrame::AgreeToClose() {
     if (closeAgreed_ || !session_->Journal().HasUnsavedSamples()) return true;
-    switch (AskQuestion(QString::fromUtf8(tarvik_text::kSaveBeforeExit),
+    closeAgreed_ = AgreeToReplace(tarvik_text::kSaveBeforeExit);
+    return closeAgreed_;
+}
+
+bool CMainFrame::AgreeToReplace(const char* question) {
+    if (!session_->Journal().HasUnsavedSamples()) return true;
+    switch (AskQuestion(QString::fromUtf8(question),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
         case QMessageBox::Yes:
-            closeAgreed_ = SaveMeasurements();  // a cancelled or failed save keeps the program
-            break;
+            return SaveMeasurements();  // a cancelled or failed save keeps the samples
         case QMessageBox::No:
-            closeAgreed_ = true;
-            break;
+            return true;
         default:
-            break;
+            return false;
     }
-    return closeAgreed_;
 }

@@ -8,13 +8,14 @@
 #include "inifile.h"
 #include "mainfrm.h"
 #include "maker.h"
+#include "programsettings.h"
 #include "qttranslations.h"
 #include "tarviktexts.h"
 
 CTarvikApp::CTarvikApp(int& argc, char** argv) : QApplication(argc, argv) {
-    // Window layout and look are kept under the wizard-made organisation
-    // name, in a group named after the program.
-    setOrganizationName(QString::fromUtf8(tarvik_text::kSettingsOrganization));
+    // Qt's settings (window layout, look, measuring settings, the file
+    // dialogs' last folder) go to ~/.config/klv7306/Tarvik.conf.
+    setOrganizationName(QString::fromUtf8(program_settings::kOrganization));
     setApplicationName(QString::fromUtf8(tarvik_text::kTitle));
     setApplicationVersion(QStringLiteral(KLV_TARVIK_VERSION));
     setDesktopFileName(QStringLiteral("org.klv7306.Tarvik"));

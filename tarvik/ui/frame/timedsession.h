@@ -14,16 +14,16 @@ class RunTimer;
 // boxes that stop it. The dialogs and panes reach the store, settings,
 // readings and graph state through the references below; nothing here is
 // copied.
-class MeasurementSession : public QObject {
+class TimedSession : public QObject {
     Q_OBJECT
 
 public:
     // line: where the run opens its port. notice: where the run's and the
     // port's boxes go. The timer is stopped before any box that ends a run,
     // so no tick falls due under it.
-    MeasurementSession(ProgramState& program, SerialLine& line, Notice& notice,
-                       const Clock& clock = SystemClock::Instance(), QObject* parent = nullptr);
-    ~MeasurementSession() override;
+    TimedSession(ProgramState& program, SerialLine& line, Notice& notice,
+                 const Clock& clock = SystemClock::Instance(), QObject* parent = nullptr);
+    ~TimedSession() override;
 
     // The files, the restore and all the rest that is no window's work.
     MeasuringSession& Engine() { return engine_; }

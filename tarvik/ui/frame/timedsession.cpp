@@ -1,9 +1,9 @@
-#include "measurementsession.h"
+#include "timedsession.h"
 
 #include "runtimer.h"
 
-MeasurementSession::MeasurementSession(ProgramState& program, SerialLine& line, Notice& notice,
-                                       const Clock& clock, QObject* parent)
+TimedSession::TimedSession(ProgramState& program, SerialLine& line, Notice& notice,
+                           const Clock& clock, QObject* parent)
     : QObject(parent),
       runNotice_(notice, [this] { timer_->StopIfIdle(); }),
       engine_(program, line, runNotice_, clock),
@@ -20,21 +20,21 @@ MeasurementSession::MeasurementSession(ProgramState& program, SerialLine& line, 
 
 // Closing the window during a run ends it without a message: the run's
 // destructor releases the port.
-MeasurementSession::~MeasurementSession() = default;
+TimedSession::~TimedSession() = default;
 
-void MeasurementSession::StartStop() {
+void TimedSession::StartStop() {
     if (engine_.StartStop())
         timer_->Start();
     else
         timer_->Stop();
 }
 
-void MeasurementSession::Stop() {
+void TimedSession::Stop() {
     if (!engine_.Running()) return;
     engine_.Stop();
     timer_->Stop();
 }
 
-void MeasurementSession::Tick() {
+void TimedSession::Tick() {
     timer_->Tick();
 }

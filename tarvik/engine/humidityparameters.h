@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "channels.h"
+
+// The parameters of the psychrometric humidity, all of them in one value:
+// the humidity dialog edits it, Qt's settings keep it across starts and the
+// capture journal records the one in force, so a restore computes what the
+// live run computed. A new parameter is added here, to the journal's
+// humidity record (journalcodec.cpp), to the settings keys (keptsettings.cpp)
+// and to the dialog; older journals and settings files then give its default.
+struct HumidityParameters {
+    std::int32_t wetChannel = 9;  // channel index 0..9 of the wet bulb
+    float coefficient = 0.7f;     // psychrometric coefficient
+    float pressure = 1000.0f;     // atmospheric pressure, hPa
+
+    bool operator==(const HumidityParameters&) const = default;
+
+    // Values a humidity can be computed with: a wet channel among the ten and
+    // numbers (what was read from a file may be anything).
+    bool Usable() const {
+        return wetChannel >= 0 && wetChannel < kChannelCount && std::isfinite(coefficient) &&
+               std::isfinite(pressure);
+    }
+};
