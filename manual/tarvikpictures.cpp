@@ -13,9 +13,12 @@
 #include "graphstate.h"
 #include "mainfrm.h"
 #include "measurementsession.h"
+#include "gridproperties.h"
 #include "outputwnd.h"
+#include "panetexts.h"
 #include "picturesupport.h"
 #include "programstate.h"
+#include "propertieswnd.h"
 #include "tarvikdoc.h"
 #include "tarvikview.h"
 #include "tools.h"
@@ -57,6 +60,11 @@ bool DrawTarvik(const QString& folder, QString* error) {
     FillMorning(session.Doc(), session.Settings());
     session.Graph().yMax = 30.0;  // as a user sets «Парметры координат» for a room
     session.Graph().yMin = 10.0;
+    // What a user sees: channels 1-3 chosen in the «Свойства» pane, which its
+    // tick hands to the chart, as in the running program.
+    for (int channel : {1, 2, 3})
+        frame.PropertiesPane()->EnableProperty(channel)->SetValue(Text(pane_text::kEnabled));
+    frame.PropertiesPane()->OnSyncTick();
     program.Post(" Запущен мониторинг", ProgramState::Severity::Info);
     frame.MessagePane()->OnDeliveryTick();
     frame.View()->Relayout();

@@ -38,6 +38,7 @@
 #include "journalfile.h"
 #include "journalformat.h"
 #include "journalrestore.h"
+#include "maker.h"
 #include "outputlist.h"
 #include "outputwnd.h"
 #include "qtestsupport.h"
@@ -553,6 +554,9 @@ TEST(AboutDlg, NamesTheProgramAndItsMaker) {
     for (const QLabel* label : about.findChildren<QLabel*>()) labels << label->text();
     for (const char* line : {text::kAboutVersion, text::kAboutPurpose})
         EXPECT_TRUE(labels.contains(Q(line))) << line;
+    // The package's version beside the program's own.
+    EXPECT_TRUE(labels.contains(Q("Пакет klv7306, версия " KLV_TOOLS_VERSION)))
+        << labels.join('|').toStdString();
     EXPECT_EQ(Control<QPushButton>(about, 1)->text(), Q(text::kOk));
 }
 
