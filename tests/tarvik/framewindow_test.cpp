@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
@@ -92,6 +93,14 @@ TEST_F(FrameWindowTest, ThePropertiesPaneShowsWholeValues) {
         EXPECT_GE(choice->width(), choice->sizeHint().width()) << channel;
         EXPECT_LT(choice->mapTo(pane, QPoint(choice->width() - 1, 0)).x(), pane->width())
             << channel;
+        // A colour's "#RRGGBB" whole, its arrow inside the pane.
+        auto* colour = pane->ColorProperty(channel)->Editor()->findChild<QLineEdit*>();
+        ASSERT_NE(colour, nullptr);
+        EXPECT_GT(colour->width(), colour->fontMetrics().horizontalAdvance(colour->text()))
+            << channel;
+        QWidget* editor = pane->ColorProperty(channel)->Editor();
+        EXPECT_LT(editor->mapTo(pane, QPoint(editor->width() - 1, 0)).x(), pane->width())
+            << channel;
     }
 }
 
@@ -122,11 +131,12 @@ TEST_F(FrameWindowTest, AManualThatCannotBeShownIsSaidInTheMessagePane) {
         frame->MessagePane()->OnDeliveryTick();
         COutputList* errors = frame->MessagePane()->Errors();
         ASSERT_EQ(errors->count(), before + (c.error ? 1 : 0));
-        if (c.error)
+        if (c.error) {
             EXPECT_TRUE(errors->item(before)->text().endsWith(
                 QString::fromUtf8(tarvik_text::kManualNotShown) +
                 QString::fromStdString(manual.string())))
                 << errors->item(before)->text().toStdString();
+        }
     }
 }
 

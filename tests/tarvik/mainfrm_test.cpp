@@ -659,6 +659,7 @@ TEST_F(JournalFrameTest, RestoredSamplesHaveHumiditiesAndAnUnreadableJournalIsTo
     for (int i = 0; i < 3; ++i) EXPECT_EQ(doc.Humidities(5)[i], expected) << "slot " << i;
 
     COutputWnd* pane = frame->MessagePane();
+    pane->OnDeliveryTick();  // the pane's timer
     ASSERT_EQ(pane->Warnings()->count(), 1);
     EXPECT_EQ(pane->Warnings()->item(0)->text(),
               Q(("09:05:30  Журнал измерений " + empty + " не восстановлен: файл пуст; он " +
