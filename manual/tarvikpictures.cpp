@@ -56,6 +56,8 @@ bool DrawTarvik(const QString& folder, QString* error) {
     CComPort ports;  // no picture opens a port
     CMainFrame frame(program, ports, &notice);
     frame.resize(1100, 720);
+    frame.show();  // laid out at its size before anything is drawn
+    QApplication::processEvents();
     MeasurementSession& session = frame.Session();
     FillMorning(session.Doc(), session.Settings());
     session.Graph().yMax = 30.0;  // as a user sets «Парметры координат» for a room
