@@ -17,9 +17,12 @@
 #include "dlgsetparametrrh.h"
 #include "graphstate.h"
 #include "mainfrm.h"
+#include "gridproperties.h"
 #include "outputwnd.h"
+#include "panetexts.h"
 #include "picturesupport.h"
 #include "programstate.h"
+#include "propertieswnd.h"
 #include "tarvikdoc.h"
 #include "tarvikview.h"
 #include "timedsession.h"
@@ -73,10 +76,17 @@ bool DrawTarvik(const QString& folder, QString* error) {
     CComPort ports;  // no picture opens a port
     CMainFrame frame(program, ports, &notice);
     frame.resize(1100, 720);
+    frame.show();  // laid out at its size before anything is drawn
+    QApplication::processEvents();
     TimedSession& session = frame.Session();
     FillMorning(session.Doc(), session.Settings());
     session.Graph().yMax = 30.0;  // as a user sets «Парметры координат» for a room
     session.Graph().yMin = 10.0;
+    // What a user sees: channels 1-3 chosen in the «Свойства» pane, which its
+    // tick hands to the chart, as in the running program.
+    for (int channel : {1, 2, 3})
+        frame.PropertiesPane()->EnableProperty(channel)->SetValue(Text(pane_text::kEnabled));
+    frame.PropertiesPane()->OnSyncTick();
     program.Post(" Запущен мониторинг", ProgramState::Severity::Info);
     frame.MessagePane()->OnDeliveryTick();
     frame.View()->Relayout();

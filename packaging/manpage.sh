@@ -20,6 +20,6 @@ if [ "$(basename "$program")" = klv7306 ]; then
         } >>"$work/include.h2m"
     done
 fi
-"$help2man" --no-info --no-discard-stderr --include="$work/include.h2m" \
+"$help2man" --no-info --no-discard-stderr --locale=C.UTF-8 --include="$work/include.h2m" \
     --output="$work/page.1" "$program"
 gzip -9n -c "$work/page.1" >"$out"

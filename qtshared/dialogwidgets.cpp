@@ -7,11 +7,21 @@
 #include <algorithm>
 
 #include "decimaltext.h"
+#include "tools.h"
 
 namespace dialog_widgets {
 
 QString Fixed3(double value) {
     return QString::fromStdString(FixedDecimal(value, 3));
+}
+
+bool ParseTypedDecimal(const QString& text, float* value) {
+    // One comma becomes the point; a second separator still fails, as a
+    // second point does.
+    std::string typed = text.toStdString();
+    const std::size_t comma = typed.find(',');
+    if (comma != std::string::npos) typed[comma] = '.';
+    return CTools().ParseDecimal(typed, value);
 }
 
 QPushButton* Button(QWidget* parent, int control, const char* text) {

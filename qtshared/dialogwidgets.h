@@ -34,6 +34,9 @@ QLineEdit* EditBox(QWidget* parent, int control);
 QComboBox* DropDownList(QWidget* parent, int control, const QStringList& items);
 // Makes `box` wide enough to show each of `texts` whole in its own font.
 void FitWidth(QLineEdit* box, const QStringList& texts);
+// A number typed into a dialog field: the strict decimal of the dialogs,
+// with a decimal comma read as the point (the Russian decimal sign).
+bool ParseTypedDecimal(const QString& text, float* value);
 // A static text naming `buddy`, which takes the same accessible name.
 QLabel* Label(QWidget* parent, const QString& text, QWidget* buddy);
 

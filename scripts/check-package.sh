@@ -55,6 +55,10 @@ check ".kr files by glob and magic" grep -q '<match type="string" offset="0" val
     "$share/mime/packages/klv7306.xml"
 check "Tarvik opens .kr files" grep -q '^MimeType=application/x-klv7306-measurement;' \
     "$share/applications/org.klv7306.Tarvik.desktop"
+check "Qt's Russian texts are a dependency" bash -c \
+    "dpkg-deb -f '$deb' Depends | grep -q 'qt6-translations-l10n'"
+check "the manual's opener is recommended" bash -c \
+    "dpkg-deb -f '$deb' Recommends | grep -q 'xdg-utils'"
 check "the unit runs the installed tool" grep -q '^ExecStart=/usr/bin/klv7306 monitor' \
     "$root/usr/lib/systemd/system/klv7306-monitor@.service"
 
@@ -72,6 +76,11 @@ check "the manual's pictures" bash -c "[ \$(pdfimages -list '$manual' | tail -n 
 
 for page in klv7306 klv7306-sim tarvik pelmara; do
     check "man $page" bash -c "zcat '$share/man/man1/$page.1.gz' | grep -q '^\.TH \"\\?${page^^}'"
+done
+check "man tarvik keeps its Russian text" bash -c \
+    "zcat '$share/man/man1/tarvik.1.gz' | grep -q 'Руководство пользователя'"
+for page in klv7306 klv7306-sim tarvik pelmara; do
+    check "man $page has no text lost to '?'" bash -c "! zcat '$share/man/man1/$page.1.gz' | grep -q '???'"
 done
 check "man klv7306 tells each command" bash -c \
     "zcat '$share/man/man1/klv7306.1.gz' | grep -c '^\.SH \"\\?COMMAND' | grep -qx 5"

@@ -5,5 +5,6 @@
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : AboutBox(pelmara_text::kAboutTitle,
-               {pelmara_text::kAboutVersion, pelmara_text::kAboutPurpose, kMakerName, kMakerWeb},
+               {pelmara_text::kAboutVersion, kPackageVersionLine, pelmara_text::kAboutPurpose,
+                kMakerName, kMakerWeb},
                pelmara_text::kAboutOk, parent) {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "tools.h"
 
@@ -15,7 +16,12 @@ bool ProgramState::LoadColors(CIniFile& iniFile) {
 }
 
 void ProgramState::Post(const std::string& text, Severity severity) {
-    pendingMessage = CTools(clock_).TimeStampText() + text;
+    Enqueue(CTools(clock_).TimeStampText() + text, severity);
+    if (onPost) onPost(pendingMessage, severity);
+}
+
+void ProgramState::Enqueue(const std::string& line, Severity severity) {
+    pendingMessage = line;
     switch (severity) {
         case Severity::Error:
             errorMark = true;
@@ -27,5 +33,11 @@ void ProgramState::Post(const std::string& text, Severity severity) {
             infoMark = true;
             break;
     }
-    if (onPost) onPost(pendingMessage, severity);
+    if (pendingLines_.size() >= kMaxPendingLines) pendingLines_.pop_front();
+    pendingLines_.push_back({line, severity});
+}
+
+std::deque<ProgramState::PendingLine> ProgramState::TakePendingLines() {
+    errorMark = warningMark = infoMark = false;
+    return std::exchange(pendingLines_, {});
 }

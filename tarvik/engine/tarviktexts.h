@@ -74,6 +74,9 @@ inline constexpr const char* kArchiveReaderProgram = "pelmara";
 // tried follows.
 inline constexpr const char* kArchiveReaderNotStarted =
     " Не удалось запустить программу чтения архива: ";
+// The message pane line when the manual cannot be shown; its path follows.
+inline constexpr const char* kManualNotShown =
+    " Не удалось открыть руководство пользователя (нужны xdg-utils и программа просмотра PDF): ";
 
 // The capture journal: the question at start (count, first and last
 // sample as "ДД.ММ.ГГГГ ЧЧ:ММ:СС"), the message pane lines and the

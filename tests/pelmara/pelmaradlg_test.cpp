@@ -227,6 +227,7 @@ TEST(PelmaraDlg, AboutBoxNamesTheProgramAndItsMaker) {
     for (const QLabel* label : about.findChildren<QLabel*>()) labels << label->text();
     for (const char* line : {text::kAboutVersion, text::kAboutPurpose, kMakerName, kMakerWeb})
         EXPECT_TRUE(labels.contains(Q(line))) << line;
+    EXPECT_TRUE(labels.contains(Q("Пакет klv7306, версия " KLV_TOOLS_VERSION)));
     auto* ok = about.findChild<QPushButton*>("1");
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), Q(text::kAboutOk));

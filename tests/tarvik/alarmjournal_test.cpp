@@ -51,6 +51,25 @@ protected:
     FakeClock clock{1767333930};
 };
 
+// A kept line carries its local date; the pane gets it back without, and
+// a line kept without a date comes back as it is.
+TEST(AlarmJournalDate, DatedAndUndatedLines) {
+    ScopedTimeZone zone("MSK-3");
+    const std::string line = "23:59:59 Канал3: температура 31,25 выше";
+    const std::string dated = alarm_journal::Dated(line, 1767387599);  // 2 Jan 2026, 23:59:59
+    EXPECT_EQ(dated, "2026-01-02 " + line);
+    EXPECT_EQ(alarm_journal::Dated(line, 1767387600), "2026-01-03 " + line);
+    struct Case {
+        std::string kept;
+        std::string shown;
+    };
+    const Case cases[] = {{dated, line},
+                          {line, line},
+                          {"2026-01-02", "2026-01-02"},
+                          {"2026-1-02 09:05:30 x", "2026-1-02 09:05:30 x"}};
+    for (const Case& c : cases) EXPECT_EQ(alarm_journal::Undated(c.kept), c.shown) << c.kept;
+}
+
 TEST_F(AlarmJournalTest, KeepsWholeLinesInOrderAndDropsOneCutShort) {
     const std::string journal = (work.Path() / "a.journal").string();
     EXPECT_TRUE(alarm_journal::Read(journal).empty());  // none kept yet

@@ -99,6 +99,15 @@ TEST_F(AlarmWindowTest, LimitsDialogRefusesAPairThatIsNoRange) {
         {3, "70", "60,5", "Канал3: верхний предел влажности должен быть больше нижнего"},
         {1, "abc", "", "Канал3: неверный нижний предел температуры «abc»"},
         {3, "", "1e3", "Канал3: неверный верхний предел влажности «1e3»"},
+        // Limits no reading can cross.
+        {3, "", "100,5", "Канал3: верхний предел влажности «100,5» вне диапазона от 0 до 100 %"},
+        {3, "-0,1", "", "Канал3: нижний предел влажности «-0,1» вне диапазона от 0 до 100 %"},
+        {1, "-1000", "",
+         "Канал3: нижний предел температуры «-1000» вне диапазона от -1000 до 5000 °C, границы "
+         "не включая"},
+        {1, "", "5000",
+         "Канал3: верхний предел температуры «5000» вне диапазона от -1000 до 5000 °C, границы "
+         "не включая"},
     };
     for (const RefusedPair& pair : cases) {
         SCOPED_TRACE(pair.message);
@@ -284,6 +293,10 @@ TEST_F(AlarmWindowTest, ARestoredSessionShowsTheSameWarnings) {
     Weigh(29.0);
     const QStringList shown = Lines(pane.Warnings());
     ASSERT_EQ(shown.size(), 2);
+    // Kept with the date, which the pane's time of day does not tell.
+    EXPECT_EQ(alarm_journal::Read(crashed),
+              (std::vector<std::string>{"2026-01-02 " + shown[0].toStdString(),
+                                        "2026-01-02 " + shown[1].toStdString()}));
 
     FakeClock laterClock{clock.now + 3600};
     ProgramState later{laterClock};
@@ -343,7 +356,7 @@ protected:
 TEST_F(LimitLineTest, DashesStandAtTheLimitsRowsInsideThePlot) {
     const QImage image = Render();
     const QRgb red = qRgb(255, 0, 0);                             // channel 1, COLORREF 0x0000FF
-    const int right = graph.scrollExtent.width - chart::kMargin;  // the time axis' end
+    const int right = view.PlotWidth() - chart::kMargin;          // the time axis' end
     ASSERT_GT(right, 200);
     for (double value : {10.0, 25.0}) {
         const int y = Row(value);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -74,6 +75,28 @@ TEST_F(DlgSetChannel, CheckBoxesWriteTheMaskAndRaiseTheMark) {
     EXPECT_EQ(state.enabledMask, 1 | (1 << 12));
     EXPECT_TRUE(state.settingsChanged);
     EXPECT_EQ(changed.count(), 2);
+}
+
+// A screen reader's Toggle action changes the box without a click; the
+// mask follows all the same. Showing the mask again changes nothing.
+TEST_F(DlgSetChannel, TheAccessibleToggleActionWritesTheMask) {
+    QSignalSpy changed(&dialog, &CDlgSetChannel::channelsChanged);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(dialog.CheckBox(4));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->actionInterface(), nullptr);
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(state.enabledMask, 1 | (1 << 3));
+    EXPECT_TRUE(state.settingsChanged);
+    EXPECT_EQ(changed.count(), 1);
+
+    state.settingsChanged = false;
+    state.paneEdited = true;  // the pane changed the mask meanwhile
+    state.enabledMask = 1 << 5;
+    dialog.OnReloadTick();
+    EXPECT_TRUE(dialog.CheckBox(6)->isChecked());
+    EXPECT_FALSE(dialog.CheckBox(4)->isChecked());
+    EXPECT_FALSE(state.settingsChanged);
+    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(DlgSetChannel, ColourButtonOpensTheChooserOnTheChannelsColour) {

@@ -38,6 +38,7 @@
 #include "journalfile.h"
 #include "journalformat.h"
 #include "journalrestore.h"
+#include "maker.h"
 #include "outputlist.h"
 #include "outputwnd.h"
 #include "qtestsupport.h"
@@ -559,6 +560,9 @@ TEST(AboutDlg, NamesTheProgramAndItsMaker) {
     for (const QLabel* label : about.findChildren<QLabel*>()) labels << label->text();
     for (const char* line : {text::kAboutVersion, text::kAboutPurpose})
         EXPECT_TRUE(labels.contains(Q(line))) << line;
+    // The package's version beside the program's own.
+    EXPECT_TRUE(labels.contains(Q("Пакет klv7306, версия " KLV_TOOLS_VERSION)))
+        << labels.join('|').toStdString();
     EXPECT_EQ(Control<QPushButton>(about, 1)->text(), Q(text::kOk));
 }
 
@@ -661,6 +665,7 @@ TEST_F(JournalFrameTest, RestoredSamplesHaveHumiditiesAndAnUnreadableJournalIsTo
     for (int i = 0; i < 3; ++i) EXPECT_EQ(doc.Humidities(5)[i], expected) << "slot " << i;
 
     COutputWnd* pane = frame->MessagePane();
+    pane->OnDeliveryTick();  // the pane's timer
     ASSERT_EQ(pane->Warnings()->count(), 1);
     EXPECT_EQ(pane->Warnings()->item(0)->text(),
               Q(("09:05:30  Журнал измерений " + empty + " не восстановлен: файл пуст; он " +

@@ -84,6 +84,7 @@ TEST_F(FrameAlarmTest, LimitsFromTheWorkingFolderWarnOfAStoredSampleAndRedden) {
     ASSERT_NE(window, nullptr);
 
     StoreSample(31.25);
+    frame->MessagePane()->OnDeliveryTick();  // the pane's timer
     const QStringList warnings = Lines(frame->MessagePane()->Warnings());
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_EQ(warnings[0], "09:05:30 Канал1: температура 31,25 выше предела 30,00");
@@ -92,8 +93,9 @@ TEST_F(FrameAlarmTest, LimitsFromTheWorkingFolderWarnOfAStoredSampleAndRedden) {
                   ->palette()
                   .color(QPalette::Text),
               QColor(Qt::red));
+    // Kept with its date.
     EXPECT_EQ(alarm_journal::Read(frame->Session().Journal().Path()),
-              std::vector<std::string>{warnings[0].toStdString()});
+              std::vector<std::string>{"2026-01-02 " + warnings[0].toStdString()});
 
     frame->Command(kReset)->trigger();  // a new measurement starts normal
     EXPECT_FALSE(frame->Alarms().InAlarm(0, alarm_limits::Quantity::Temperature));
@@ -127,6 +129,7 @@ TEST_F(FrameAlarmTest, ARestoredSessionShowsTheWarningsItHad) {
         StoreSample(31.25);
         clock.now += 10;
         StoreSample(29.0);
+        frame->MessagePane()->OnDeliveryTick();
         shown = Lines(frame->MessagePane()->Warnings());
         ASSERT_EQ(shown.size(), 2);
         left = frame->Session().Journal().Path();
@@ -142,11 +145,12 @@ TEST_F(FrameAlarmTest, ARestoredSessionShowsTheWarningsItHad) {
     frame->answers = {QMessageBox::Yes};
     frame->OfferUnfinishedJournals();
     ASSERT_GT(frame->Session().Doc().SampleCount(), 0);
+    frame->MessagePane()->OnDeliveryTick();  // the pane's timer
     const QStringList warnings = Lines(frame->MessagePane()->Warnings());
     EXPECT_EQ(warnings, shown);
     EXPECT_FALSE(fs::exists(alarm_journal::PathBeside(left)));
     std::vector<std::string> expected;
-    for (const QString& warning : shown) expected.push_back(warning.toStdString());
+    for (const QString& warning : shown) expected.push_back("2026-01-02 " + warning.toStdString());
     EXPECT_EQ(alarm_journal::Read(frame->Session().Journal().Path()), expected);
 }
 

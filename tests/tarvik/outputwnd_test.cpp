@@ -112,28 +112,50 @@ INSTANTIATE_TEST_SUITE_P(Severities, OutputWndSeverity,
                                          SeverityCase{"Info", Severity::Info, 0, 0}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(OutputWnd, TwoPostsInOneTickDeliverTheLaterTextOncePerMark) {
+// Posts between two ticks wait in a queue: none replaces another.
+TEST_F(OutputWnd, PostsWithinOneTickAreAllDeliveredInOrder) {
     state.Post(" Ошибка при обращении к порту", Severity::Error);
+    clock.now += 1;
     state.Post(" Мониторинг остановлен", Severity::Info);
+    state.Post(" Канал3 выше предела", Severity::Warning);
     pane.OnDeliveryTick();
+    pane.OnDeliveryTick();  // nothing waits any more
 
-    const QString later = Q("09:05:03  Мониторинг остановлен");
-    EXPECT_EQ(Lines(pane.AllMessages()), (QStringList{later, later}));
-    EXPECT_EQ(Lines(pane.Errors()), QStringList{later});
-    EXPECT_EQ(pane.Warnings()->count(), 0);
+    const QString error = Q("09:05:03  Ошибка при обращении к порту");
+    const QString warning = Q("09:05:04  Канал3 выше предела");
+    EXPECT_EQ(Lines(pane.AllMessages()),
+              (QStringList{error, Q("09:05:04  Мониторинг остановлен"), warning}));
+    EXPECT_EQ(Lines(pane.Errors()), QStringList{error});
+    EXPECT_EQ(Lines(pane.Warnings()), QStringList{warning});
+    EXPECT_FALSE(state.errorMark || state.warningMark || state.infoMark);
 }
 
-TEST_F(OutputWnd, KeepsDeliveryOrderAndDoesNotFollowTheNewestLine) {
+// At the end, the lists follow the newest line; scrolled up, the reader's
+// place is kept until they scroll back down.
+TEST_F(OutputWnd, FollowsTheNewestLineUnlessScrolledUp) {
     pane.resize(400, 120);
     pane.show();
     Deliver(200);
     QCoreApplication::processEvents();  // lets the list lay its lines out
-    const COutputList* all = pane.AllMessages();
+    COutputList* all = pane.AllMessages();
     ASSERT_EQ(all->count(), 200);
     for (int i = 0; i < 200; ++i)
         EXPECT_TRUE(all->item(i)->text().endsWith(QStringLiteral(" line %1").arg(i))) << i;
-    EXPECT_GT(all->verticalScrollBar()->maximum(), 0);
-    EXPECT_EQ(all->verticalScrollBar()->value(), 0);
+    QScrollBar* bar = all->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(all->viewport()->rect().contains(all->visualItemRect(all->item(199)).center()));
+
+    bar->setValue(10);  // the user reads older lines
+    Deliver(5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 10);
+
+    bar->setValue(bar->maximum());  // and comes back to the end
+    Deliver(5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(all->viewport()->rect().contains(all->visualItemRect(all->item(209)).center()));
 }
 
 TEST_F(OutputWnd, RightClickOffersCopyClearAndHide) {

@@ -160,8 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
         LimitsCase{"10", "20", text::kYMinNotBelowYMax, 0, 0},
         LimitsCase{" 50", "0", nullptr, 50, 0}, LimitsCase{"     40", "-5.5", nullptr, 40, -5.5f},
         LimitsCase{"50 ", "0", text::kBadYMax, 0, 0}, LimitsCase{"+50", "0", text::kBadYMax, 0, 0},
-        LimitsCase{"5e1", "0", text::kBadYMax, 0, 0}, LimitsCase{"50,5", "0", text::kBadYMax, 0, 0},
-        LimitsCase{"", "0", text::kBadYMax, 0, 0},
+        LimitsCase{"5e1", "0", text::kBadYMax, 0, 0},
+        // The decimal comma reads as the point; a second separator does not.
+        LimitsCase{"50,5", "-0,25", nullptr, 50.5f, -0.25f},
+        LimitsCase{"50,5,1", "0", text::kBadYMax, 0, 0},
+        LimitsCase{"50", "1.5,0", text::kBadYMin, 0, 0}, LimitsCase{"", "0", text::kBadYMax, 0, 0},
         LimitsCase{"abc", "abc", text::kBadYMax, 0, 0},  // stops at the first
         LimitsCase{"50", "-1e1", text::kBadYMin, 0, 0},
         LimitsCase{"-", "-10", nullptr, 0, -10},  // a lone minus reads as zero
@@ -234,6 +237,9 @@ TEST_P(HumidityDialog, SaveFollowsTheGoOnAndStopRules) {
     Click(dialog, kSave);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(notice.texts, c.messages);
+    // The status line says it saved when everything typed was taken.
+    EXPECT_EQ(Shown(dialog, kStatus),
+              c.stored && c.messages.empty() ? Q(text::kHumiditySaved) : QString());
     const AcquisitionSettings& after = dialog.Settings();
     if (c.stored) {
         EXPECT_EQ(after.coefficient, c.storedCoefficient);
@@ -261,7 +267,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HumidityCase{"abc", "1013", {kBad}, true, 0.7f, 1013},
                       HumidityCase{"0.75", "x", {kBad}, true, 0.75f, 1000},
                       HumidityCase{"abc", "x", {kBad, kBad}, true, 0.7f, 1000},
-                      HumidityCase{"0.7", "-5", {}, true, 0.7f, -5}));  // no range on pressure
+                      HumidityCase{"0.7", "-5", {}, true, 0.7f, -5},  // no range on pressure
+                      // The decimal comma, as everywhere a number is typed.
+                      HumidityCase{"0,65", "1013,25", {}, true, 0.65f, 1013.25f},
+                      HumidityCase{"0,6,5", "1013", {kBad}, true, 0.7f, 1013}));
 
 TEST(HumidityDialogList, WetChannelIsAlwaysOneOfTheTen) {
     AcquisitionSettings settings;

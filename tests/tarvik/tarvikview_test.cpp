@@ -118,12 +118,17 @@ TEST_F(ViewTest, GridTicksAndDottedLines) {
     EXPECT_TRUE(Dark(image, 270, 570 - 7));
     // Other sample positions carry a 4-pixel tick.
     for (int t = 0; t < 8; ++t) EXPECT_EQ(Dark(image, 160, 570 - t), t < 4) << t;
-    // Every 100 pixels above the time axis, from the extent's right end leftwards.
-    for (int x = 100; x < 620; ++x) EXPECT_EQ(Dark(image, x, 470), (630 - x) % 6 < 3) << x;
+    // The window is wider than the extent: the plot fills the window.
+    const int W = view.PlotWidth();
+    ASSERT_EQ(W, view.viewport()->width());
+    ASSERT_GT(W, 700);
+    // Every 100 pixels above the time axis, from the plot's right end leftwards.
+    for (int x = 100; x < 620; ++x) EXPECT_EQ(Dark(image, x, 470), (W - 70 - x) % 6 < 3) << x;
     for (int x = 71; x < 76; ++x) EXPECT_EQ(Dark(image, x, 460), x <= 73) << x;  // 3-pixel tick
     EXPECT_FALSE(Dark(image, 270, 569 - 500));  // nothing above the top frame line
-    EXPECT_TRUE(Dark(image, 699, 70));          // the frame line runs to W
-    EXPECT_FALSE(Dark(image, 630, 570));        // the time axis stops at W - 70
+    EXPECT_TRUE(Dark(image, W - 1, 70));        // the frame line runs to W
+    EXPECT_TRUE(Dark(image, W - 71, 570));      // the time axis runs to W - 70
+    EXPECT_FALSE(Dark(image, W - 70, 570));     // and stops there
 
     view.Compress();  // s = 5
     view.Compress();  // s = 2: dotted lines every 20 pixels

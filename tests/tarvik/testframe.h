@@ -27,6 +27,7 @@ public:
     bool programsStart = true;  // whether StartProgram succeeds
     bool StartForReal(const QString& program) { return CMainFrame::StartProgram(program); }
     QStringList openedDocuments;
+    void OpenForReal(const QString& path) { CMainFrame::OpenDocumentFile(path); }
     // The message box questions asked, and the buttons that answer them in turn.
     QStringList questions;
     std::vector<QMessageBox::StandardButton> answers;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -38,6 +40,38 @@ std::vector<std::string> Read(const std::string& journalPath) {
          start = end + 1, end = all.find('\n', start))
         if (end > start) lines.push_back(all.substr(start, end - start));
     return lines;
+}
+
+namespace {
+
+constexpr std::size_t kDateLength = 11;  // "2026-01-02 "
+
+bool StartsWithDate(const std::string& line) {
+    if (line.size() < kDateLength) return false;
+    for (std::size_t i = 0; i < kDateLength; ++i) {
+        const char c = line[i];
+        const bool wanted = i == 4 || i == 7 ? c == '-'
+                            : i == 10        ? c == ' '
+                                             : std::isdigit(static_cast<unsigned char>(c)) != 0;
+        if (!wanted) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string Dated(const std::string& line, std::int64_t when) {
+    const auto time = static_cast<std::time_t>(when);
+    std::tm local{};
+    char date[16] = {};
+    if (localtime_r(&time, &local) == nullptr ||
+        std::strftime(date, sizeof date, "%Y-%m-%d ", &local) != kDateLength)
+        return line;
+    return date + line;
+}
+
+std::string Undated(const std::string& line) {
+    return StartsWithDate(line) ? line.substr(kDateLength) : line;
 }
 
 void RemoveBeside(const std::string& journalPath) {

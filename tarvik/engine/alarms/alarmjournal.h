@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ bool Append(const std::string& journalPath, const std::string& line);
 // The lines kept beside journalPath, oldest first; none when there is no
 // file. A last line cut short by a crash is left out.
 std::vector<std::string> Read(const std::string& journalPath);
+// A line as kept: the local date of `when` ("2026-01-02 ") before the
+// pane's line, whose time of day says the rest.
+std::string Dated(const std::string& line, std::int64_t when);
+// The pane's line of a kept one: without its date (lines kept before the
+// date was written come back as they are).
+std::string Undated(const std::string& line);
 // Removes the file beside journalPath, if any.
 void RemoveBeside(const std::string& journalPath);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "chartgeometry.h"
+#include "commandtable.h"
 #include "graphstate.h"
 #include "limitsfile.h"
 #include "programstate.h"
@@ -21,10 +22,6 @@
 namespace {
 
 constexpr int kEditMenuId = 119;
-constexpr int kCutId = 57635;
-constexpr int kCopyId = 57634;
-constexpr int kPasteId = 57637;
-constexpr int kCurveReach = 3;  // pixels a 2-pixel pen paints beyond its points
 
 QColor FromColorRef(unsigned long color) {
     return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
@@ -53,9 +50,9 @@ CTarvikView::CTarvikView(const CTarvikDoc& doc, GraphState& graph, const Program
     editMenu_ = new QMenu(QString::fromUtf8(tarvik_text::kEditMenu), this);
     editMenu_->setObjectName(QString::number(kEditMenuId));
     editMenu_->setAccessibleName(editMenu_->title());
-    AddDisabledItem(editMenu_, tarvik_text::kEditCut, kCutId);
-    AddDisabledItem(editMenu_, tarvik_text::kEditCopy, kCopyId);
-    AddDisabledItem(editMenu_, tarvik_text::kEditPaste, kPasteId);
+    AddDisabledItem(editMenu_, tarvik_text::kEditCut, tarvik_command::kEditCut);
+    AddDisabledItem(editMenu_, tarvik_text::kEditCopy, tarvik_command::kEditCopy);
+    AddDisabledItem(editMenu_, tarvik_text::kEditPaste, tarvik_command::kEditPaste);
     UpdateScrollSizes();
 }
 
@@ -67,6 +64,10 @@ const double* CTarvikView::Series(int channel) const {
 
 QPoint CTarvikView::ScrollPosition() const {
     return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+int CTarvikView::PlotWidth() const {
+    return std::max(graph_.scrollExtent.width, viewport()->width());
 }
 
 void CTarvikView::UpdateScrollSizes() {
@@ -105,11 +106,8 @@ void CTarvikView::ApplyExtentGrowth() {
 
 void CTarvikView::UpdateReadout(QPoint q, int n) {
     const QPoint scroll = ScrollPosition();
-    QPainter none;  // the read-out draws nothing
-    ToolsGraf tools(none);
-    tools.SetModeFlags(graph_.temperatureMode, graph_.humidityMode);
-    tools.UpdateReadout(graph_, WindowHeight(), graph_.yMax, graph_.yMin, q.x() + scroll.x(),
-                        q.y() + scroll.y(), graph_.pixelsPerSample, doc_.TimeStamps(), n);
+    ToolsGraf::UpdateReadout(graph_, WindowHeight(), q.x() + scroll.x(), q.y() + scroll.y(),
+                             doc_.TimeStamps(), n);
 }
 
 void CTarvikView::OnSampleStored(int slot) {
@@ -132,15 +130,13 @@ void CTarvikView::OnSampleStored(int slot) {
         if (j >= 0) from = std::min(from, j);
     }
     const int scrollX = ScrollPosition().x();
-    const int left = chart::SampleX(from, s) - kCurveReach - scrollX;
-    const int right = chart::SampleX(slot + 1, s) + kCurveReach - scrollX;
+    const int left = chart::SampleX(from, s) - ToolsGraf::kCurveReach - scrollX;
+    const int right = chart::SampleX(slot + 1, s) + ToolsGraf::kCurveReach - scrollX;
     QRegion changed(QRect(left, 0, right - left + 1, viewport()->height()));
     // The time label this sample brings.
     const int H = WindowHeight();
-    const QString label = QStringLiteral("00:00:00 ");
-    if (slot == 0) changed += ToolsGraf::TextRect(chart::kMargin - 20 - scrollX, H - 40, label);
-    if (chart::IsDottedSample(slot))
-        changed += ToolsGraf::TextRect(chart::SampleX(slot, s) - 20 - scrollX, H - 40, label);
+    if (slot == 0 || chart::IsDottedSample(slot))
+        changed += ToolsGraf::TimeLabelRect(chart::SampleX(slot, s) - scrollX, H);
 
     // The tick's read-out reaches the sample before the newest.
     UpdateReadout(QPoint(graph_.cursor.x, graph_.cursor.y), slot);
@@ -201,8 +197,8 @@ void CTarvikView::DrawChartArea(QPainter& painter, const QRect& area) const {
     const int H = WindowHeight();
     const int n = doc_.SampleCount();
     const int s = graph_.pixelsPerSample;
-    const float u = tools.DrawGrid(graph_.scrollExtent.width, H, graph_.yMax, graph_.yMin, s, n,
-                                   doc_.TimeStamps());
+    const int W = PlotWidth();
+    const float u = tools.DrawGrid(W, H, graph_.yMax, graph_.yMin, s, n, doc_.TimeStamps());
     const chart::ValueScale scale = chart::MakeValueScale(graph_.yMax, graph_.yMin, H);
     // Limit lines under the curves, so a curve at its limit stays whole.
     for (int k = 0; limits_ != nullptr && k < CTarvikDoc::kChannels; ++k) {
@@ -212,9 +208,7 @@ void CTarvikView::DrawChartArea(QPainter& painter, const QRect& area) const {
             graph_.temperatureMode ? channel.temperature : channel.humidity;
         const QColor colour = FromColorRef(program_.colors[static_cast<std::size_t>(k)]);
         for (const std::optional<double>& limit : {shown.low, shown.high})
-            if (limit)
-                tools.DrawLimitLine(graph_.scrollExtent.width, H, *limit, graph_.yMax, graph_.yMin,
-                                    colour);
+            if (limit) tools.DrawLimitLine(W, H, *limit, graph_.yMax, graph_.yMin, colour);
     }
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         if (!(program_.enabledMask & (1 << k))) continue;

@@ -65,6 +65,10 @@ public:
     void PrintTo(QPrinter& printer) const;
     // H: the height of the view window, scroll bar and frame included.
     int WindowHeight() const { return height(); }
+    // The width the frame and grid are drawn over: the scroll extent, or the
+    // window's width where the window is wider, so the plot fills a larger
+    // window; scrolling still follows the extent.
+    int PlotWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -15,13 +15,16 @@
 
 namespace {
 
-constexpr int kDotOn = 3;           // a dotted line: 3 pixels on,
-constexpr int kDotCycle = 6;        // 3 off
-constexpr int kTimeLabelLeft = 20;  // a time label starts 20 pixels left of its sample
-constexpr int kTimeLabelDrop = 40;  // and 40 pixels above the window's bottom
-constexpr int kDashOn = 6;          // a limit line: 6 pixels on,
-constexpr int kDashCycle = 10;      // 4 off, counted from the value axis
-constexpr int kCurveMargin = 3;     // a 2-pixel pen with round ends reaches this far
+constexpr int kDotOn = 3;             // a dotted line: 3 pixels on,
+constexpr int kDotCycle = 6;          // 3 off
+constexpr int kTimeLabelLeft = 20;    // a time label starts 20 pixels left of its sample
+constexpr int kTimeLabelDrop = 40;    // and 40 pixels above the window's bottom
+constexpr int kDashOn = 6;            // a limit line: 6 pixels on,
+constexpr int kDashCycle = 10;        // 4 off, counted from the value axis
+constexpr int kTimeCaptionTop = 11;   // client y of the caption's time line
+constexpr int kValueCaptionTop = 25;  // and of its value line
+// Every time label is as wide as this one; the blank is part of it.
+const QString kWidestTimeLabel = QStringLiteral("00:00:00 ");
 // A pen w pixels wide: its centre line, then copies shifted up and left.
 constexpr QPoint kPenShifts[3] = {QPoint(0, 0), QPoint(0, -1), QPoint(-1, 0)};
 
@@ -35,6 +38,11 @@ QRect LinePixels(int x1, int y1, int x2, int y2) {
     }
     const int left = x2 > x1 ? x1 : x2 + 1;
     return QRect(left, y1, std::abs(x2 - x1), 1);
+}
+
+// Where the time label of the sample at graph x starts.
+QPoint TimeLabelAt(int sampleX, int H) {
+    return {sampleX - kTimeLabelLeft, H - kTimeLabelDrop};
 }
 
 QString TimeLabel(std::int32_t stamp) {
@@ -69,17 +77,27 @@ QRect ToolsGraf::TextRect(int x, int y, const QString& text) {
     return QRect(x, y, LayOut(text).width, kTextHeight);
 }
 
+QRect ToolsGraf::TimeLabelRect(int sampleX, int H) {
+    const QPoint at = TimeLabelAt(sampleX, H);
+    return TextRect(at.x(), at.y(), kWidestTimeLabel);
+}
+
 QRect ToolsGraf::CaptionRect() {
     // The longer line: the quantity's name, the widest read-out and the tail.
     const QString widest = QString::fromUtf8(tarvik_text::kCaptionTemperature) +
                            QString(chart::kValueAboveBlanks, QLatin1Char(' ')) +
                            QString::fromUtf8(tarvik_text::kCaptionTail);
-    return TextRect(chart::kLabelX, 11, widest).united(TextRect(chart::kLabelX, 25, widest));
+    return TextRect(chart::kLabelX, kTimeCaptionTop, widest)
+        .united(TextRect(chart::kLabelX, kValueCaptionTop, widest));
 }
 
 void ToolsGraf::SetModeFlags(const bool& temperatureMode, const bool& humidityMode) {
     temperatureMode_ = &temperatureMode;
     humidityMode_ = &humidityMode;
+}
+
+void ToolsGraf::Text(QPoint at, const QString& text) {
+    Text(at.x(), at.y(), text);
 }
 
 void ToolsGraf::Text(int x, int y, const QString& text) {
@@ -145,7 +163,7 @@ float ToolsGraf::DrawGrid(int W, int H, double yMax, double yMin, int s, int n,
     const int axis = H - kMargin;
 
     SolidLine(kMargin, kMargin, W, kMargin);  // the top frame line runs to W
-    if (n > 0) Text(kMargin - kTimeLabelLeft, H - kTimeLabelDrop, TimeLabel(stamps[0]));
+    if (n > 0) Text(TimeLabelAt(kMargin, H), TimeLabel(stamps[0]));
 
     // Vertical pass over the sample positions the area touches; a label
     // reaches 20 pixels left and a label's width right of its sample.
@@ -153,7 +171,7 @@ float ToolsGraf::DrawGrid(int W, int H, double yMax, double yMin, int s, int n,
     int first = 0;
     int last = samplesInExtent - 1;
     if (!area_.isNull() && s > 0) {
-        const int labelWidth = TextRect(0, 0, QStringLiteral("00:00:00 ")).width();
+        const int labelWidth = TextRect(0, 0, kWidestTimeLabel).width();
         first = std::max(first, FloorDiv(area_.left() - kMargin - labelWidth, s));
         last = std::min(last, FloorDiv(area_.right() - kMargin + kTimeLabelLeft, s) + 1);
     }
@@ -164,8 +182,7 @@ float ToolsGraf::DrawGrid(int W, int H, double yMax, double yMin, int s, int n,
         const int x = SampleX(m, s);
         if (IsDottedSample(m)) {
             DottedLine(x, axis, x, kMargin);
-            if (HasTimeLabel(m, n, labelStride))
-                Text(x - kTimeLabelLeft, H - kTimeLabelDrop, TimeLabel(stamps[m]));
+            if (HasTimeLabel(m, n, labelStride)) Text(TimeLabelAt(x, H), TimeLabel(stamps[m]));
         } else {
             SolidLine(x, axis, x, axis - 4);
         }
@@ -193,10 +210,10 @@ void ToolsGraf::DrawCurve(int H, const double* series, int n, float u, float yMi
     int last = n;
     if (!area_.isNull()) {
         // Curves stay between the frame lines, widened by the pen.
-        if (area_.bottom() < kMargin - kCurveMargin || area_.top() > H - kMargin + kCurveMargin)
+        if (area_.bottom() < kMargin - kCurveReach || area_.top() > H - kMargin + kCurveReach)
             return;
-        first = std::clamp(FloorDiv(area_.left() - kCurveMargin - kMargin, s), 0, n);
-        last = std::clamp(FloorDiv(area_.right() + kCurveMargin - kMargin, s) + 1, 0, n);
+        first = std::clamp(FloorDiv(area_.left() - kCurveReach - kMargin, s), 0, n);
+        last = std::clamp(FloorDiv(area_.right() + kCurveReach - kMargin, s) + 1, 0, n);
         // A segment bridging missing samples may enter from the left.
         while (first > 0 && !IsDrawn(series[first])) --first;
     }
@@ -336,22 +353,21 @@ void ToolsGraf::DrawCross(int x, int y, GraphState& graph, int w, int h) {
     graph.cursor = {x, y};
 }
 
-void ToolsGraf::UpdateReadout(GraphState& graph, int H, double yMax, double yMin, int x, int y,
-                              int s, const std::int32_t* stamps, int n) const {
-    const bool temperature = temperatureMode_ ? *temperatureMode_ : graph.temperatureMode;
-    graph.valueReadout = chart::ValueReadout(yMax, yMin, H, y, temperature);
-    graph.timeReadout = chart::TimeReadout(x, s, stamps, n);
+void ToolsGraf::UpdateReadout(GraphState& graph, int H, int x, int y, const std::int32_t* stamps,
+                              int n) {
+    graph.valueReadout = chart::ValueReadout(graph.yMax, graph.yMin, H, y, graph.temperatureMode);
+    graph.timeReadout = chart::TimeReadout(x, graph.pixelsPerSample, stamps, n);
 }
 
 void ToolsGraf::DrawCaption(const GraphState& graph) {
     painter_.setFont(ChartFont());
     const bool temperature = temperatureMode_ ? *temperatureMode_ : graph.temperatureMode;
     const QString tail = QString::fromUtf8(tarvik_text::kCaptionTail);
-    Text(chart::kLabelX, 25,
+    Text(chart::kLabelX, kValueCaptionTop,
          QString::fromUtf8(temperature ? tarvik_text::kCaptionTemperature
                                        : tarvik_text::kCaptionHumidity) +
              QString::fromStdString(graph.valueReadout) + tail);
-    Text(chart::kLabelX, 11,
+    Text(chart::kLabelX, kTimeCaptionTop,
          QString::fromUtf8(tarvik_text::kCaptionTime) + QString::fromStdString(graph.timeReadout) +
              tail);
 }

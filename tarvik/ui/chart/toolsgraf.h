@@ -29,7 +29,7 @@ public:
     ToolsGraf(const ToolsGraf&) = delete;
     ToolsGraf& operator=(const ToolsGraf&) = delete;
 
-    // The flags DrawCaption and UpdateReadout read.
+    // The flags DrawCaption reads.
     void SetModeFlags(const bool& temperatureMode, const bool& humidityMode);
 
     // Frame, grid, ticks and time labels of an extent W wide in a window H
@@ -51,18 +51,25 @@ public:
     // coordinates); the state holds its point and whether it is drawn.
     void EraseCross(GraphState& graph, int w, int h);
     void DrawCross(int x, int y, GraphState& graph, int w, int h);
-    // The read-out texts for the graph point (x, y).
-    void UpdateReadout(GraphState& graph, int H, double yMax, double yMin, int x, int y, int s,
-                       const std::int32_t* stamps, int n) const;
     // The two caption lines with the read-outs (client coordinates).
     void DrawCaption(const GraphState& graph);
+
+    // The read-out texts for the graph point (x, y) with the graph's mode and
+    // scale; a read-out draws nothing, so it needs no surface.
+    static void UpdateReadout(GraphState& graph, int H, int x, int y, const std::int32_t* stamps,
+                              int n);
 
     // The 12-pixel font of the chart: a text cell 12 pixels high, digits
     // about 6 pixels wide.
     static const QFont& ChartFont();
     static constexpr int kTextHeight = 12;
+    // How far a curve's 2-pixel pen with round ends paints beyond its points.
+    static constexpr int kCurveReach = 3;
     // The rectangle an opaque text takes when placed at (x, y).
     static QRect TextRect(int x, int y, const QString& text);
+    // The rectangle the time label of the sample at graph x takes in a
+    // window H high (the widest label: all labels are as wide).
+    static QRect TimeLabelRect(int sampleX, int H);
     // The rectangle the caption may take, client coordinates.
     static QRect CaptionRect();
 
@@ -74,6 +81,7 @@ private:
     static const LaidOutText& LayOut(const QString& text);
     bool Visible(const QRect& r) const { return area_.isNull() || area_.intersects(r); }
     void Text(int x, int y, const QString& text);
+    void Text(QPoint at, const QString& text);
     void SolidLine(int x1, int y1, int x2, int y2);
     void DottedLine(int x1, int y1, int x2, int y2);
     void InvertLine(int x1, int y1, int x2, int y2);

@@ -78,6 +78,9 @@ CColorEdit::CColorEdit(QWidget* parent)
     swatch_->setFixedSize(20, 14);
     swatch_->setAutoFillBackground(true);
     text_->setFrame(false);
+    // Room for a whole "#RRGGBB": a cut colour reads as another one.
+    text_->setMinimumWidth(text_->fontMetrics().horizontalAdvance(QStringLiteral("#DDDDDD")) +
+                           text_->textMargins().left() + text_->textMargins().right() + 6);
     drop_->setArrowType(Qt::DownArrow);
     drop_->setAutoRaise(true);
     drop_->setFixedWidth(18);

@@ -45,6 +45,8 @@ inline constexpr const char* kCoefficientLabel1 = "Психрометричес�
 inline constexpr const char* kCoefficientLabel2 = "коэффициент (0.6...0.8)";
 inline constexpr const char* kPressureLabel = "Атмосферное давление";
 inline constexpr const char* kBadCoefficient = "Неверный ввод коэффициента";
+inline constexpr const char* kHumiditySaved = "Параметры влажности сохранены";
+inline constexpr const char* kHumidityStatusName = "Состояние";
 
 // Current-value windows.
 inline constexpr const char* kTemperatureTitle = "Текущая температура";

@@ -7,7 +7,6 @@
 
 #include "dialogtexts.h"
 #include "dialogwidgets.h"
-#include "tools.h"
 
 using namespace dialog_widgets;
 
@@ -40,14 +39,13 @@ CDlgGridY::CDlgGridY(GraphState& graph, Notice& notice, QWidget* parent)
 CDlgGridY::~CDlgGridY() = default;
 
 void CDlgGridY::OnSave() {
-    const CTools tools;
     float yMax = 0;
     float yMin = 0;
-    if (!tools.ParseDecimal(yMax_->text().toStdString(), &yMax)) {
+    if (!ParseTypedDecimal(yMax_->text(), &yMax)) {
         notice_.Show(dialog_text::kBadYMax);
         return;
     }
-    if (!tools.ParseDecimal(yMin_->text().toStdString(), &yMin)) {
+    if (!ParseTypedDecimal(yMin_->text(), &yMin)) {
         notice_.Show(dialog_text::kBadYMin);
         return;
     }

@@ -44,7 +44,9 @@ CDlgSetChannel::CDlgSetChannel(ProgramState& state, QWidget* parent)
         checks_[i]->setAccessibleName(name);
         connect(buttons_[i], &QPushButton::clicked, this,
                 [this, k] { OnColorButtonClicked(k + 1); });
-        connect(checks_[i], &QCheckBox::clicked, this, &CDlgSetChannel::OnCheckBoxClicked);
+        // The state change, not the click: an assistive tool's Toggle
+        // action or a key changes the box without clicking it.
+        connect(checks_[i], &QCheckBox::toggled, this, &CDlgSetChannel::OnCheckBoxClicked);
 
         const int row = k % kRowsPerColumn;
         const int column = (k / kRowsPerColumn) * 4;
@@ -107,8 +109,10 @@ void CDlgSetChannel::OnReloadTick() {
 }
 
 void CDlgSetChannel::LoadFromState() {
-    for (std::size_t i = 0; i < checks_.size(); ++i)
+    for (std::size_t i = 0; i < checks_.size(); ++i) {
+        const QSignalBlocker quiet(checks_[i]);  // showing the mask is no change of it
         checks_[i]->setChecked((state_.enabledMask & (1 << i)) != 0);
+    }
     PaintSwatches();
 }
 

@@ -9,7 +9,6 @@
 #include "channels.h"
 #include "dialogtexts.h"
 #include "dialogwidgets.h"
-#include "tools.h"
 
 using namespace dialog_widgets;
 
@@ -28,6 +27,10 @@ CDlgSetParametrRh::CDlgSetParametrRh(const AcquisitionSettings& settings, Notice
     coefficient_->setText(Fixed3(settings_.coefficient));
     pressure_ = EditBox(this, kPressure);
     pressure_->setText(Fixed3(settings_.pressure));
+    status_ = EditBox(this, kStatus);
+    status_->setReadOnly(true);  // it reports, the user has nothing to type there
+    status_->setAccessibleName(Text(dialog_text::kHumidityStatusName));
+    FitWidth(status_, {Text(dialog_text::kHumiditySaved)});
     auto* save = Button(this, kSave, dialog_text::kSave);
     save->setDefault(true);
     auto* exit = Button(this, kExit, dialog_text::kExit);
@@ -51,6 +54,7 @@ CDlgSetParametrRh::CDlgSetParametrRh(const AcquisitionSettings& settings, Notice
     grid->addWidget(coefficient_, 4, 0);
     grid->addWidget(Label(this, Text(dialog_text::kPressureLabel), pressure_), 5, 0);
     grid->addWidget(pressure_, 6, 0);
+    grid->addWidget(status_, 7, 0, 1, 2);
     grid->addWidget(save, 0, 1);
     grid->addWidget(exit, 1, 1);
     grid->setVerticalSpacing(2);
@@ -60,9 +64,10 @@ CDlgSetParametrRh::CDlgSetParametrRh(const AcquisitionSettings& settings, Notice
 CDlgSetParametrRh::~CDlgSetParametrRh() = default;
 
 void CDlgSetParametrRh::OnSave() {
-    const CTools tools;
+    status_->clear();
+    bool allTaken = true;
     float coefficient = 0;
-    if (tools.ParseDecimal(coefficient_->text().toStdString(), &coefficient)) {
+    if (ParseTypedDecimal(coefficient_->text(), &coefficient)) {
         // The single-precision value against the double bounds: 0.6 and 0.8 pass.
         if (coefficient < kLowestCoefficient || coefficient > kHighestCoefficient) {
             notice_.Show(dialog_text::kBadCoefficient);
@@ -71,12 +76,16 @@ void CDlgSetParametrRh::OnSave() {
         settings_.coefficient = coefficient;
     } else {
         notice_.Show(dialog_text::kBadCoefficient);
+        allTaken = false;
     }
     float pressure = 0;
-    if (tools.ParseDecimal(pressure_->text().toStdString(), &pressure))
+    if (ParseTypedDecimal(pressure_->text(), &pressure)) {
         settings_.pressure = pressure;
-    else
+    } else {
         notice_.Show(dialog_text::kBadCoefficient);  // the same words for the pressure
+        allTaken = false;
+    }
     if (wetChannel_->currentIndex() >= 0) settings_.wetChannel = wetChannel_->currentIndex();
     emit settingsSaved(settings_);
+    if (allTaken) status_->setText(Text(dialog_text::kHumiditySaved));
 }

@@ -15,14 +15,16 @@ inline constexpr int kSave = 1000;
 inline constexpr int kCoefficient = 1004;
 inline constexpr int kPressure = 1005;
 inline constexpr int kWetChannel = 1020;
+inline constexpr int kStatus = 1007;  // says whether "Сохранить" took everything
 }  // namespace humidity_control
 
 // The humidity parameters dialog: wet channel (always one of the ten),
 // psychrometric coefficient (0.6 to 0.8) and atmospheric pressure.
 // "Сохранить" takes what it can into the dialog's copy of the settings and
 // announces it; a coefficient out of range stores nothing at all, while a
-// coefficient or pressure that is no number is reported and skipped. The
-// dialog stays open.
+// coefficient or pressure that is no number is reported and skipped. A
+// decimal comma is read as the point. The status line under the fields says
+// when everything was saved. The dialog stays open.
 class CDlgSetParametrRh : public QDialog {
     Q_OBJECT
 
@@ -50,4 +52,5 @@ private:
     QComboBox* wetChannel_ = nullptr;
     QLineEdit* coefficient_ = nullptr;
     QLineEdit* pressure_ = nullptr;
+    QLineEdit* status_ = nullptr;
 };

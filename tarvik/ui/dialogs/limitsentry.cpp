@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "currentvalues.h"
 #include "tarviktexts.h"
 
 namespace limits_entry {
@@ -13,9 +14,25 @@ std::string ChannelName(int channel) {
     return std::string(tarvik_text::kChannelPrefix) + std::to_string(channel + 1);
 }
 
-// One pair of bounds of a quantity ("температуры" / "влажности").
-std::string ReadPair(int channel, const char* quantity, const std::string& lowText,
+// What a limit of a quantity may be: one a reading can reach.
+struct Reach {
+    const char* quantity;  // "температуры" / "влажности"
+    bool (*inside)(double value);
+    const char* range;  // as the refusal names it
+};
+
+// A temperature the program accepts as a reading (the no-value marker and
+// beyond are none); a humidity from 0 to 100 %.
+constexpr Reach kTemperatureReach{
+    "температуры", [](double t) { return t > kLowestReading && t < kHighestReading; },
+    "от -1000 до 5000 °C, границы не включая"};
+constexpr Reach kHumidityReach{"влажности", [](double rh) { return rh >= 0.0 && rh <= 100.0; },
+                               "от 0 до 100 %"};
+
+// One pair of bounds of a quantity.
+std::string ReadPair(int channel, const Reach& reach, const std::string& lowText,
                      const std::string& highText, alarm_limits::Limits& limits) {
+    const char* quantity = reach.quantity;
     const auto low = alarm_limits::ParseLimitText(lowText);
     const auto high = alarm_limits::ParseLimitText(highText);
     if (!low)
@@ -23,6 +40,13 @@ std::string ReadPair(int channel, const char* quantity, const std::string& lowTe
     if (!high)
         return ChannelName(channel) + ": неверный верхний предел " + quantity + " «" + highText +
                "»";
+    // A limit no reading can cross would never raise an alarm.
+    if (*low && !reach.inside(**low))
+        return ChannelName(channel) + ": нижний предел " + quantity + " «" + lowText +
+               "» вне диапазона " + reach.range;
+    if (*high && !reach.inside(**high))
+        return ChannelName(channel) + ": верхний предел " + quantity + " «" + highText +
+               "» вне диапазона " + reach.range;
     const alarm_limits::Limits read{*low, *high};
     if (!alarm_limits::LimitsProblem(read).empty())
         return ChannelName(channel) + ": верхний предел " + quantity +
@@ -44,11 +68,11 @@ std::string ReadOne(const char* name, const std::string& text, double& value) {
 std::string ReadChannel(int channel, const ChannelTexts& texts,
                         alarm_limits::ChannelLimits& limits) {
     alarm_limits::ChannelLimits read = limits;
-    std::string problem = ReadPair(channel, "температуры", texts.temperatureLow,
+    std::string problem = ReadPair(channel, kTemperatureReach, texts.temperatureLow,
                                    texts.temperatureHigh, read.temperature);
     if (problem.empty())
         problem =
-            ReadPair(channel, "влажности", texts.humidityLow, texts.humidityHigh, read.humidity);
+            ReadPair(channel, kHumidityReach, texts.humidityLow, texts.humidityHigh, read.humidity);
     if (problem.empty()) limits = read;
     return problem;
 }

@@ -53,6 +53,28 @@ inline constexpr int kMessagePane = 149;
 inline constexpr int kPropertiesPane = 150;
 inline constexpr int kStatusBarWindow = 59393;
 
+// When a command can be chosen.
+enum class Enabled : unsigned char {
+    Always,
+    WhenIdle,          // not while a run goes on
+    WhenManualExists,  // the manual's file was found
+    Never,             // nothing serves it: it stays disabled, and so do its keys
+};
+
+// What a command's check mark shows; None: the command has none.
+enum class Checked : unsigned char {
+    None,
+    Running,
+    TemperatureMode,
+    HumidityMode,
+    AutoScroll,
+    ChannelSetupShown,
+    CurrentTemperatureShown,
+    CurrentHumidityShown,
+    StatusBarShown,
+    Look,  // the visual style in use is this command's
+};
+
 struct Command {
     int number;
     const char* text;     // the menu item text, "\t" and the keys included
@@ -60,11 +82,17 @@ struct Command {
     const char* toolTip;  // empty: the item text without "&" and keys
     const char* icon;     // resource path of the tool bar image, or empty
     const char* keys;     // shortcuts, ";"-separated, in QKeySequence's portable form
+    Enabled enabled = Enabled::Always;
+    Checked checked = Checked::None;
 };
 
 // Every command with a menu item, a tool bar button or a key, in no
 // particular order.
 std::span<const Command> Commands();
+
+// The row of a command number; the looks without a menu item (and any
+// other number) have none.
+const Command* FindCommand(int number);
 
 // The tool bar "Стандартный" from left to right; 0 is a separator.
 std::span<const int> ToolBarLayout();

@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -39,20 +40,25 @@ QSettings WorkspaceSettings() {
     return program_settings::Of(Text(tarvik_text::kTitle));
 }
 
-bool IsCheckable(int number) {
-    switch (number) {
-        case kStartStop:
-        case kTemperatureMode:
-        case kHumidityMode:
-        case kCurrentTemperature:
-        case kCurrentHumidity:
-        case kAutoScroll:
-        case kChannelSetup:
-        case kStatusBar:
-            return true;
-        default:
-            return number >= kFirstLook && number <= kLastLook;
-    }
+// The size of a first start: 1024 x 720, or less where the screen's free
+// area (in this program's scaled pixels) is smaller, leaving room for the
+// window's frame and title.
+QSize FirstSize(const QScreen* screen) {
+    const QSize wanted(1024, 720);
+    if (screen == nullptr) return wanted;
+    const QSize room = screen->availableGeometry().size();
+    return wanted.boundedTo(QSize(room.width() * 9 / 10, room.height() * 9 / 10));
+}
+
+// A look without a menu item has no row, yet a radio mark.
+Checked CheckedColumn(int number) {
+    if (const tarvik_command::Command* row = FindCommand(number)) return row->checked;
+    return number >= kFirstLook && number <= kLastLook ? Checked::Look : Checked::None;
+}
+
+Enabled EnabledColumn(int number) {
+    const tarvik_command::Command* row = FindCommand(number);
+    return row != nullptr ? row->enabled : Enabled::Always;
 }
 
 }  // namespace
@@ -105,6 +111,7 @@ CMainFrame::~CMainFrame() {
     // channel colours go back to Color.ini, as when the chart closes.
     delete takeCentralWidget();
     view_ = nullptr;
+    ReleaseDocumentOpeners();
     session_->IniFile().WriteColorFile(program_.colors.data());
 }
 
@@ -126,7 +133,7 @@ void CMainFrame::CreateActions() {
             keys << QKeySequence(key, QKeySequence::PortableText);
         action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
-        action->setCheckable(IsCheckable(command.number));
+        action->setCheckable(command.checked != Checked::None);
         addAction(action);  // keys work with the menus closed and the tool bar hidden
         commands_.insert(command.number, action);
     }
@@ -249,7 +256,11 @@ void CMainFrame::CreateDockingWindows() {
         auto* dock = new QDockWidget(Text(title), this);
         dock->setObjectName(QString::number(number));
         dock->setAllowedAreas(Qt::AllDockWidgetAreas);
-        pane->setMinimumSize(size / 2);
+        // A pane that knows its own least width (the properties pane's
+        // whole values) keeps it; the others may shrink to half.
+        pane->setMinimumHeight(size.height() / 2);
+        if (pane->minimumSizeHint().width() < size.width() / 2)
+            pane->setMinimumWidth(size.width() / 2);
         dock->setWidget(pane);
         addDockWidget(area, dock);
         resizeDocks({dock}, {area == Qt::BottomDockWidgetArea ? size.height() : size.width()},
@@ -337,67 +348,63 @@ bool CMainFrame::IsShown(const QPointer<QWidget>& window) const {
     return !window.isNull() && window->isVisible();
 }
 
-void CMainFrame::UpdateCommandState() {
-    const bool running = session_->Running();
+bool CMainFrame::IsEnabled(Enabled rule) const {
+    switch (rule) {
+        case Enabled::Always:
+            return true;
+        case Enabled::WhenIdle:
+            return !session_->Running();
+        case Enabled::WhenManualExists:
+            return !ExistingManual().isEmpty();
+        case Enabled::Never:
+            return false;
+    }
+    return true;
+}
+
+bool CMainFrame::IsChecked(Checked mark, int number) const {
     const GraphState& graph = session_->Graph();
+    switch (mark) {
+        case Checked::None:
+            return false;
+        case Checked::Running:
+            return session_->Running();
+        case Checked::TemperatureMode:
+            return graph.temperatureMode;
+        case Checked::HumidityMode:
+            return graph.humidityMode;
+        case Checked::AutoScroll:
+            return graph.autoScroll;
+        case Checked::ChannelSetupShown:
+            return IsShown(channelSetupWindow_);
+        case Checked::CurrentTemperatureShown:
+            return IsShown(currentTemperatureWindow_);
+        case Checked::CurrentHumidityShown:
+            return IsShown(currentHumidityWindow_);
+        case Checked::StatusBarShown:
+            return !statusBar()->isHidden();
+        case Checked::Look:
+            return number == look_;
+    }
+    return false;
+}
+
+void CMainFrame::UpdateCommandState() {
     // Each action's state is worked out first and set once, so a pass that
     // changes nothing emits nothing and repaints nothing.
     for (QAction* action : std::as_const(commands_)) {
         const int number = action->objectName().toInt();
-        bool enabled = true;
-        bool checked = number == look_;
-        switch (number) {
-            case kStartStop:
-                checked = running;
-                break;
-            case kPollingPeriod:
-                enabled = !running;
-                break;
-            case kTemperatureMode:
-                checked = graph.temperatureMode;
-                break;
-            case kHumidityMode:
-                checked = graph.humidityMode;
-                break;
-            case kAutoScroll:
-                checked = graph.autoScroll;
-                break;
-            case kChannelSetup:
-                checked = IsShown(channelSetupWindow_);
-                break;
-            case kCurrentTemperature:
-                checked = IsShown(currentTemperatureWindow_);
-                break;
-            case kCurrentHumidity:
-                checked = IsShown(currentHumidityWindow_);
-                break;
-            case kManual:
-                enabled = !ExistingManual().isEmpty();
-                break;
-            case kStatusBar:
-                checked = !statusBar()->isHidden();
-                break;
-            // Nothing serves these: they stay disabled, and so do their keys.
-            case kUnassigned:
-            case kEditUndo:
-            case kEditCut:
-            case kEditCopy:
-            case kEditPaste:
-                enabled = false;
-                break;
-            default:
-                break;
-        }
-        action->setEnabled(enabled);
-        if (action->isCheckable()) action->setChecked(checked);
+        action->setEnabled(IsEnabled(EnabledColumn(number)));
+        if (action->isCheckable()) action->setChecked(IsChecked(CheckedColumn(number), number));
     }
-    Command(kStartStop)->setText(Text(running ? tarvik_text::kStop : tarvik_text::kStart));
+    Command(kStartStop)
+        ->setText(Text(session_->Running() ? tarvik_text::kStop : tarvik_text::kStart));
 }
 
 void CMainFrame::RestoreWorkspace() {
     QSettings settings = WorkspaceSettings();
     const QByteArray geometry = settings.value(kGeometryKey).toByteArray();
-    if (geometry.isEmpty() || !restoreGeometry(geometry)) resize(1024, 720);
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) resize(FirstSize(screen()));
     restoreState(settings.value(kStateKey).toByteArray());
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "commandtable.h"
 #include "programstate.h"
 #include "serialline.h"
 #include "timedsession.h"
@@ -88,6 +89,7 @@ protected:
     // Starts a program without waiting for it; false when it could not be
     // started (missing, not executable).
     virtual bool StartProgram(const QString& program);
+    // The desktop's opener for a document; a failure is posted as an error.
     virtual void OpenDocumentFile(const QString& path);
     // A question in a message box over this window; the button chosen.
     virtual QMessageBox::StandardButton AskQuestion(const QString& question,
@@ -152,9 +154,13 @@ private:
     QMenu* AddMenu(QMenu* parent, const char* title);
     QAction* Add(int number, void (CMainFrame::*slot)());
     QString ExistingManual() const;
+    void ReleaseDocumentOpeners();
     template <typename Window, typename Make>
     void ToggleWindow(QPointer<QWidget>& window, Make make);
     bool IsShown(const QPointer<QWidget>& window) const;
+    // A command's enabled state and check mark by its table columns.
+    bool IsEnabled(tarvik_command::Enabled rule) const;
+    bool IsChecked(tarvik_command::Checked mark, int number) const;
     // The alarm limits: read at start, weighed with every stored sample,
     // drawn on the chart and edited in the pane (mainfrmalarms.cpp).
     void CreateAlarms();

@@ -6,7 +6,6 @@
 #include "dlgcurrentvalues.h"
 #include "dlglimits.h"
 #include "mainfrm.h"
-#include "outputwnd.h"
 #include "propertieswnd.h"
 #include "tarvikview.h"
 
@@ -16,8 +15,6 @@ void CMainFrame::CreateAlarms() {
         const CaptureJournal& journal = session_->Journal();
         return journal.Active() ? journal.Path() : std::string();
     };
-    // Each line is delivered at once: the pane keeps one waiting line only.
-    connect(alarms_, &WindowAlarms::posted, outputWnd_, &COutputWnd::OnDeliveryTick);
     connect(alarms_, &WindowAlarms::limitsChanged, view_, &CTarvikView::Relayout);
     view_->SetLimits(&alarms_->Settings());
     alarms_->Load();

@@ -2,7 +2,6 @@
 // About box, the run, the looks and the panes.
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -10,7 +9,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QToolBar>
-#include <QUrl>
 
 #include "aboutdlg.h"
 #include "chartcursors.h"
@@ -25,13 +23,15 @@
 #include "dlgsetparametrrh.h"
 #include "filechooser.h"
 #include "mainfrm.h"
-#include "outputwnd.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
 #include "utf8text.h"
 #include "visualstyle.h"
 
 namespace {
+
+// The processes that open documents for the user (see ~CMainFrame).
+constexpr const char* kDocumentOpener = "documentOpener";
 
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -57,8 +57,38 @@ bool CMainFrame::StartProgram(const QString& program) {
     return QProcess::startDetached(program, {});
 }
 
+void CMainFrame::ReleaseDocumentOpeners() {
+    // A generic desktop's xdg-open waits for the viewer it started; the
+    // viewer outlives this window, so its opener is let go, not killed.
+    for (QProcess* opener : findChildren<QProcess*>(QString::fromLatin1(kDocumentOpener),
+                                                    Qt::FindDirectChildrenOnly)) {
+        opener->disconnect();
+        opener->setParent(nullptr);
+    }
+}
+
 void CMainFrame::OpenDocumentFile(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The desktop's opener, watched: a missing xdg-open, or one that finds
+    // no program for the file, is said in the message pane, not only on a
+    // terminal nobody reads.
+    auto* opener = new QProcess(this);
+    opener->setObjectName(QString::fromLatin1(kDocumentOpener));
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    const auto failed = [this, path] {
+        program_.Post(tarvik_text::kManualNotShown + LocalPath(path),
+                      ProgramState::Severity::Error);
+    };
+    connect(opener, &QProcess::errorOccurred, this, [opener, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        failed();
+        opener->deleteLater();
+    });
+    connect(opener, &QProcess::finished, this,
+            [opener, failed](int exitCode, QProcess::ExitStatus status) {
+                if (status != QProcess::NormalExit || exitCode != 0) failed();
+                opener->deleteLater();
+            });
+    opener->start(QStringLiteral("xdg-open"), {path});
 }
 
 void CMainFrame::OpenDocumentFromCommandLine(const QString& path) {
@@ -141,8 +171,6 @@ void CMainFrame::OnReadArchive() {
     const QString reader = QDir(QCoreApplication::applicationDirPath())
                                .filePath(Text(tarvik_text::kArchiveReaderProgram));
     if (StartProgram(reader)) return;
-    // The stop's line reaches the pane before this one takes its place.
-    outputWnd_->OnDeliveryTick();
     program_.Post(tarvik_text::kArchiveReaderNotStarted + LocalPath(reader),
                   ProgramState::Severity::Error);
 }

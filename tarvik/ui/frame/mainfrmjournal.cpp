@@ -5,7 +5,6 @@
 
 #include "journalrestore.h"
 #include "mainfrm.h"
-#include "outputwnd.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
 #include "windowalarms.h"
@@ -21,10 +20,7 @@ QMessageBox::StandardButton CMainFrame::AskQuestion(const QString& question,
 void CMainFrame::OfferUnfinishedJournals() {
     std::vector<std::string> notes;
     std::vector<UnfinishedJournal> unfinished = FindUnfinishedJournals(journalFolder_, &notes);
-    for (const std::string& note : notes) {
-        program_.Post(note, ProgramState::Severity::Warning);
-        outputWnd_->OnDeliveryTick();  // now: the pane keeps one waiting line only
-    }
+    for (const std::string& note : notes) program_.Post(note, ProgramState::Severity::Warning);
     for (UnfinishedJournal& found : unfinished) {
         const QString question = QString::fromStdString(RestoreQuestion(found.Summary()));
         if (AskQuestion(question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {

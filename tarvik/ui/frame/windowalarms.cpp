@@ -62,7 +62,7 @@ void WindowAlarms::Weigh(const AlarmSample& sample) {
     for (const Event& event : events) {
         const std::string text = AlarmLine(event);
         PostLine(text);
-        Keep(program_.pendingMessage);
+        Keep(alarm_journal::Dated(program_.pendingMessage, program_.PostClock().Now()));
         const bool raised = event.kind == Event::Kind::Transition && event.state != State::Normal;
         alarmRaised = alarmRaised || raised;
         if (notify)
@@ -80,14 +80,12 @@ bool WindowAlarms::InAlarm(int channel, Quantity quantity) const {
 void WindowAlarms::ShowRestored(const std::string& restoredJournalPath) {
     const std::vector<std::string> lines = alarm_journal::Read(restoredJournalPath);
     if (lines.empty()) return;
-    emit posted();  // what waits goes first
     for (const std::string& line : lines) {
-        // The line as it was posted, its time included.
-        program_.pendingMessage = line;
-        program_.warningMark = true;
-        emit posted();
+        // The line as it was posted, its time included; kept with its date.
+        program_.Enqueue(alarm_journal::Undated(line), ProgramState::Severity::Warning);
         Keep(line);
     }
+    emit posted();
 }
 
 void WindowAlarms::PostLine(const std::string& text) {

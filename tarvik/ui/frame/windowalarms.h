@@ -54,7 +54,7 @@ public:
 signals:
     void limitsChanged();
     void alarmsChanged();
-    // A line is waiting in the program state: deliver it before the next.
+    // Lines were queued for the message pane.
     void posted();
 
 private:

@@ -52,6 +52,10 @@ COptionsProperty::COptionsProperty(const QString& name, const QString& value,
     combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
     combo->addItems(options);
     combo->setEditText(value);
+    // Wide enough for its longest option beside the arrow: a cut value
+    // ("Включе") reads as another one.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    combo->setMinimumWidth(combo->sizeHint().width());
     connect(combo, &QComboBox::activated, this,
             [this, combo](int index) { value_ = combo->itemText(index); });
     connect(combo->lineEdit(), &QLineEdit::editingFinished, this,

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "panetexts.h"
@@ -37,7 +38,12 @@ QAction* COutputList::AddCommand(const char* text, int command) {
 }
 
 void COutputList::AppendLine(const QString& line) {
-    addItem(line);  // QListWidget leaves the scroll position alone
+    // At the end the list follows its new lines; scrolled up to read, the
+    // reader keeps the place, until they scroll back down.
+    const QScrollBar* bar = verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
+    addItem(line);
+    if (following) scrollToBottom();
 }
 
 QString COutputList::LinesToCopy() const {

@@ -5,15 +5,15 @@
 class QAction;
 
 // One of the message pane's three lists: unsorted, lines in the order they
-// were delivered, never following the newest line. Its context menu copies,
-// clears, or asks for the pane to be hidden.
+// were delivered, following the newest line unless the user has scrolled up.
+// Its context menu copies, clears, or asks for the pane to be hidden.
 class COutputList : public QListWidget {
     Q_OBJECT
 
 public:
     explicit COutputList(int controlNumber, QWidget* parent = nullptr);
 
-    // Adds a line at the end without scrolling to it.
+    // Adds a line at the end; scrolls to it when the end was in view.
     void AppendLine(const QString& line);
     // The selected lines, or every line when none is selected, one a line.
     QString LinesToCopy() const;

@@ -37,19 +37,12 @@ COutputWnd::COutputWnd(ProgramState& state, QWidget* parent)
 }
 
 void COutputWnd::OnDeliveryTick() {
-    const QString line = QString::fromStdString(state_.pendingMessage);
-    if (state_.errorMark) {
+    // Every line posted since the last tick, in posting order: each reaches
+    // "Все Сообщения" and, an error or a warning, its own list too.
+    for (const ProgramState::PendingLine& pending : state_.TakePendingLines()) {
+        const QString line = QString::fromStdString(pending.text);
         AllMessages()->AppendLine(line);
-        Errors()->AppendLine(line);
-        state_.errorMark = false;
-    }
-    if (state_.warningMark) {
-        AllMessages()->AppendLine(line);
-        Warnings()->AppendLine(line);
-        state_.warningMark = false;
-    }
-    if (state_.infoMark) {
-        AllMessages()->AppendLine(line);
-        state_.infoMark = false;
+        if (pending.severity == ProgramState::Severity::Error) Errors()->AppendLine(line);
+        if (pending.severity == ProgramState::Severity::Warning) Warnings()->AppendLine(line);
     }
 }

@@ -9,8 +9,9 @@ class QTabWidget;
 class QTimer;
 
 // The message pane ("Сообщения"): three tabs of lines, all messages,
-// warnings and errors. Nothing writes to the lists directly: a post puts the
-// line into the program-wide state, and every 300 ms the pane delivers it.
+// warnings and errors. Nothing writes to the lists directly: a post queues the
+// line in the program-wide state, and every 300 ms the pane delivers what
+// waits.
 // The timer keeps running while the pane is hidden, so nothing is missed.
 class COutputWnd : public QWidget {
     Q_OBJECT
@@ -18,8 +19,8 @@ class COutputWnd : public QWidget {
 public:
     explicit COutputWnd(ProgramState& state, QWidget* parent = nullptr);
 
-    // Timer 10011: appends the pending line once for each mark that is set
-    // (error, then warning, then information) and clears those marks.
+    // Timer 10011: appends every waiting line, oldest first, and clears the
+    // marks.
     void OnDeliveryTick();
 
     COutputList* AllMessages() const { return lists_[0]; }

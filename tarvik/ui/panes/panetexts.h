@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "channels.h"
+#include "commandtable.h"
 #include "utf8text.h"
 
 // Texts and numbers of Tarvik's message pane, channel properties pane and
@@ -60,7 +61,7 @@ inline constexpr int kWarningsList = 3;
 inline constexpr int kErrorsList = 4;
 inline constexpr int kDeliveryTimer = 10011;
 inline constexpr int kDeliveryPeriodMs = 300;
-inline constexpr int kCopyCommand = 57634;
+inline constexpr int kCopyCommand = tarvik_command::kEditCopy;
 inline constexpr int kClearCommand = 57632;
 inline constexpr int kHideCommand = 149;
 

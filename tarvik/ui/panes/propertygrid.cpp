@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -39,13 +40,15 @@ CPropertyGrid::CPropertyGrid(QWidget* parent)
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setHorizontalSpacing(1);
     rows_->setVerticalSpacing(1);
-    rows_->setColumnStretch(0, 1);
+    // The names take what they need, the values the rest.
+    rows_->setColumnStretch(0, 0);
     rows_->setColumnStretch(1, 1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body_);
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(body_);
 
     QFont bold = descriptionName_->font();
     bold.setBold(true);
@@ -59,7 +62,7 @@ CPropertyGrid::CPropertyGrid(QWidget* parent)
     descriptionLayout->addWidget(descriptionText_, 1);
 
     auto* splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(scroll);
+    splitter->addWidget(scroll_);
     splitter->addWidget(description);
     splitter->setStretchFactor(0, 1);
     splitter->setChildrenCollapsible(false);
@@ -178,5 +181,10 @@ void CPropertyGrid::Relayout() {
     }
     rows_->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), row, 0, 1,
                    2);
+    // The pane is never narrower than its names and whole values: its
+    // splitter stops there, and a value is never cut.
+    rows_->activate();
+    scroll_->setMinimumWidth(body_->minimumSizeHint().width() +
+                             scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     ShowSelection();
 }

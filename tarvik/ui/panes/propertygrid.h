@@ -7,6 +7,7 @@
 class CGridProperty;
 class QGridLayout;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 
 // A small property grid: groups of named rows, each with its own value
@@ -51,6 +52,7 @@ private:
     CGridProperty* selected_ = nullptr;
     QWidget* body_;
     QGridLayout* rows_;
+    QScrollArea* scroll_ = nullptr;
     QLabel* descriptionName_;
     QLabel* descriptionText_;
 };
