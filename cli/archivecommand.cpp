@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "comport.h"
 #include "consolenotice.h"
+#include "correctionoptions.h"
 #include "devicetag.h"
 #include "fileresult.h"
 #include "speedlist.h"
@@ -49,6 +50,10 @@ run, same checks and same file bytes).
                   Europe/Moscow, or a fixed offset UTC+hh[:mm] / UTC-hh[:mm]
                   for a clock that keeps one time all year (default: the
                   machine's local time)
+  --corrections FILE
+                  apply the calibration corrections of Tarvik's
+                  Corrections.ini to the values written (default: none, the
+                  values as the instrument stored them)
   --help          this text
 
 Exit status 0 when the archive was read to the end; 1 with the run's
@@ -116,6 +121,7 @@ std::string SkippedHourText(std::int64_t record, const std::uint8_t* payload,
 struct ArchiveArguments {
     ArchiveSettings settings;
     LineOptions lines;
+    CorrectionOptions corrections;
     bool help = false;
 };
 
@@ -174,6 +180,8 @@ constexpr Entry kArchiveOptions[] = {
          a.lines.zone = zone;
          a.lines.zoneTz = *tz;
      }},
+    {"--corrections", "", true,
+     [](ArchiveArguments& a, Value, Value v) { a.corrections.file = v; }},
 };
 
 ArchiveArguments ParseArchiveArguments(int argc, char** argv) {
@@ -186,6 +194,8 @@ ArchiveArguments ParseArchiveArguments(int argc, char** argv) {
         throw cli::UsageError{"--first " + std::to_string(settings.firstRecord) +
                               " is above --last " + std::to_string(settings.lastRecord)};
     a.lines.name = cli::DeviceTag(a.lines.name, cli::CanonicalPortName(a.lines.port));
+    ComposeCorrections(a.corrections);
+    a.settings.corrections = a.corrections.corrections;
     return a;
 }
 
@@ -206,6 +216,11 @@ int RunArchiveCommand(int argc, char** argv) {
     ArchiveRun run(port, notice);
     ArchiveOutput output(STDOUT_FILENO);
     ArchiveLines maker(settings.device, lineOptions.name);
+    if (!settings.corrections.Empty()) {
+        maker.corrections = &settings.corrections;
+        log.Info("Calibration corrections on channels " +
+                 ChannelNumbersText(settings.corrections.CorrectedMask()));
+    }
     bool gapTold = false;
     if (influx) {
         if (!lineOptions.zoneTz.empty()) {

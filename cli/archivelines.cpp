@@ -73,8 +73,9 @@ ArchiveLines::ArchiveLines(ArchiveDevice device, std::string deviceName)
 std::string ArchiveLines::Lines(const std::uint8_t* payload, std::size_t length, Notes* notes) {
     Notes ignored;
     if (notes == nullptr) notes = &ignored;
-    const auto record = ParseArchiveRecord(device_, payload, length);
+    auto record = ParseArchiveRecord(device_, payload, length);
     if (!record) return {};
+    if (corrections) corrections->ApplyTo(*record);
     const auto& t = record->stamp;  // second, minute, hour, day, year (two digits), month
     const auto instants = LocalTimeInstants(2000 + t[4], t[5], t[3], t[2], t[1], t[0]);
     if (!instants) {

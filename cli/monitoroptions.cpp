@@ -7,15 +7,21 @@
 #include "monitorjournal.h"
 #include "tarvikdoc.h"
 
-namespace {
-
-// A number that the engine's single-precision settings hold as a finite value.
-float SingleNumber(const std::string& option, const std::string& text) {
+float ParseSingleNumber(const std::string& option, const std::string& text) {
     const double value = cli::ParseNumber(option, text);
     if (std::fabs(value) > static_cast<double>(FLT_MAX))
         throw cli::UsageError{option + ": " + text + " is out of range"};
     return static_cast<float>(value);
 }
+
+float ParsePressure(const std::string& option, const std::string& text) {
+    const double hpa = cli::ParseNumber(option, text);
+    if (!(hpa >= kLowestPressure && hpa <= kHighestPressure))
+        throw cli::UsageError{option + ": expected hPa from 300 to 1100, got '" + text + "'"};
+    return static_cast<float>(hpa);
+}
+
+namespace {
 
 using Entry = cli::OptionEntry<MonitorOptions>;
 using Value = const std::string&;
@@ -45,14 +51,16 @@ constexpr Entry kMonitorOptions[] = {
          o.wetGiven = true;
      }},
     {"--coef", "", true,
-     [](MonitorOptions& o, Value option, Value v) { o.coefficient = SingleNumber(option, v); }},
-    {"--pressure", "", true,
      [](MonitorOptions& o, Value option, Value v) {
-         const double hpa = cli::ParseNumber(option, v);
-         if (!(hpa >= kLowestPressure && hpa <= kHighestPressure))
-             throw cli::UsageError{"--pressure: expected hPa from 300 to 1100, got '" + v + "'"};
-         o.pressure = static_cast<float>(hpa);
+         o.coefficient = ParseSingleNumber(option, v);
      }},
+    {"--pressure", "", true,
+     [](MonitorOptions& o, Value option, Value v) { o.pressure = ParsePressure(option, v); }},
+    {"--ice-bulb", "", false, [](MonitorOptions& o, Value, Value) { o.iceBulb = true; }},
+    {"--correction", "", true,
+     [](MonitorOptions& o, Value option, Value v) { ParseCorrection(option, v, o.corrections); }},
+    {"--corrections", "", true, [](MonitorOptions& o, Value, Value v) { o.corrections.file = v; }},
+    {"--csv-utf8", "", true, [](MonitorOptions& o, Value, Value v) { o.csvUtf8File = v; }},
     {"--format", "", true,
      [](MonitorOptions& o, Value, Value v) { o.format = cli::ParseOutputFormat(v); }},
     {"--name", "", true, [](MonitorOptions& o, Value, Value v) { o.name = v; }},
@@ -86,12 +94,18 @@ MonitorOptions ParseMonitorArguments(int argc, char** argv) {
     if (o.port.empty()) throw cli::UsageError{"--port is required"};
     o.name = cli::DeviceTag(o.name, cli::CanonicalPortName(o.port));
     ComposeAlarmSettings(o.alarms, o.wetGiven);
+    ComposeCorrections(o.corrections);
+    if (!o.csvUtf8File.empty() && o.Rotates())
+        throw cli::UsageError{
+            "--csv-utf8 is written once, at the end of the run: not with "
+            "--rotate or --format influx"};
     if (o.rotate && o.krFile.empty() && o.csvFile.empty())
         throw cli::UsageError{"--rotate needs --kr or --csv"};
     // One file under two names would be written over itself.
     cli::RefuseSameFile(
         {{"--kr", o.krFile},
          {"--csv", o.csvFile},
+         {"--csv-utf8", o.csvUtf8File},
          {"--journal", monitor_journal::PathFor(o.journalFile, o.noJournal, o.krFile, o.csvFile)}});
     return o;
 }

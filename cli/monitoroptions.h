@@ -4,6 +4,7 @@
 
 #include "alarmoptions.h"
 #include "commandline.h"
+#include "correctionoptions.h"
 #include "speedlist.h"
 
 // The options of `klv7306 monitor`, as its help text describes them.
@@ -20,6 +21,9 @@ struct MonitorOptions {
     bool wetGiven = false;
     float coefficient = 0.7f;
     float pressure = 1000.0f;
+    bool iceBulb = false;  // a wet bulb below 0 °C is iced over
+    CorrectionOptions corrections;
+    std::string csvUtf8File;  // the plain UTF-8 CSV
     cli::OutputFormat format = cli::OutputFormat::Text;
     std::string name;  // the device tag, filled in by the parser
     bool reconnect = false;
@@ -39,3 +43,8 @@ MonitorOptions ParseMonitorArguments(int argc, char** argv);
 // the highest mountain station to the deepest mine.
 inline constexpr double kLowestPressure = 300.0;
 inline constexpr double kHighestPressure = 1100.0;
+
+// A number that the engine's single-precision settings hold as a finite
+// value (--coef); a pressure in that range (--pressure). Throw cli::UsageError.
+float ParseSingleNumber(const std::string& option, const std::string& text);
+float ParsePressure(const std::string& option, const std::string& text);

@@ -51,6 +51,7 @@ private:
     int PlaceSample(int slot);
     void OnSampleStored(int slot);
     void WatchJournal(int slot);
+    bool WritePlainCsv(const CTarvikDoc& doc);  // --csv-utf8, logged
 
     const MonitorOptions& options_;
     const ConsoleLog& log_;

@@ -6,7 +6,8 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           qt6-base-dev qt6-svg-dev qt6-translations-l10n xvfb xauth ccache
           influxdb
           help2man desktop-file-utils appstream lintian poppler-utils dpkg-dev file
-          fonts-dejavu-core)
+          fonts-dejavu-core
+          python3)
 [ "${1:-}" = "--fuzz" ] && packages+=(clang clang-14 libfuzzer-14-dev libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

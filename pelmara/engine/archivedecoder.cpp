@@ -23,8 +23,9 @@ void ArchiveDecoder::BeginRun() {
 
 std::optional<std::string> ArchiveDecoder::Decode(ArchiveDevice device, const std::uint8_t* payload,
                                                   std::size_t length, std::int64_t counter) {
-    const auto record = ParseArchiveRecord(device, payload, length);
+    auto record = ParseArchiveRecord(device, payload, length);
     if (!record) return std::nullopt;
+    if (corrections) corrections->ApplyTo(*record);
     return Format(device, *record, counter);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archiverecord.h"
+#include "channelcorrections.h"
 
 // Turns archive replies into lines of the output file.
 //
@@ -45,6 +46,9 @@ public:
     std::optional<std::string> TakePending(std::int64_t counter);
 
     bool HasPending() const { return pending_; }
+
+    // Applied to each decoded record's values; none when null.
+    const ChannelCorrections* corrections = nullptr;
 
 private:
     using TimeStamp = ArchiveRecord::TimeStamp;

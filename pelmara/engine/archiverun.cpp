@@ -21,6 +21,7 @@ bool ArchiveRun::Start(const ArchiveSettings& settings) {
         return false;
     }
     settings_ = settings;
+    decoder_.corrections = settings_.corrections.Empty() ? nullptr : &settings_.corrections;
 
     // The port choice is saved before anything else is checked. A port given
     // by name or path (the command-line tool) is not a choice to remember.

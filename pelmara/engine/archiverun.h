@@ -28,6 +28,9 @@ struct ArchiveSettings {
     // Take each reply as soon as its whole frame is in, so the owner can send
     // the next request at once instead of on the next 100 ms tick.
     bool wholeFrameReads = false;
+    // Calibration corrections for the values written; none by default: the
+    // archive file is what the instrument stored.
+    ChannelCorrections corrections;
 };
 
 // How the last run ended (or why Start refused); the status text says the

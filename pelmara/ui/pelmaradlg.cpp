@@ -1,6 +1,7 @@
 #include "pelmaradlg.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 
 #include "aboutdlg.h"
 #include "archivefile.h"
+#include "correctionsfile.h"
 #include "dialogwidgets.h"
 #include "filechooser.h"
 #include "messageboxnotice.h"
@@ -158,12 +160,15 @@ void CPelmaraDlg::BuildControls() {
     range->addWidget(new QLabel(Text(pelmara_text::kRecordsTo), this));
     range->addWidget(lastRecord_);
     range->addStretch();
+    applyCorrections_ = new QCheckBox(Text(pelmara_text::kApplyCorrections), this);
+    applyCorrections_->setObjectName(QString::number(kApplyCorrections));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(form);
     layout->addSpacing(6);
     layout->addLayout(range);
+    layout->addWidget(applyCorrections_);
     layout->addWidget(progress_);
     layout->addWidget(status_);
     layout->addStretch();
@@ -215,6 +220,15 @@ void CPelmaraDlg::OnStart() {
         return;
     }
     if (!UpdateData(true)) return;
+    corrections_ = ChannelCorrections{};
+    if (applyCorrections_->isChecked()) {
+        const FileResult read =
+            corrections_file::Read(corrections_file::kCorrectionsFile, false, corrections_);
+        if (!read.ok) {
+            notice_.Show(read.message);
+            return;
+        }
+    }
     if (run_.Start(ToArchiveSettings())) timer_->Start();
     ShowRunState();
 }
@@ -237,6 +251,7 @@ ArchiveSettings CPelmaraDlg::ToArchiveSettings() const {
     archive.firstRecord = settings_.firstRecord;
     archive.lastRecord = settings_.lastRecord;
     archive.fileName = QFile::encodeName(settings_.fileName).toStdString();
+    archive.corrections = corrections_;
     return archive;
 }
 

@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "archiverun.h"
+#include "channelcorrections.h"
 #include "inifile.h"
 #include "messageboxnotice.h"
 #include "notice.h"
 #include "serialline.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
@@ -30,6 +32,7 @@ inline constexpr int kStatus = 1007;
 inline constexpr int kFileType = 1008;
 inline constexpr int kBrowse = 1009;
 inline constexpr int kFileName = 1010;
+inline constexpr int kApplyCorrections = 1011;  // ours
 inline constexpr int kAboutCommand = 16;
 inline constexpr int kTimer = 100;
 }  // namespace pelmara_control
@@ -108,4 +111,7 @@ private:
     QLineEdit* lastRecord_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLineEdit* status_ = nullptr;
+    // Off by default: the archive file is what the instrument stored.
+    QCheckBox* applyCorrections_ = nullptr;
+    ChannelCorrections corrections_;  // of the run being started
 };

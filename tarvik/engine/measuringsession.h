@@ -43,6 +43,8 @@ public:
     CIniFile& IniFile() { return iniFile_; }
     const Clock& Time() const { return clock_; }
     AcquisitionRun& Run() { return run_; }
+    // The calibration corrections the run applies to accepted readings.
+    ChannelCorrections& Corrections() { return corrections_; }
     // Off until StartJournal() or Journal().CreateAt(); it still tracks
     // unsaved samples then.
     CaptureJournal& Journal() { return journal_; }
@@ -99,4 +101,5 @@ private:
     GraphState graph_;
     CIniFile iniFile_;
     AcquisitionRun run_;
+    ChannelCorrections corrections_;
 };

@@ -69,31 +69,10 @@ std::string LimitsProblem(const Limits& limits) {
 }
 
 std::optional<std::optional<double>> ParseLimitText(std::string_view text) {
-    text = Trimmed(text);
-    if (text.empty()) return std::optional<double>();
-    // Only a plain decimal: an optional minus, digits, at most one point or
-    // comma with digits on both sides. No exponent, hex or plus sign.
-    std::string plain(text);
-    std::size_t pos = plain[0] == '-' ? 1 : 0;
-    std::size_t digitsBefore = 0, digitsAfter = 0;
-    bool separator = false;
-    for (; pos < plain.size(); ++pos) {
-        char& c = plain[pos];
-        if (c >= '0' && c <= '9') {
-            (separator ? digitsAfter : digitsBefore)++;
-        } else if ((c == '.' || c == ',') && !separator) {
-            separator = true;
-            c = '.';
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digitsBefore == 0 || (separator && digitsAfter == 0)) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
-        return std::nullopt;
-    return std::optional<double>(value);
+    if (Trimmed(text).empty()) return std::optional<double>();
+    const std::optional<double> value = ParsePlainDecimal(text);
+    if (!value) return std::nullopt;
+    return std::optional<double>(*value);
 }
 
 std::string FormatLimits(const LimitsSettings& settings) {

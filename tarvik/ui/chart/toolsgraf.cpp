@@ -339,7 +339,8 @@ void ToolsGraf::DrawCross(int x, int y, GraphState& graph, int w, int h) {
 void ToolsGraf::UpdateReadout(GraphState& graph, int H, double yMax, double yMin, int x, int y,
                               int s, const std::int32_t* stamps, int n) const {
     const bool temperature = temperatureMode_ ? *temperatureMode_ : graph.temperatureMode;
-    graph.valueReadout = chart::ValueReadout(yMax, yMin, H, y, temperature);
+    // A dew point is a temperature: degrees too.
+    graph.valueReadout = chart::ValueReadout(yMax, yMin, H, y, temperature || graph.dewPointMode);
     graph.timeReadout = chart::TimeReadout(x, s, stamps, n);
 }
 
@@ -348,8 +349,9 @@ void ToolsGraf::DrawCaption(const GraphState& graph) {
     const bool temperature = temperatureMode_ ? *temperatureMode_ : graph.temperatureMode;
     const QString tail = QString::fromUtf8(tarvik_text::kCaptionTail);
     Text(chart::kLabelX, 25,
-         QString::fromUtf8(temperature ? tarvik_text::kCaptionTemperature
-                                       : tarvik_text::kCaptionHumidity) +
+         QString::fromUtf8(graph.dewPointMode ? tarvik_text::kCaptionDewPoint
+                           : temperature      ? tarvik_text::kCaptionTemperature
+                                              : tarvik_text::kCaptionHumidity) +
              QString::fromStdString(graph.valueReadout) + tail);
     Text(chart::kLabelX, 11,
          QString::fromUtf8(tarvik_text::kCaptionTime) + QString::fromStdString(graph.timeReadout) +

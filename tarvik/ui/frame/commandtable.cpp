@@ -50,6 +50,13 @@ constexpr std::array kCommands = {
     Command{kManual, "Руководство пользователя", "Руководство пользователя", "",
             ":/icons/manual.svg", ""},
     Command{kUnassigned, "", "", "", ":/icons/unassigned.svg", ""},
+    Command{kDewPointMode, "Точка росы", "Мониторинг точки росы", "", "", ""},
+    Command{kCurrentDewPoint, "Текущая точка росы", "Вывод текущих точек росы каналов", "", "", ""},
+    Command{kExportUtf8, "Экспорт CSV (UTF-8)...",
+            "Сохранение в CSV для LibreOffice, pandas и R: UTF-8, запятые, десятичные точки", "",
+            "", ""},
+    Command{kChannelCorrections, "Поправки каналов...",
+            "Поправки каналов по свидетельству о калибровке", "", "", ""},
     // Keys only.
     Command{kFileNew, "", "", "", "", "Ctrl+N"},
     Command{kFilePrint, "", "", "", "", "Ctrl+P"},

@@ -42,6 +42,8 @@ bool IsCheckable(int number) {
         case kStartStop:
         case kTemperatureMode:
         case kHumidityMode:
+        case kDewPointMode:
+        case kCurrentDewPoint:
         case kCurrentTemperature:
         case kCurrentHumidity:
         case kAutoScroll:
@@ -82,7 +84,9 @@ CMainFrame::CMainFrame(ProgramState& program, SerialLine& line, Notice* notice, 
     CreateStatusBar();
     CreateDockingWindows();
     CreateAlarms();
+    LoadCorrections();
     ConnectCommands();
+    AttachPsychrometer();
     RestoreWorkspace();
     journalFolder_ = journal_file::DefaultFolder();
     session_->StartJournal(journalFolder_);
@@ -152,7 +156,7 @@ QMenu* CMainFrame::AddMenu(QMenu* parent, const char* title) {
 void CMainFrame::CreateMenus() {
     menuBar()->setObjectName(QStringLiteral("128"));
     QMenu* file = AddMenu(nullptr, tarvik_text::kMenuFile);
-    for (int number : {kFileOpen, kFileSave, kExport, kReadArchive})
+    for (int number : {kFileOpen, kFileSave, kExport, kExportUtf8, kReadArchive})
         file->addAction(Command(number));
     file->addSeparator();
     file->addAction(Command(kExit));
@@ -166,15 +170,17 @@ void CMainFrame::CreateMenus() {
         looks->addAction(Command(number));
 
     QMenu* settings = AddMenu(nullptr, tarvik_text::kMenuSettings);
-    for (int number : {kPortSettings, kPollingPeriod, kYAxis, kHumidityParameters, kChannelLimits})
+    for (int number : {kPortSettings, kPollingPeriod, kYAxis, kHumidityParameters, kChannelLimits,
+                       kChannelCorrections})
         settings->addAction(Command(number));
 
     QMenu* control = AddMenu(nullptr, tarvik_text::kMenuControl);
     QMenu* monitoring = AddMenu(control, tarvik_text::kMenuMonitoring);
     monitoring->addAction(Command(kTemperatureMode));
     monitoring->addAction(Command(kHumidityMode));
-    for (int number :
-         {kStartStop, kReset, kCurrentTemperature, kCurrentHumidity, kAutoScroll, kChannelSetup})
+    monitoring->addAction(Command(kDewPointMode));
+    for (int number : {kStartStop, kReset, kCurrentTemperature, kCurrentHumidity, kCurrentDewPoint,
+                       kAutoScroll, kChannelSetup})
         control->addAction(Command(number));
 
     QMenu* scale = AddMenu(nullptr, tarvik_text::kMenuScale);
@@ -303,6 +309,9 @@ void CMainFrame::ConnectCommands() {
     Add(kCurrentTemperature, &CMainFrame::OnCurrentTemperature);
     Add(kCurrentHumidity, &CMainFrame::OnCurrentHumidity);
     Add(kChannelLimits, &CMainFrame::OnChannelLimits);
+    Add(kCurrentDewPoint, &CMainFrame::OnCurrentDewPoint);
+    Add(kExportUtf8, &CMainFrame::OnExportUtf8);
+    Add(kChannelCorrections, &CMainFrame::OnChannelCorrections);
     connect(Command(kExit), &QAction::triggered, this, &QWidget::close);
     connect(Command(kStatusBar), &QAction::triggered, statusBar(), &QWidget::setVisible);
     connect(Command(kNextPane), &QAction::triggered, this, [this] { OnFocusPane(1); });
@@ -313,6 +322,7 @@ void CMainFrame::ConnectCommands() {
     connect(Command(kAutoScroll), &QAction::triggered, view_, &CTarvikView::ToggleAutoScroll);
     connect(Command(kTemperatureMode), &QAction::triggered, view_, &CTarvikView::ShowTemperatures);
     connect(Command(kHumidityMode), &QAction::triggered, view_, &CTarvikView::ShowHumidities);
+    connect(Command(kDewPointMode), &QAction::triggered, view_, &CTarvikView::ShowDewPoints);
     connect(Command(kFilePrint), &QAction::triggered, view_, &CTarvikView::Print);
     for (int number = kFirstLook; number <= kLastLook; ++number)
         connect(Command(number), &QAction::triggered, this, [this, number] { OnLook(number); });
@@ -352,6 +362,12 @@ void CMainFrame::UpdateCommandState() {
                 break;
             case kHumidityMode:
                 checked = graph.humidityMode;
+                break;
+            case kDewPointMode:
+                checked = graph.dewPointMode;
+                break;
+            case kCurrentDewPoint:
+                checked = IsShown(currentDewPointWindow_);
                 break;
             case kAutoScroll:
                 checked = graph.autoScroll;

@@ -116,6 +116,10 @@ private slots:
     void OnCurrentTemperature();  // 32783
     void OnCurrentHumidity();     // 32784
     void OnChannelLimits();       // 32812
+    // Dew point and calibration corrections (mainfrmhumidity.cpp).
+    void OnCurrentDewPoint();     // 32831
+    void OnExportUtf8();          // 32832
+    void OnChannelCorrections();  // 32833
 
 private:
     // Save: the file, the channels, the writing; true once the file is written.
@@ -140,6 +144,12 @@ private:
     // The alarm limits: read at start, weighed with every stored sample,
     // drawn on the chart and edited in the pane (mainfrmalarms.cpp).
     void CreateAlarms();
+    // Corrections.ini of the working folder into the session, said in the
+    // message pane (mainfrmhumidity.cpp).
+    void LoadCorrections();
+    // The pane's psychrometer group, following the mode and the humidity
+    // parameters (mainfrmhumidity.cpp).
+    void AttachPsychrometer();
     // A current-value window's rows turn red while their quantity is in alarm.
     template <typename Window>
     Window* WithAlarms(Window* window, bool humidity);
@@ -172,4 +182,5 @@ private:
     QPointer<QWidget> channelSetupWindow_;
     QPointer<QWidget> currentTemperatureWindow_;
     QPointer<QWidget> currentHumidityWindow_;
+    QPointer<QWidget> currentDewPointWindow_;
 };
