@@ -5,31 +5,15 @@
 #include <vector>
 
 #include "decimaltext.h"
+#include "settingstext.h"
 #include "smalltextfile.h"
 
 namespace corrections_file {
 
 namespace {
 
-constexpr std::string_view kChannelSection = "Channel";
-
-std::string_view Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-// "Channel1" … "Channel10": the channel index, or -1.
-int ChannelOfSection(std::string_view name) {
-    if (!name.starts_with(kChannelSection)) return -1;
-    const std::string_view digits = name.substr(kChannelSection.size());
-    if (digits.empty() || digits.front() == '0') return -1;
-    int number = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (ec != std::errc() || end != digits.data() + digits.size()) return -1;
-    return number >= 1 && number <= kChannelCount ? number - 1 : -1;
-}
+using settings_text::ChannelOfSection;
+using settings_text::Trimmed;
 
 // The shortest plain decimal that reads back as the same value: no
 // exponent, which the reader (like a person) does not take.

@@ -18,8 +18,7 @@ constexpr std::int32_t kStamp = 1797401103;
 
 // Three samples: channels 1 and 10 (the wet bulb), channel 3 only in the
 // second; the third is saturated (equal bulbs).
-CTarvikDoc ThreeSamples() {
-    CTarvikDoc doc;
+void ThreeSamples(CTarvikDoc& doc) {
     const double values[3][3] = {{20.0, CTarvikDoc::kNoValue, 15.0},
                                  {21.5, -3.25, 15.5},
                                  {18.0, CTarvikDoc::kNoValue, 18.0}};
@@ -33,12 +32,12 @@ CTarvikDoc ThreeSamples() {
         doc.AdvanceSampleCount();
     }
     ComputeStoredHumidities(doc, AcquisitionSettings{}, 0, 3);
-    return doc;
 }
 
 TEST(Utf8Csv, LinesAsTodaysToolsReadThem) {
     ScopedTimeZone zone("MSK-3");
-    const CTarvikDoc doc = ThreeSamples();
+    CTarvikDoc doc;
+    ThreeSamples(doc);
     EXPECT_EQ(utf8_csv::StoredChannelMask(doc), 0x205u);
     EXPECT_EQ(utf8_csv::Build(doc, {0x005, false}),
               "time,channel1,channel3\r\n"
@@ -58,7 +57,8 @@ TEST(Utf8Csv, LinesAsTodaysToolsReadThem) {
 TEST(Utf8Csv, PythonsCsvModuleReadsItBackEqual) {
     ScopedTimeZone zone("UTC");
     TempWorkDir dir;
-    const CTarvikDoc doc = ThreeSamples();
+    CTarvikDoc doc;
+    ThreeSamples(doc);
     ASSERT_TRUE(utf8_csv::Export("out.csv", doc, {0x205, true}).ok);
     // Python writes back what its csv module read, each field as float()
     // gives it (or empty): the numbers must come out as numbers, the empty

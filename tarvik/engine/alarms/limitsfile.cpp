@@ -8,31 +8,16 @@
 
 #include "atomicfile.h"
 #include "decimaltext.h"
+#include "settingstext.h"
 
 namespace alarm_limits {
 
 namespace {
 
+using settings_text::ChannelOfSection;
+using settings_text::Trimmed;
+
 constexpr std::string_view kHysteresisSection = "Hysteresis";
-constexpr std::string_view kChannelSection = "Channel";
-
-std::string_view Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-// "Channel1" … "Channel10": the channel index, or -1.
-int ChannelOfSection(std::string_view name) {
-    if (name.substr(0, kChannelSection.size()) != kChannelSection) return -1;
-    const std::string_view digits = name.substr(kChannelSection.size());
-    if (digits.empty() || digits.front() == '0') return -1;
-    int number = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (ec != std::errc() || end != digits.data() + digits.size()) return -1;
-    return number >= 1 && number <= kChannelCount ? number - 1 : -1;
-}
 
 // The shortest text that reads back as the same value: a hysteresis of 0.5
 // stays "0.5", not "0.50".

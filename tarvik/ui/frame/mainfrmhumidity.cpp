@@ -8,7 +8,6 @@
 #include "commandtable.h"
 #include "correctionsfile.h"
 #include "dlgcorrections.h"
-#include "dlgcurrentvalues.h"
 #include "mainfrm.h"
 #include "outputwnd.h"
 #include "propertieswnd.h"
@@ -54,19 +53,15 @@ void CMainFrame::LoadCorrections() {
     outputWnd_->OnDeliveryTick();
 }
 
-void CMainFrame::OnCurrentDewPoint() {
-    ToggleWindow<CDlgTdValue>(currentDewPointWindow_,
-                              [this] { return new CDlgTdValue(session_->LatestReadings(), this); });
-}
-
 void CMainFrame::OnExportUtf8() {
     const QString path =
         AskSaveFileName(Text(tarvik_text::kExportPattern), Text(tarvik_text::kExportSuffix));
     if (path.isEmpty()) return;
     // The channels shown, each with its humidity and dew point: the window
     // always has a wet channel.
-    const FileResult result = utf8_csv::Export(QFile::encodeName(path).toStdString(),
-                                               session_->Doc(), {program_.enabledMask, true});
+    const FileResult result =
+        utf8_csv::Export(QFile::encodeName(path).toStdString(), session_->Doc(),
+                         {static_cast<std::uint32_t>(program_.enabledMask), true});
     if (!result.ok) notice_.Show(result.message);
 }
 
