@@ -91,7 +91,8 @@ TEST(MonitorHumidity, IceBulbBelowFreezing) {
                      CTools().RelativeHumidity(-2, -4, 0.7f, 1000));
     EXPECT_DOUBLE_EQ(ice.at(1).fields.at("humidity"),
                      psychrometry::RelativeHumidity(-2, -4, {0.7f, 1000, true}));
-    EXPECT_GT(ice.at(1).fields.at("humidity"), water.at(1).fields.at("humidity") + 5);
+    // Ice holds less vapour than water at the same temperature.
+    EXPECT_LT(ice.at(1).fields.at("humidity"), water.at(1).fields.at("humidity") - 3);
 }
 
 TEST(MonitorHumidity, CorrectionsFromTheFileAndTheCommandLine) {

@@ -192,8 +192,8 @@ TEST_F(AcquisitionRunTest, CorrectionsGoOnAcceptedReadingsBeforeTheHumidity) {
     EXPECT_NEAR(Temperature(10, 0), 15.5, 1e-6);
     EXPECT_EQ(Temperature(1, 0), 20.0);  // channel 1 has no points
     const CTools tools;
-    EXPECT_DOUBLE_EQ(doc.Humidities(0)[0], tools.RelativeHumidity(20.0, 15.5, 0.7, 1000));
-    EXPECT_NEAR(doc.Humidities(0)[0], 61.2, 0.1);  // 57.97 % uncorrected
+    EXPECT_DOUBLE_EQ(doc.Humidities(0)[0], tools.RelativeHumidity(20.0, 15.5, 0.7f, 1000));
+    EXPECT_NEAR(doc.Humidities(0)[0], 61.84, 0.01);  // 57.97 % uncorrected
     // A refused reading keeps the corrected value before it, not corrected twice.
     EXPECT_NEAR(Temperature(2, 1), 20.3, 1e-6);
     EXPECT_NEAR(Temperature(10, 1), 15.5, 1e-6);
@@ -332,7 +332,8 @@ TEST_F(StoreSampleTest, IceBulbOnlyWhenAskedAndBelowFreezing) {
     const CTools tools;
     EXPECT_EQ(doc.Humidities(0)[0], tools.RelativeHumidity(-2.0, -4.0, 0.7f, 1000));
     EXPECT_EQ(doc.Humidities(0)[1], psychrometry::RelativeHumidity(-2.0, -4.0, {0.7f, 1000, true}));
-    EXPECT_GT(doc.Humidities(0)[1], doc.Humidities(0)[0] + 5);  // ice holds less vapour
+    // Ice holds less vapour than water at the same temperature.
+    EXPECT_LT(doc.Humidities(0)[1], doc.Humidities(0)[0] - 3);
     EXPECT_EQ(doc.Humidities(0)[2], tools.RelativeHumidity(12.0, 8.0, 0.7f, 1000));
 }
 

@@ -17,7 +17,8 @@ namespace {
 constexpr std::int32_t kStamp = 1797401103;
 
 // Three samples: channels 1 and 10 (the wet bulb), channel 3 only in the
-// second; the third is saturated (equal bulbs).
+// second (colder than the wet bulb: limited to 100 %); the third is
+// saturated (equal bulbs).
 void ThreeSamples(CTarvikDoc& doc) {
     const double values[3][3] = {{20.0, CTarvikDoc::kNoValue, 15.0},
                                  {21.5, -3.25, 15.5},
@@ -78,9 +79,9 @@ TEST(Utf8Csv, PythonsCsvModuleReadsItBackEqual) {
     EXPECT_EQ(back.str(),
               "time|channel1|channel1_humidity|channel1_dew_point|channel3|channel3_humidity|"
               "channel3_dew_point|channel10|channel10_humidity|channel10_dew_point\n"
-              "2026-12-16T06:05:03+00:00|20.0|57.9664|11.4841|||||15.0|100.0|15.0\n"
-              "2026-12-16T06:05:04+00:00|21.5|52.2959|11.3244|-3.25|0.0||15.5|100.0|15.5\n"
-              "2026-12-16T06:05:05+00:00|18.0|100.0|18.0|||||18.0|100.0|18.0\n");
+              "2026-12-16T06:05:03+00:00|20.0|57.9664|11.4841||||15.0|100.0|15.0\n"
+              "2026-12-16T06:05:04+00:00|21.5|52.2959|11.3244|-3.25|100.0|-3.25|15.5|100.0|15.5\n"
+              "2026-12-16T06:05:05+00:00|18.0|100.0|18.0||||18.0|100.0|18.0\n");
 }
 
 }  // namespace
