@@ -98,10 +98,10 @@ TEST_F(HumidityWindowTest, CorrectionsReadAtStartAreSaidAndGoOnEveryReading) {
         << PaneLines()[0].toStdString();
     StoreOneSample();
     const CTarvikDoc& doc = frame->Session().Doc();
-    EXPECT_NEAR(doc.Temperatures(0)[0], 20.2, 1e-6);
+    EXPECT_NEAR(doc.Temperatures(0)[0], 20.225, 1e-6);  // three quarters of 0.3
     EXPECT_NEAR(doc.Temperatures(9)[0], 15.5, 1e-6);
     EXPECT_DOUBLE_EQ(doc.Humidities(0)[0],
-                     psychrometry::RelativeHumidity(20.2, 15.5, {0.7f, 1000, false}));
+                     psychrometry::RelativeHumidity(20.225, 15.5, {0.7f, 1000, false}));
 }
 
 TEST_F(HumidityWindowTest, AMistakeInTheFileIsAnErrorLineAndNothingIsCorrected) {
@@ -145,7 +145,7 @@ TEST_F(HumidityWindowTest, ExportUtf8WritesTheShownChannelsWithHumidityAndDewPoi
     Trigger(kExportUtf8);
     EXPECT_EQ(FileText(work.Path() / "day.csv"),
               "time,channel1,channel1_humidity,channel1_dew_point\r\n"
-              "2026-01-02T09:05:31+03:00,20.0000,57.9664,11.4841\r\n");
+              "2026-01-02T09:05:30+03:00,20.0000,57.9664,11.4841\r\n");
 }
 
 TEST_F(HumidityWindowTest, CorrectionsDialogSortsSavesAndRefusesTwins) {
