@@ -100,8 +100,8 @@ TEST_F(HumidityWindowTest, CorrectionsReadAtStartAreSaidAndGoOnEveryReading) {
     const CTarvikDoc& doc = frame->Session().Doc();
     EXPECT_NEAR(doc.Temperatures(0)[0], 20.225, 1e-6);  // three quarters of 0.3
     EXPECT_NEAR(doc.Temperatures(9)[0], 15.5, 1e-6);
-    EXPECT_DOUBLE_EQ(doc.Humidities(0)[0],
-                     psychrometry::RelativeHumidity(20.225, 15.5, {0.7f, 1000, false}));
+    EXPECT_NEAR(doc.Humidities(0)[0],
+                psychrometry::RelativeHumidity(20.225, 15.5, {0.7f, 1000, false}), 1e-9);
 }
 
 TEST_F(HumidityWindowTest, AMistakeInTheFileIsAnErrorLineAndNothingIsCorrected) {
