@@ -45,17 +45,7 @@ std::string EventText(const Event& event) {
 
 }  // namespace
 
-std::string IsoLocalTime(std::int32_t stamp) {
-    const std::time_t t = StampTime(stamp);
-    std::tm local{};
-    localtime_r(&t, &local);
-    // strftime's %z has no colon: "+0530".
-    const int minutes = static_cast<int>(std::labs(local.tm_gmtoff) / 60) % (24 * 60);
-    char zone[16];
-    std::snprintf(zone, sizeof zone, "%c%02d:%02d", local.tm_gmtoff < 0 ? '-' : '+', minutes / 60,
-                  minutes % 60);
-    return LocalStampText(stamp, "%Y-%m-%dT%H:%M:%S") + zone;
-}
+std::string IsoLocalTime(std::int32_t stamp) { return IsoLocalStampText(stamp); }
 
 AlarmWatch::AlarmWatch(const MonitorOptions& options, const ConsoleLog& log)
     : options_(options), log_(log), watching_(options.alarms.Watching()) {

@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "comport.h"
 #include "consolenotice.h"
+#include "correctionoptions.h"
 #include "devicetag.h"
 #include "fileresult.h"
 #include "speedlist.h"
@@ -55,6 +56,10 @@ run, same checks and same file bytes).
                   Europe/Moscow, or a fixed offset UTC+hh[:mm] / UTC-hh[:mm]
                   for a clock that keeps one time all year (default: the
                   machine's local time)
+  --corrections FILE
+                  apply the calibration corrections of Tarvik's
+                  Corrections.ini to the values written (default: none, the
+                  values as the instrument stored them)
   --help          this text
 
 Exit status 0 when the archive was read to the end; 1 with the run's
@@ -151,6 +156,7 @@ bool WriteMeasurementFile(const ArchiveRun& run, const std::string& path, Consol
 struct ArchiveArguments {
     ArchiveSettings settings;
     LineOptions lines;
+    CorrectionOptions corrections;
     bool help = false;
 };
 
@@ -215,6 +221,8 @@ constexpr Entry kArchiveOptions[] = {
          a.lines.zone = zone;
          a.lines.zoneTz = *tz;
      }},
+    {"--corrections", "", true,
+     [](ArchiveArguments& a, Value, Value v) { a.corrections.file = v; }},
 };
 
 ArchiveArguments ParseArchiveArguments(int argc, char** argv) {
@@ -230,6 +238,8 @@ ArchiveArguments ParseArchiveArguments(int argc, char** argv) {
     if (!a.lines.krFile.empty())
         cli::RefuseSameFile({{"--out", a.lines.outGiven ? settings.fileName : std::string()},
                              {"--kr", a.lines.krFile}});
+    ComposeCorrections(a.corrections);
+    a.settings.corrections = a.corrections.corrections;
     return a;
 }
 
@@ -250,6 +260,11 @@ int RunArchiveCommand(int argc, char** argv) {
     ArchiveRun run(port, notice);
     ArchiveOutput output(STDOUT_FILENO);
     ArchiveLines maker(settings.device, lineOptions.name);
+    if (!settings.corrections.Empty()) {
+        maker.corrections = &settings.corrections;
+        log.Info("Calibration corrections on channels " +
+                 ChannelNumbersText(settings.corrections.CorrectedMask()));
+    }
     bool gapTold = false;
     const bool kr = !lineOptions.krFile.empty();
     if (!lineOptions.zoneTz.empty()) {

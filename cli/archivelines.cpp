@@ -18,8 +18,9 @@ ArchiveLines::ArchiveLines(ArchiveDevice device, std::string deviceName)
 std::string ArchiveLines::Lines(const std::uint8_t* payload, std::size_t length, Notes* notes) {
     Notes ignored;
     if (notes == nullptr) notes = &ignored;
-    const auto record = ParseArchiveRecord(device_, payload, length);
+    auto record = ParseArchiveRecord(device_, payload, length);
     if (!record) return {};
+    if (corrections) corrections->ApplyTo(*record);
     const auto instant = clock_.Read(record->stamp);
     if (!instant) {
         notes->badTime = true;

@@ -27,6 +27,9 @@ public:
     // date. A value of -1000 or below is the instrument's "no value".
     std::string Lines(const std::uint8_t* payload, std::size_t length, Notes* notes = nullptr);
 
+    // Applied to each record's values; none when null.
+    const ChannelCorrections* corrections = nullptr;
+
 private:
     ArchiveDevice device_;
     std::string deviceName_;

@@ -1,29 +1,64 @@
 #include <iostream>
 
 #include "commandline.h"
+#include "humidityoptions.h"
 #include "commands.h"
 #include "measurementfile.h"
+#include "monitoroptions.h"
 #include "spreadsheetexport.h"
+#include "storedhumidities.h"
+#include "utf8csv.h"
 
 namespace {
 constexpr const char* kConvertHelp =
-    R"(Usage: klv7306 convert IN.kr OUT.csv
+    R"(Usage: klv7306 convert IN.kr OUT.csv [--utf8 [--wet CH [--coef A]
+                                 [--pressure HPA] [--ice-bulb]]]
 
 Writes the spreadsheet export of a measurement file: the same bytes the live
 program's export writes for the same samples. IN.kr must be a regular file,
 and OUT.csv another file than IN.kr (exit 2 when both name one file).
+
+  --utf8          write a plain CSV instead: UTF-8, commas, decimal points,
+                  a header "time,channel1,...", the local time in ISO 8601
+                  with its offset, then each stored channel's temperature
+                  (empty where none); opens as numbers in LibreOffice,
+                  pandas and R
+  --wet CH        with --utf8: the wet-bulb channel 1..10; every channel
+                  gets its relative humidity and dew point columns too
+  --coef A        psychrometric coefficient (default 0.7)
+  --pressure HPA  atmospheric pressure, 300 to 1100 hPa (default 1000)
+  --ice-bulb      a wet bulb below 0 °C is iced over
+  --help          this text
 )";
 
 struct ConvertOptions {
     std::string files[2];  // IN.kr, OUT.csv
     int count = 0;
     bool help = false;
+    bool utf8 = false;
+    bool wetGiven = false;
+    AcquisitionSettings humidity;  // wet channel, coefficient, pressure, ice bulb
 };
 
 using Value = const std::string&;
 
 constexpr cli::OptionEntry<ConvertOptions> kConvertOptions[] = {
     cli::kHelpEntry<ConvertOptions>,
+    {"--utf8", "", false, [](ConvertOptions& o, Value, Value) { o.utf8 = true; }},
+    {"--wet", "", true,
+     [](ConvertOptions& o, Value option, Value v) {
+         o.humidity.wetChannel = static_cast<int>(cli::ParseInteger(option, v, 1, 10)) - 1;
+         o.wetGiven = true;
+     }},
+    {"--coef", "", true,
+     [](ConvertOptions& o, Value option, Value v) {
+         o.humidity.coefficient = ParseCoefficientOption(option, v);
+     }},
+    {"--pressure", "", true,
+     [](ConvertOptions& o, Value option, Value v) {
+         o.humidity.pressure = ParsePressureOption(option, v);
+     }},
+    {"--ice-bulb", "", false, [](ConvertOptions& o, Value, Value) { o.humidity.iceBulb = true; }},
 };
 
 void TakeFile(ConvertOptions& o, Value word) {
@@ -35,6 +70,7 @@ ConvertOptions ParseConvertArguments(int argc, char** argv) {
     ConvertOptions o;
     cli::ReadOptions<ConvertOptions>(argc, argv, kConvertOptions, o, TakeFile);
     if (!o.help && o.count != 2) throw cli::UsageError{"expected IN.kr and OUT.csv"};
+    if (o.wetGiven && !o.utf8) throw cli::UsageError{"--wet goes with --utf8"};
     return o;
 }
 
@@ -52,7 +88,10 @@ int RunConvertCommand(int argc, char** argv) {
         std::cerr << cli::FileFailureText(files[0], opened) << '\n';
         return cli::kExitFailure;
     }
-    FileResult exported = spreadsheet_export::Export(files[1], doc);
+    if (o.wetGiven) ComputeStoredHumidities(doc, o.humidity, 0, doc.SampleCount());
+    FileResult exported =
+        o.utf8 ? utf8_csv::Export(files[1], doc, {utf8_csv::StoredChannelMask(doc), o.wetGiven})
+               : spreadsheet_export::Export(files[1], doc);
     if (!exported.ok) {
         std::cerr << cli::FileFailureText(files[1], exported) << '\n';
         return cli::kExitFailure;

@@ -37,14 +37,34 @@ logged when it happens and at the end.
   --journal FILE  the journal (default: FILE.kr.journal beside --kr, else
                   beside --csv); an existing file is never overwritten
   --no-journal    keep no journal
-  --wet CHANNEL   wet-bulb channel 1..10; prints the humidities too
-  --coef A        psychrometric coefficient (default 0.7)
+  --wet CHANNEL   wet-bulb channel 1..10; prints the humidities and dew
+                  points too
+  --coef A        psychrometric coefficient (default 0.7; aspirated
+                  psychrometer 0.662, screen 0.8, still indoor air 1.2)
   --pressure HPA  atmospheric pressure, 300 to 1100 hPa (default 1000)
+  --ice-bulb      a wet bulb below 0 °C is iced over: the saturation
+                  pressure over ice and the ice-bulb coefficient there (the
+                  humidity stays relative to water)
+  --correction CH:OFFSET
+  --correction CH:R1=C1,R2=C2,...
+                  calibration correction of channel 1..10 in °C, added to
+                  every accepted reading before the humidity is derived: a
+                  constant, or certificate points reading=correction,
+                  interpolated between them and held beyond the ends;
+                  repeatable, the last one for a channel counts
+  --corrections FILE
+                  the corrections of Tarvik's Corrections.ini; --correction
+                  counts over it for its channel
+  --csv-utf8 FILE write a plain CSV too: UTF-8, commas, decimal points,
+                  time in ISO 8601 with offset, then per stored channel its
+                  temperature and with --wet its humidity and dew point
   --format F      text (default): local date and time, ten temperatures
-                  ("-" where none) and with --wet ten humidities, by tabs;
+                  ("-" where none) and with --wet ten humidities and ten
+                  dew points, by tabs;
                   influx: InfluxDB line protocol, one line per channel,
                   measurement klv7306, tags channel and device, fields
-                  temperature and with --wet humidity, time in epoch ns;
+                  temperature and with --wet humidity, dew_point (°C, none
+                  at 0 %) and absolute_humidity (g/m³), time in epoch ns;
                   log lines then start with E!, W! or I! (for Telegraf);
                   the run streams without end, its store rotating as with
                   --rotate
@@ -134,8 +154,8 @@ the files were written; 1 when the port could not be opened, the instrument
 stopped answering, standard output was closed or full, a file could not be
 written, the journal could not be created or taken up, or the MQTT broker
 could not be reached at the start with --mqtt-required; 2 for wrong
-arguments (a --limits file that cannot be read or holds a mistake among
-them).
+arguments (a --limits or --corrections file that cannot be read or holds a
+mistake among them).
 )";
 
 }  // namespace

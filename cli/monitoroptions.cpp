@@ -44,6 +44,11 @@ constexpr Entry kMonitorOptions[] = {
      }},
     {"--pressure", "", true,
      [](MonitorOptions& o, Value option, Value v) { o.pressure = ParsePressureOption(option, v); }},
+    {"--ice-bulb", "", false, [](MonitorOptions& o, Value, Value) { o.iceBulb = true; }},
+    {"--correction", "", true,
+     [](MonitorOptions& o, Value option, Value v) { ParseCorrection(option, v, o.corrections); }},
+    {"--corrections", "", true, [](MonitorOptions& o, Value, Value v) { o.corrections.file = v; }},
+    {"--csv-utf8", "", true, [](MonitorOptions& o, Value, Value v) { o.csvUtf8File = v; }},
     {"--format", "", true,
      [](MonitorOptions& o, Value, Value v) { o.format = cli::ParseOutputFormat(v); }},
     {"--name", "", true, [](MonitorOptions& o, Value, Value v) { o.name = v; }},
@@ -111,12 +116,18 @@ MonitorOptions ParseMonitorArguments(int argc, char** argv) {
     o.name = cli::DeviceTag(o.name, cli::CanonicalPortName(o.port));
     ComposeAlarmSettings(o.alarms, o.wetGiven);
     mqtt_options::Complete(o.mqtt, std::getenv("KLV_MQTT_PASSWORD"));
+    ComposeCorrections(o.corrections);
+    if (!o.csvUtf8File.empty() && o.Rotates())
+        throw cli::UsageError{
+            "--csv-utf8 is written once, at the end of the run: not with "
+            "--rotate or --format influx"};
     if (o.rotate && o.krFile.empty() && o.csvFile.empty())
         throw cli::UsageError{"--rotate needs --kr or --csv"};
     // One file under two names would be written over itself.
     cli::RefuseSameFile(
         {{"--kr", o.krFile},
          {"--csv", o.csvFile},
+         {"--csv-utf8", o.csvUtf8File},
          {"--journal", monitor_journal::PathFor(o.journalFile, o.noJournal, o.krFile, o.csvFile)}});
     return o;
 }

@@ -5,9 +5,10 @@
 
 #include "alarmoptions.h"
 #include "commandline.h"
-#include "mqttoptions.h"
-#include "listenaddress.h"
+#include "correctionoptions.h"
 #include "humidityoptions.h"
+#include "listenaddress.h"
+#include "mqttoptions.h"
 #include "speedlist.h"
 
 // The options of `klv7306 monitor`, as its help text describes them.
@@ -24,6 +25,9 @@ struct MonitorOptions {
     bool wetGiven = false;
     float coefficient = 0.7f;
     float pressure = 1000.0f;
+    bool iceBulb = false;  // a wet bulb below 0 °C is iced over
+    CorrectionOptions corrections;
+    std::string csvUtf8File;  // the plain UTF-8 CSV
     cli::OutputFormat format = cli::OutputFormat::Text;
     std::string name;  // the device tag, filled in by the parser
     bool reconnect = false;

@@ -6,6 +6,8 @@
 #include "monitorfiles.h"
 #include "monitorjournal.h"
 #include "speedlist.h"
+#include "utf8csv.h"
+#include "utf8csv.h"
 
 namespace {
 
@@ -45,12 +47,27 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
     settings.wetChannel = options.wetChannel;
     settings.coefficient = options.coefficient;
     settings.pressure = options.pressure;
+    settings.iceBulb = options.iceBulb;
+    session_.Corrections() = options.corrections.corrections;
     program_.onPost = [this](const std::string& text, ProgramState::Severity severity) {
         if (!quiet_) log_.Write(LevelOf(severity), text);
     };
     keeper_.setQuiet = [this](bool on) { quiet_ = notice_.quiet = on; };
     session_.placeSample = [this](int slot) { return PlaceSample(slot); };
     session_.onSampleStored = [this](int slot) { OnSampleStored(slot); };
+}
+
+bool MonitorSession::WritePlainCsv(const CTarvikDoc& doc) {
+    if (options_.csvUtf8File.empty()) return true;
+    const FileResult result = utf8_csv::Export(
+        options_.csvUtf8File, doc, {utf8_csv::StoredChannelMask(doc), options_.wetGiven});
+    if (!result.ok) {
+        log_.Error("UTF-8 CSV file " + cli::FileFailureText(options_.csvUtf8File, result));
+        return false;
+    }
+    log_.Info("UTF-8 CSV file " + options_.csvUtf8File + ": " + std::to_string(doc.SampleCount()) +
+              " samples");
+    return true;
 }
 
 void MonitorSession::PortError(const std::string& text) {
@@ -61,6 +78,8 @@ void MonitorSession::PortError(const std::string& text) {
 
 bool MonitorSession::Begin(SteadyClock::time_point now) {
     if (mqtt_ && !mqtt_->Start()) return false;
+    if (const std::uint32_t corrected = session_.Corrections().CorrectedMask())
+        log_.Info("Calibration corrections on channels " + ChannelNumbersText(corrected));
     const std::string journalPath = monitor_journal::PathFor(
         options_.journalFile, options_.noJournal, options_.krFile, options_.csvFile);
     if (!journalPath.empty() && !monitor_journal::Start(session_.Journal(), journalPath, log_,
@@ -146,9 +165,14 @@ int MonitorSession::Finish() {
     const bool linkLost =
         !options_.reconnect && session_.Run().FailureCount() >= AcquisitionRun::kFailureLimit;
     const CTarvikDoc& doc = session_.Doc();
-    const bool filesWritten = options_.Rotates()
-                                  ? rotation_.SaveStore(doc) && !rotation_.Failed()
-                                  : WriteMonitorFiles(options_.krFile, options_.csvFile, doc, log_);
+    bool filesWritten = false;
+    if (options_.Rotates()) {
+        filesWritten = rotation_.SaveStore(doc) && !rotation_.Failed();
+    } else {
+        // Each file is tried, whatever became of the one before.
+        const bool usual = WriteMonitorFiles(options_.krFile, options_.csvFile, doc, log_);
+        filesWritten = WritePlainCsv(doc) && usual;
+    }
     monitor_journal::Finish(session_.Journal(), filesWritten, log_, journalStopped_);
     if (mqtt_) mqtt_->Finish();
     if (outputFailed_)

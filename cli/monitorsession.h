@@ -58,6 +58,7 @@ private:
     void WatchJournal(int slot);
     // After each stored sample: its values and alarm states to the MQTT broker.
     void PublishSample(int slot, const alarm_limits::AlarmMonitor* alarms);
+    bool WritePlainCsv(const CTarvikDoc& doc);  // --csv-utf8, logged
 
     const MonitorOptions& options_;
     const ConsoleLog& log_;

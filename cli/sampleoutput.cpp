@@ -5,6 +5,7 @@
 
 #include "alarmsample.h"
 #include "lineprotocol.h"
+#include "psychrometry.h"
 #include "storedstamp.h"
 
 namespace {
@@ -35,6 +36,14 @@ std::int64_t AlarmField(State state) {
     return state == State::Above ? 1 : state == State::Below ? -1 : 0;
 }
 
+// The dew point of a channel with a humidity in this sample.
+std::optional<double> DewPointOf(const alarm_limits::AlarmSample& sample, int channel) {
+    const auto& temperature = sample.temperatures[static_cast<std::size_t>(channel)];
+    const auto& humidity = sample.humidities[static_cast<std::size_t>(channel)];
+    if (!temperature || !humidity) return std::nullopt;
+    return psychrometry::DewPointAt(*temperature, *humidity);
+}
+
 }  // namespace
 
 std::string LocalDateTime(std::int32_t stamp) {
@@ -57,10 +66,13 @@ std::string SampleOutput::Lines(const CTarvikDoc& doc, const Readings& readings,
         for (int k = 0; k < CTarvikDoc::kChannels; ++k)
             out +=
                 '\t' + Field(sample.temperatures[at(k)], InAlarm(alarms, k, Quantity::Temperature));
-        if (withHumidity)
+        if (withHumidity) {
             for (int k = 0; k < CTarvikDoc::kChannels; ++k)
                 out +=
                     '\t' + Field(sample.humidities[at(k)], InAlarm(alarms, k, Quantity::Humidity));
+            for (int k = 0; k < CTarvikDoc::kChannels; ++k)
+                out += '\t' + Field(DewPointOf(sample, k), false);
+        }
         return out + '\n';
     }
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
@@ -71,7 +83,14 @@ std::string SampleOutput::Lines(const CTarvikDoc& doc, const Readings& readings,
         point.measurement = "klv7306";
         point.tags = {{"channel", std::to_string(k + 1)}, {"device", deviceName}};
         if (temperature) point.fields.emplace_back("temperature", *temperature);
-        if (humidity) point.fields.emplace_back("humidity", *humidity);
+        if (humidity) {
+            point.fields.emplace_back("humidity", *humidity);
+            if (const auto dewPoint = DewPointOf(sample, k))
+                point.fields.emplace_back("dew_point", *dewPoint);
+            if (temperature)
+                point.fields.emplace_back("absolute_humidity",
+                                          psychrometry::AbsoluteHumidity(*temperature, *humidity));
+        }
         point.timeNs = StampNanoseconds(stamp);
         if (Watched(alarms, k, Quantity::Temperature))
             point.integers.emplace_back("alarm",

@@ -10,10 +10,12 @@
 
 // How `klv7306 monitor` writes each stored sample on standard output.
 //   text:   local date and time, the ten temperatures ("-" where none) and,
-//           with humidity, the ten humidities, separated by tabs;
+//           with humidity, the ten humidities and the ten dew points,
+//           separated by tabs;
 //   influx: one line-protocol line per channel with a reading: measurement
 //           klv7306, tags channel and device, fields temperature and, with
-//           humidity, humidity; the sample's time in epoch nanoseconds.
+//           humidity, humidity, dew_point (°C, none at 0 %) and
+//           absolute_humidity (g/m³); the sample's time in epoch nanoseconds.
 // Only readings accepted in this sample are written. The store holds a
 // refused reading's previous value (the chart and the files want a value in
 // every slot), but printed it would pass for a measurement; a humidity is

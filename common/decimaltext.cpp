@@ -1,6 +1,7 @@
 #include "decimaltext.h"
 
 #include <charconv>
+#include <cmath>
 
 std::string FixedDecimal(double value, int decimals) {
     // Room for the 309 integer digits of the largest double and the decimals.
@@ -9,4 +10,31 @@ std::string FixedDecimal(double value, int decimals) {
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     if (written.ec != std::errc()) return {};
     return std::string(text, written.ptr);
+}
+
+std::optional<double> ParsePlainDecimal(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+    std::string plain(text);
+    std::size_t pos = plain[0] == '-' ? 1 : 0;
+    std::size_t digitsBefore = 0, digitsAfter = 0;
+    bool separator = false;
+    for (; pos < plain.size(); ++pos) {
+        char& c = plain[pos];
+        if (c >= '0' && c <= '9') {
+            (separator ? digitsAfter : digitsBefore)++;
+        } else if ((c == '.' || c == ',') && !separator) {
+            separator = true;
+            c = '.';
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digitsBefore == 0 || (separator && digitsAfter == 0)) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }

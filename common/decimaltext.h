@@ -1,8 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 // printf's "%.<decimals>f" as the C locale writes it, whatever locale the
 // window toolkit has set: always a decimal point, and a minus for negative
 // zero too, so a limit of -0 reads the same in the dialog and on the chart.
 std::string FixedDecimal(double value, int decimals);
+
+// A plain decimal as people type it into settings files and fields: an
+// optional minus, digits, at most one decimal point or comma with digits on
+// both sides, spaces around allowed. No exponent, hex or plus sign; nullopt
+// for anything else, an empty text included.
+std::optional<double> ParsePlainDecimal(std::string_view text);

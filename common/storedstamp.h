@@ -12,3 +12,6 @@ inline std::time_t StampTime(std::int32_t stamp) {
 
 // The stamp's local time written by strftime's format.
 std::string LocalStampText(std::int32_t stamp, const char* format);
+
+// The stamp's local time in ISO 8601 with its offset: "2026-12-16T03:00:05+03:00".
+std::string IsoLocalStampText(std::int32_t stamp);

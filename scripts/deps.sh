@@ -8,7 +8,8 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients
           libcpp-httplib-dev prometheus
           help2man desktop-file-utils appstream lintian poppler-utils dpkg-dev file
-          fonts-dejavu-core)
+          fonts-dejavu-core
+          python3)
 [ "${1:-}" = "--fuzz" ] && packages+=(clang clang-14 libfuzzer-14-dev libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

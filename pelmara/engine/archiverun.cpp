@@ -99,7 +99,9 @@ void ArchiveRun::Tick() {
     const std::int64_t record = nextRecord_ - 1;
     const bool groupOpen = decoder_.HasPending();
     // A valid reply holds a whole record (Exchange checked its length).
-    const auto parsed = ParseArchiveRecord(settings_.device, replyPayload_, replyLength_);
+    auto parsed = ParseArchiveRecord(settings_.device, replyPayload_, replyLength_);
+    // Corrections reach the spreadsheet file and the measurement file alike.
+    if (parsed && !settings_.corrections.Empty()) settings_.corrections.ApplyTo(*parsed);
     const auto line =
         parsed ? decoder_.Format(settings_.device, *parsed, nextRecord_) : std::nullopt;
     if (parsed && settings_.keepSamples) samples_.Add(*parsed, record);

@@ -31,6 +31,9 @@ struct ArchiveSettings {
     bool wholeFrameReads = false;
     // Keep the groups read as samples of a measurement file (Samples()).
     bool keepSamples = false;
+    // Calibration corrections for the values written; none by default: the
+    // archive file is what the instrument stored.
+    ChannelCorrections corrections;
 };
 
 // How the last run ended (or why Start refused); the status text says the

@@ -77,4 +77,7 @@ inline constexpr const char* kAboutVersion = "Pelmara, версия " KLV_PELMAR
 inline constexpr const char* kAboutPurpose = "Программное обеспечение для КЛВ 7306";
 inline constexpr const char* kAboutOk = "ОК";
 
+// Ours: the calibration corrections of Tarvik's working folder.
+inline constexpr const char* kApplyCorrections = "Применить поправки (Corrections.ini)";
+
 }  // namespace pelmara_text

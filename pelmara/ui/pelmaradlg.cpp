@@ -23,6 +23,7 @@
 
 #include "aboutdlg.h"
 #include "archivefile.h"
+#include "correctionsfile.h"
 #include "dialogwidgets.h"
 #include "filechooser.h"
 #include "messageboxnotice.h"
@@ -176,6 +177,8 @@ void CPelmaraDlg::BuildControls() {
     range->addWidget(new QLabel(Text(pelmara_text::kRecordsTo), this));
     range->addWidget(lastRecord_);
     range->addStretch();
+    applyCorrections_ = new QCheckBox(Text(pelmara_text::kApplyCorrections), this);
+    applyCorrections_->setObjectName(QString::number(kApplyCorrections));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -190,6 +193,7 @@ void CPelmaraDlg::BuildControls() {
     measurement->addStretch();
     measurement->addWidget(openInTarvik_);
     layout->addLayout(measurement);
+    layout->addWidget(applyCorrections_);
     layout->addStretch();
 }
 
@@ -239,6 +243,15 @@ void CPelmaraDlg::OnStart() {
         return;
     }
     if (!UpdateData(true)) return;
+    corrections_ = ChannelCorrections{};
+    if (applyCorrections_->isChecked()) {
+        const FileResult read =
+            corrections_file::Read(corrections_file::kCorrectionsFile, false, corrections_);
+        if (!read.ok) {
+            notice_.Show(read.message);
+            return;
+        }
+    }
     if (run_.Start(ToArchiveSettings())) {
         readingGoing_ = true;
         measurementWritten_ = false;
@@ -330,6 +343,7 @@ ArchiveSettings CPelmaraDlg::ToArchiveSettings() const {
     archive.lastRecord = settings_.lastRecord;
     archive.fileName = QFile::encodeName(settings_.fileName).toStdString();
     archive.keepSamples = true;  // for the .kr file and «Открыть в Tarvik»
+    archive.corrections = corrections_;
     return archive;
 }
 

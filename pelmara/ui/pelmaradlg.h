@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "archiverun.h"
+#include "channelcorrections.h"
 #include "inifile.h"
 #include "messageboxnotice.h"
 #include "notice.h"
@@ -33,6 +34,7 @@ inline constexpr int kBrowse = 1009;
 inline constexpr int kFileName = 1010;
 inline constexpr int kSaveKrFile = 1011;   // «Сохранить также файл .kr»
 inline constexpr int kOpenInTarvik = 1012; // «Открыть в Tarvik»
+inline constexpr int kApplyCorrections = 1013;  // «Применить поправки (Corrections.ini)»
 inline constexpr int kAboutCommand = 16;
 inline constexpr int kTimer = 100;
 }  // namespace pelmara_control
@@ -127,4 +129,7 @@ private:
     QLineEdit* status_ = nullptr;
     QCheckBox* saveKrFile_ = nullptr;
     QPushButton* openInTarvik_ = nullptr;
+    // Off by default: the archive file is what the instrument stored.
+    QCheckBox* applyCorrections_ = nullptr;
+    ChannelCorrections corrections_;  // of the run being started
 };

@@ -2,6 +2,7 @@
 
 #include "currentvalues.h"
 #include "kro7306.h"
+#include "storedhumidities.h"
 #include "tarviktexts.h"
 #include "tools.h"
 
@@ -111,6 +112,10 @@ bool AcquisitionRun::Poll() {
     if (!protocol.CheckReply(reply, received) ||
         !DecodeCurrentValues(protocol.Payload(), protocol.PayloadLength(), readings_))
         return false;  // still awaiting: the next tick reads again
+    // Calibration corrections go on the readings as they are accepted, so
+    // the store, the humidities and everything after see corrected values.
+    if (corrections)
+        corrections->ApplyTo(readings_.currentTemperatures.data(), readings_.acceptedMask);
     failureCount_ = 0;
     awaitingReply_ = false;
     return true;
@@ -128,8 +133,10 @@ bool AcquisitionRun::StoreSample() {
     doc_.StoreTemperatures(slot, readings_.presentMask, readings_.currentTemperatures);
     ComputeHumidities(slot);
     // Absent channels show what their slot held before.
-    for (int k = 0; k < CTarvikDoc::kChannels; ++k)
+    for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         readings_.currentHumidities[k] = doc_.Humidities(k)[slot];
+        readings_.currentDewPoints[k] = StoredDewPoint(doc_, k, slot);
+    }
     // Stamps stay 32-bit; readers take their bits as unsigned.
     doc_.SetTimeStamp(slot, static_cast<std::int32_t>(clock_.Now()));
     if (onSampleStored) onSampleStored(slot);
@@ -145,13 +152,12 @@ bool AcquisitionRun::StoreSample() {
 void AcquisitionRun::ComputeHumidities(int slot) {
     const int wet = settings_.wetChannel;
     if (wet < 0 || wet >= CTarvikDoc::kChannels) return;
-    const CTools tools(clock_);
+    const psychrometry::PsychrometerParameters psychrometer = PsychrometerOf(settings_);
     const double wetTemperature = doc_.Temperatures(wet)[slot];
     // An empty wet slot (-1000) yields NaN, stored as it is.
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         if (!(readings_.presentMask & (1u << k))) continue;
-        doc_.Humidities(k)[slot] = tools.RelativeHumidity(
-            doc_.Temperatures(k)[slot], wetTemperature, static_cast<double>(settings_.coefficient),
-            static_cast<double>(settings_.pressure));
+        doc_.Humidities(k)[slot] = psychrometry::RelativeHumidity(doc_.Temperatures(k)[slot],
+                                                                  wetTemperature, psychrometer);
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "acquisitionsettings.h"
+#include "channelcorrections.h"
 #include "clock.h"
 #include "inifile.h"
 #include "notice.h"
@@ -85,6 +86,8 @@ public:
     // Called with the slot of each stored sample, before the count advances
     // (the window redraws the curves and labels here).
     std::function<void(int slot)> onSampleStored;
+    // Applied to every accepted reading of a valid reply; none when null.
+    const ChannelCorrections* corrections = nullptr;
 
 private:
     bool BeginRun(std::unique_ptr<OpenedLine> port);

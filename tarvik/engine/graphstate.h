@@ -25,9 +25,11 @@ struct GraphState {
     Extent scrollExtent;         // 0 x 0 until the first reset or layout
     bool layoutPending = false;  // the Y limits changed: lay out again with the next sample
 
-    // Modes; humidityMode is always !temperatureMode.
+    // Modes; humidityMode is always !temperatureMode, except in the dew
+    // point mode, where both are false.
     bool temperatureMode = true;
     bool humidityMode = false;
+    bool dewPointMode = false;
     bool autoScroll = true;
 
     // Crosshair and its read-out.

@@ -15,6 +15,7 @@ struct HumidityParameters {
     std::int32_t wetChannel = 9;  // channel index 0..9 of the wet bulb
     float coefficient = 0.7f;     // psychrometric coefficient
     float pressure = 1000.0f;     // atmospheric pressure, hPa
+    bool iceBulb = false;         // a wet bulb below 0 °C is iced over
 
     bool operator==(const HumidityParameters&) const = default;
 

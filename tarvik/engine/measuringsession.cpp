@@ -12,6 +12,7 @@ MeasuringSession::MeasuringSession(ProgramState& program, SerialLine& line, Noti
       journal_(clock),
       run_(doc_, settings_, readings_, program, line, iniFile_, notice, clock) {
     run_.onSampleStored = [this](int slot) { OnSampleStored(slot); };
+    run_.corrections = &corrections_;
 }
 
 void MeasuringSession::RecordHumidity() {

@@ -50,6 +50,8 @@ public:
     CIniFile& IniFile() { return iniFile_; }
     const Clock& Time() const { return clock_; }
     AcquisitionRun& Run() { return run_; }
+    // The calibration corrections the run applies to accepted readings.
+    ChannelCorrections& Corrections() { return corrections_; }
     // Off until StartJournal() or Journal().CreateAt(); it still tracks
     // unsaved samples then.
     CaptureJournal& Journal() { return journal_; }
@@ -118,4 +120,5 @@ private:
     CIniFile iniFile_;
     AcquisitionRun run_;
     std::vector<SampleObserver*> observers_;
+    ChannelCorrections corrections_;
 };

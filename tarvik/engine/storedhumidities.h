@@ -1,6 +1,7 @@
 #pragma once
 
 #include "humidityparameters.h"
+#include "psychrometry.h"
 #include "tarvikdoc.h"
 
 // Computes the humidities of the stored samples in slots first..last-1 from
@@ -12,3 +13,10 @@
 // restored journal).
 void ComputeStoredHumidities(CTarvikDoc& doc, const HumidityParameters& settings, int first,
                              int last);
+
+// The dew point of channel k in slot from its stored temperature and
+// humidity; CTarvikDoc::kNoValue where there is none.
+double StoredDewPoint(const CTarvikDoc& doc, int k, int slot);
+
+// The psychrometer the settings describe.
+psychrometry::PsychrometerParameters PsychrometerOf(const HumidityParameters& settings);

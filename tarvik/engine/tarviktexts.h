@@ -125,6 +125,7 @@ namespace tarvik_text {
 inline constexpr const char* kCaptionTime = "Время             ";
 inline constexpr const char* kCaptionTemperature = "Температура  ";
 inline constexpr const char* kCaptionHumidity = "Влажность  ";
+inline constexpr const char* kCaptionDewPoint = "Точка росы  ";
 inline constexpr const char* kCaptionTail = "      ";  // wipes the rest of a longer text
 inline constexpr const char* kDegreesSuffix = "гр.с";
 inline constexpr const char* kPercentSuffix = " %";

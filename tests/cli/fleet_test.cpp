@@ -78,8 +78,9 @@ TEST_F(FleetTest, MonitorWritesLineProtocolAndMarkedLogs) {
         << lines[0];
     EXPECT_NE(tool.out.find(R"(klv7306,channel=4,device=Bench\ 2\,left temperature=-12.5,)"),
               std::string::npos);
-    // The wet channel against itself: saturated.
-    EXPECT_NE(tool.out.find(R"(channel=10,device=Bench\ 2\,left temperature=20,humidity=100 )"),
+    // The wet channel against itself: saturated, condensing at its own temperature.
+    EXPECT_NE(tool.out.find(R"(channel=10,device=Bench\ 2\,left temperature=20,humidity=100,)"
+                            R"(dew_point=20,absolute_humidity=)"),
               std::string::npos);
     for (const auto& line : Lines(tool.err))
         EXPECT_TRUE(line.starts_with("I! ") || line.starts_with("W! ") || line.starts_with("E! "))
@@ -98,11 +99,11 @@ TEST_F(FleetTest, HumidityFollowsTheCoefficientInTheText) {
                                    "--wet", "2", "--coef", coef});
         EXPECT_EQ(tool.exitCode, 0) << tool.err;
         const auto fields = Lines(tool.out).at(0);
-        // date time, ten temperatures, ten humidities
+        // date time, ten temperatures, ten humidities, ten dew points
         std::vector<std::string> parts;
         std::istringstream in(fields);
         for (std::string part; std::getline(in, part, '\t');) parts.push_back(part);
-        EXPECT_EQ(parts.size(), 21u) << fields;
+        EXPECT_EQ(parts.size(), 31u) << fields;
         EXPECT_EQ(parts.at(13), "-");  // channel 3 not reported
         return parts.at(11);           // channel 1's humidity
     };

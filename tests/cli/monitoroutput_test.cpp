@@ -56,7 +56,8 @@ std::string TextCodes(const std::string& line) {
     std::vector<std::string> parts;
     std::istringstream in(line);
     for (std::string part; std::getline(in, part, '\t');) parts.push_back(part);
-    EXPECT_EQ(parts.size(), 21u) << line;  // date and time, ten temperatures, ten humidities
+    // date and time, ten temperatures, ten humidities, ten dew points
+    EXPECT_EQ(parts.size(), 31u) << line;
     std::string codes;
     for (std::size_t k = 1; k <= 10 && k + 10 < parts.size(); ++k) {
         const bool t = parts[k] != "-";

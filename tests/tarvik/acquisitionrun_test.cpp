@@ -10,9 +10,11 @@
 #include "fakeserialline.h"
 #include "instrumentresponder.h"
 #include "kro7306.h"
+#include "psychrometry.h"
 #include "runfixture.h"
 #include "runoneitherline.h"
 #include "tarviktexts.h"
+#include "tools.h"
 
 namespace {
 
@@ -170,6 +172,33 @@ TEST_F(AcquisitionRunTest, ReplyFillsOnlyPresentChannelsAndDropsReadingsOutOfRan
     }
 }
 
+TEST_F(AcquisitionRunTest, CorrectionsGoOnAcceptedReadingsBeforeTheHumidity) {
+    sim::Options options;
+    options.readings = {
+        Channels({{1, 20.0f}, {2, 20.0f}, {10, 15.0f}}),
+        Channels({{1, 20.0f}, {2, -1000.0f}, {10, -1000.0f}}),  // 2 and 10 refused
+    };
+    StartInstrument(options);
+    ChannelCorrections corrections;
+    corrections.Set(1, {{0, 0.1}, {40, 0.5}});  // 0.3 at 20 °C
+    corrections.Set(9, {{10, 0.5}});            // a wet bulb reading 0.5 K low
+    run.corrections = &corrections;
+    ASSERT_TRUE(run.Start());
+    TickToNextSample();
+    TickToNextSample();
+    ASSERT_EQ(doc.SampleCount(), 2);
+
+    EXPECT_NEAR(Temperature(2, 0), 20.3, 1e-6);
+    EXPECT_NEAR(Temperature(10, 0), 15.5, 1e-6);
+    EXPECT_EQ(Temperature(1, 0), 20.0);  // channel 1 has no points
+    const CTools tools;
+    EXPECT_DOUBLE_EQ(doc.Humidities(0)[0], tools.RelativeHumidity(20.0, 15.5, 0.7f, 1000));
+    EXPECT_NEAR(doc.Humidities(0)[0], 61.84, 0.01);  // 57.97 % uncorrected
+    // A refused reading keeps the corrected value before it, not corrected twice.
+    EXPECT_NEAR(Temperature(2, 1), 20.3, 1e-6);
+    EXPECT_NEAR(Temperature(10, 1), 15.5, 1e-6);
+}
+
 TEST_F(AcquisitionRunTest, MissingPortGivesOneNoticeAndOneErrorPost) {
     line.failOpen = true;
     int posts = 0;
@@ -287,6 +316,25 @@ TEST_F(StoreSampleTest, HumidityFromDryAndWetChannels) {
     settings.wetChannel = 10;
     ASSERT_TRUE(run.StoreSample());
     EXPECT_EQ(doc.Humidities(0)[2], CTarvikDoc::kNoValue);
+}
+
+TEST_F(StoreSampleTest, IceBulbOnlyWhenAskedAndBelowFreezing) {
+    readings.presentMask = 0x201;
+    readings.currentTemperatures[0] = -2.0;
+    readings.currentTemperatures[9] = -4.0;
+    ASSERT_TRUE(run.StoreSample());
+    settings.iceBulb = true;
+    ASSERT_TRUE(run.StoreSample());
+    readings.currentTemperatures[0] = 12.0;
+    readings.currentTemperatures[9] = 8.0;
+    ASSERT_TRUE(run.StoreSample());
+
+    const CTools tools;
+    EXPECT_EQ(doc.Humidities(0)[0], tools.RelativeHumidity(-2.0, -4.0, 0.7f, 1000));
+    EXPECT_EQ(doc.Humidities(0)[1], psychrometry::RelativeHumidity(-2.0, -4.0, {0.7f, 1000, true}));
+    // Ice holds less vapour than water at the same temperature.
+    EXPECT_LT(doc.Humidities(0)[1], doc.Humidities(0)[0] - 3);
+    EXPECT_EQ(doc.Humidities(0)[2], tools.RelativeHumidity(12.0, 8.0, 0.7f, 1000));
 }
 
 TEST_F(StoreSampleTest, StampAfter2038StaysItsThirtyTwoBits) {

@@ -8,31 +8,16 @@
 
 #include "atomicfile.h"
 #include "decimaltext.h"
+#include "settingstext.h"
 
 namespace alarm_limits {
 
 namespace {
 
+using settings_text::ChannelOfSection;
+using settings_text::Trimmed;
+
 constexpr std::string_view kHysteresisSection = "Hysteresis";
-constexpr std::string_view kChannelSection = "Channel";
-
-std::string_view Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-// "Channel1" … "Channel10": the channel index, or -1.
-int ChannelOfSection(std::string_view name) {
-    if (name.substr(0, kChannelSection.size()) != kChannelSection) return -1;
-    const std::string_view digits = name.substr(kChannelSection.size());
-    if (digits.empty() || digits.front() == '0') return -1;
-    int number = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (ec != std::errc() || end != digits.data() + digits.size()) return -1;
-    return number >= 1 && number <= kChannelCount ? number - 1 : -1;
-}
 
 // The shortest text that reads back as the same value: a hysteresis of 0.5
 // stays "0.5", not "0.50".
@@ -69,31 +54,10 @@ std::string LimitsProblem(const Limits& limits) {
 }
 
 std::optional<std::optional<double>> ParseLimitText(std::string_view text) {
-    text = Trimmed(text);
-    if (text.empty()) return std::optional<double>();
-    // Only a plain decimal: an optional minus, digits, at most one point or
-    // comma with digits on both sides. No exponent, hex or plus sign.
-    std::string plain(text);
-    std::size_t pos = plain[0] == '-' ? 1 : 0;
-    std::size_t digitsBefore = 0, digitsAfter = 0;
-    bool separator = false;
-    for (; pos < plain.size(); ++pos) {
-        char& c = plain[pos];
-        if (c >= '0' && c <= '9') {
-            (separator ? digitsAfter : digitsBefore)++;
-        } else if ((c == '.' || c == ',') && !separator) {
-            separator = true;
-            c = '.';
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digitsBefore == 0 || (separator && digitsAfter == 0)) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
-        return std::nullopt;
-    return std::optional<double>(value);
+    if (Trimmed(text).empty()) return std::optional<double>();
+    const std::optional<double> value = ParsePlainDecimal(text);
+    if (!value) return std::nullopt;
+    return std::optional<double>(*value);
 }
 
 std::string FormatLimits(const LimitsSettings& settings) {

@@ -20,6 +20,7 @@ void PutHumidity(const HumidityParameters& humidity, std::uint8_t* out) {
     PutLittle(out + kPayloadAt, static_cast<std::uint32_t>(humidity.wetChannel));
     PutLittle(out + kPayloadAt + 4, std::bit_cast<std::uint32_t>(humidity.coefficient));
     PutLittle(out + kPayloadAt + 8, std::bit_cast<std::uint32_t>(humidity.pressure));
+    out[kPayloadAt + 12] = humidity.iceBulb ? 1 : 0;  // zero in older journals: off
 }
 
 HumidityParameters GetHumidity(const std::uint8_t* in) {
@@ -27,6 +28,7 @@ HumidityParameters GetHumidity(const std::uint8_t* in) {
     humidity.wetChannel = static_cast<std::int32_t>(GetLittle<std::uint32_t>(in + kPayloadAt));
     humidity.coefficient = std::bit_cast<float>(GetLittle<std::uint32_t>(in + kPayloadAt + 4));
     humidity.pressure = std::bit_cast<float>(GetLittle<std::uint32_t>(in + kPayloadAt + 8));
+    humidity.iceBulb = in[kPayloadAt + 12] != 0;
     return humidity;
 }
 

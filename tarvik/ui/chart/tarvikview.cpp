@@ -59,6 +59,7 @@ CTarvikView::CTarvikView(const CTarvikDoc& doc, GraphState& graph, const Program
 CTarvikView::~CTarvikView() = default;
 
 const double* CTarvikView::Series(int channel) const {
+    if (graph_.dewPointMode) return dewPoints_.Series(channel);
     return graph_.temperatureMode ? doc_.Temperatures(channel) : doc_.Humidities(channel);
 }
 
@@ -111,6 +112,7 @@ void CTarvikView::UpdateReadout(QPoint q, int n) {
 }
 
 void CTarvikView::OnSampleStored(int slot) {
+    if (graph_.dewPointMode) dewPoints_.UpdateSlot(doc_, slot);
     if (graph_.layoutPending) {
         graph_.layoutPending = false;
         Relayout();
@@ -145,6 +147,7 @@ void CTarvikView::OnSampleStored(int slot) {
 }
 
 void CTarvikView::OnStoreReset() {
+    dewPoints_.Invalidate();
     graph_.scrollExtent = {100, 100};
     UpdateScrollSizes();
     horizontalScrollBar()->setValue(0);
@@ -152,6 +155,8 @@ void CTarvikView::OnStoreReset() {
 }
 
 void CTarvikView::OnFileOpened() {
+    dewPoints_.Invalidate();
+    if (graph_.dewPointMode) dewPoints_.Update(doc_, doc_.SampleCount());
     CheckExtent(doc_.SampleCount());
     UpdateReadout(QPoint(graph_.cursor.x, graph_.cursor.y), doc_.SampleCount());
     viewport()->update();
@@ -182,12 +187,22 @@ void CTarvikView::ToggleAutoScroll() {
 void CTarvikView::ShowTemperatures() {
     graph_.temperatureMode = true;
     graph_.humidityMode = false;
+    graph_.dewPointMode = false;
     viewport()->update();
 }
 
 void CTarvikView::ShowHumidities() {
     graph_.temperatureMode = false;
     graph_.humidityMode = true;
+    graph_.dewPointMode = false;
+    viewport()->update();
+}
+
+void CTarvikView::ShowDewPoints() {
+    graph_.temperatureMode = false;
+    graph_.humidityMode = false;
+    graph_.dewPointMode = true;
+    dewPoints_.Update(doc_, doc_.SampleCount());
     viewport()->update();
 }
 
@@ -203,7 +218,7 @@ void CTarvikView::DrawChartArea(QPainter& painter, const QRect& area) const {
     // Limit lines under the curves, so a curve at its limit stays whole.
     for (int k = 0; limits_ != nullptr && k < CTarvikDoc::kChannels; ++k) {
         const alarm_limits::ChannelLimits& channel = limits_->channels[static_cast<std::size_t>(k)];
-        if (!(program_.enabledMask & (1 << k)) || !channel.enabled) continue;
+        if (!(program_.enabledMask & (1 << k)) || !channel.enabled || graph_.dewPointMode) continue;
         const alarm_limits::Limits& shown =
             graph_.temperatureMode ? channel.temperature : channel.humidity;
         const QColor colour = FromColorRef(program_.colors[static_cast<std::size_t>(k)]);

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QRect>
 
+#include "dewpointseries.h"
+
 class QMenu;
 class QPainter;
 class QPrinter;
@@ -49,6 +51,7 @@ public:
     void ToggleAutoScroll();  // 32785
     void ShowTemperatures();  // 32791
     void ShowHumidities();    // 32779
+    void ShowDewPoints();     // 32820
     void Print();             // 57607: the print dialog, then printing
     void PrintPreview();      // 57609
 
@@ -92,6 +95,7 @@ private:
 
     const CTarvikDoc& doc_;
     GraphState& graph_;
+    DewPointSeries dewPoints_;  // the dew point mode's curves
     const ProgramState& program_;
     QMenu* editMenu_ = nullptr;  // pop-up 119
     QImage buffer_;              // a paint's chart pixels, reused

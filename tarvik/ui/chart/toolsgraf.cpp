@@ -355,7 +355,9 @@ void ToolsGraf::DrawCross(int x, int y, GraphState& graph, int w, int h) {
 
 void ToolsGraf::UpdateReadout(GraphState& graph, int H, int x, int y, const std::int32_t* stamps,
                               int n) {
-    graph.valueReadout = chart::ValueReadout(graph.yMax, graph.yMin, H, y, graph.temperatureMode);
+    // A dew point is a temperature: degrees too.
+    graph.valueReadout = chart::ValueReadout(graph.yMax, graph.yMin, H, y,
+                                             graph.temperatureMode || graph.dewPointMode);
     graph.timeReadout = chart::TimeReadout(x, graph.pixelsPerSample, stamps, n);
 }
 
@@ -364,8 +366,9 @@ void ToolsGraf::DrawCaption(const GraphState& graph) {
     const bool temperature = temperatureMode_ ? *temperatureMode_ : graph.temperatureMode;
     const QString tail = QString::fromUtf8(tarvik_text::kCaptionTail);
     Text(chart::kLabelX, kValueCaptionTop,
-         QString::fromUtf8(temperature ? tarvik_text::kCaptionTemperature
-                                       : tarvik_text::kCaptionHumidity) +
+         QString::fromUtf8(graph.dewPointMode ? tarvik_text::kCaptionDewPoint
+                           : temperature      ? tarvik_text::kCaptionTemperature
+                                              : tarvik_text::kCaptionHumidity) +
              QString::fromStdString(graph.valueReadout) + tail);
     Text(chart::kLabelX, kTimeCaptionTop,
          QString::fromUtf8(tarvik_text::kCaptionTime) + QString::fromStdString(graph.timeReadout) +

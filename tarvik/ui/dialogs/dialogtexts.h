@@ -68,4 +68,28 @@ inline constexpr const char* kLimitsHint =
     "Пустое поле — нет предела; десятичная точка или запятая.";
 inline constexpr const char* kLimitsNotSaved = "Пределы не сохранены: ";
 
+// Psychrometer presets and the ice bulb (ours), in the humidity dialog.
+inline constexpr const char* kPsychrometerLabel = "Психрометр";
+inline constexpr const char* kPresetAspirated = "Аспирационный психрометр (≥ 2 м/с) — 0,662";
+inline constexpr const char* kPresetScreen = "Станционный, естественная вентиляция — 0,8";
+inline constexpr const char* kPresetIndoor = "Комнатный, без вентиляции — 1,2";
+inline constexpr const char* kPresetOwn = "Свой";
+inline constexpr const char* kIceBulb = "Смоченный термометр ниже 0 °C покрыт льдом";
+
+// Dew point (ours).
+inline constexpr const char* kDewPointValuesTitle = "Текущая точка росы";
+
+// Calibration corrections (ours).
+inline constexpr const char* kCorrectionsTitle = "Поправки каналов";
+inline constexpr const char* kCorrectionsChannelColumn = "Канал";
+inline constexpr const char* kCorrectionsReadingColumn = "Показание, °C";
+inline constexpr const char* kCorrectionsValueColumn = "Поправка, °C";
+inline constexpr const char* kCorrectionsAddRow = "Добавить строку";
+inline constexpr const char* kCorrectionsRemoveRow = "Удалить строку";
+inline constexpr const char* kCorrectionsRow = "Строка ";  // followed by the row number
+inline constexpr const char* kCorrectionsBadChannel = "номер канала от 1 до 10";
+inline constexpr const char* kCorrectionsBadNumber =
+    "показание и поправка — числа с десятичной запятой или точкой";
+inline constexpr const char* kCorrectionsTwinPoints = "две точки при одном показании";
+
 }  // namespace dialog_text

@@ -103,6 +103,10 @@ CDlgTValue::CDlgTValue(const Readings& readings, QWidget* parent)
     : CurrentValueWindow(dialog_text::kTemperatureTitle, readings.currentTemperatures,
                          readings.presentMask, nullptr, parent) {}
 
+CDlgTdValue::CDlgTdValue(const Readings& readings, QWidget* parent)
+    : CurrentValueWindow(dialog_text::kDewPointValuesTitle, readings.currentDewPoints,
+                         readings.presentMask, nullptr, parent) {}
+
 CDlgRhValue::CDlgRhValue(const Readings& readings, const AcquisitionSettings& settings,
                          QWidget* parent)
     : CurrentValueWindow(dialog_text::kHumidityValuesTitle, readings.currentHumidities,

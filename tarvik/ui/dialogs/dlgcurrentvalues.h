@@ -72,6 +72,15 @@ public:
     explicit CDlgTValue(const Readings& readings, QWidget* parent = nullptr);
 };
 
+// "Текущая точка росы": the dew points of the newest sample (-1000.000
+// where a channel has none).
+class CDlgTdValue : public CurrentValueWindow {
+    Q_OBJECT
+
+public:
+    explicit CDlgTdValue(const Readings& readings, QWidget* parent = nullptr);
+};
+
 // "Текущая влажность": the current humidities, the wet channel marked
 // "Влажный" whatever its reading.
 class CDlgRhValue : public CurrentValueWindow {

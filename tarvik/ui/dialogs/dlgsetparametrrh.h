@@ -3,8 +3,10 @@
 #include <QDialog>
 
 #include "acquisitionsettings.h"
+#include "dialogtexts.h"
 #include "notice.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
@@ -16,10 +18,30 @@ inline constexpr int kCoefficient = 1004;
 inline constexpr int kPressure = 1005;
 inline constexpr int kWetChannel = 1020;
 inline constexpr int kStatus = 1007;  // says whether "Сохранить" took everything
+inline constexpr int kPreset = 1021;   // psychrometer presets (ours)
+inline constexpr int kIceBulb = 1022;  // the ice bulb check box (ours)
 }  // namespace humidity_control
 
+// The psychrometer coefficients people choose by their psychrometer's
+// ventilation, A·10³ per K. FAO Irrigation and Drainage Paper 56 (Allen et
+// al., 1998), chapter 3, note to equation 15: 0.000662 for ventilated
+// (Assmann type) psychrometers, 0.000800 for naturally ventilated ones
+// (about 1 m/s), 0.001200 for non-ventilated ones indoors. WMO-No. 8 (2008),
+// Annex 4.B, gives the Assmann psychrometer 6.53e-4·(1 + 0.000944·tw), the
+// same 0.66e-3 at the wet temperatures of use.
+struct PsychrometerPreset {
+    const char* name;
+    float coefficient;
+};
+inline constexpr PsychrometerPreset kPsychrometerPresets[] = {
+    {dialog_text::kPresetAspirated, 0.662f},
+    {dialog_text::kPresetScreen, 0.8f},
+    {dialog_text::kPresetIndoor, 1.2f},
+};
+
 // The humidity parameters dialog: wet channel (always one of the ten),
-// psychrometric coefficient (0.6 to 0.8) and atmospheric pressure.
+// psychrometric coefficient (0.6 to 0.8, or the value of a preset) with the
+// presets that fill it, atmospheric pressure, and the ice bulb.
 // "Сохранить" takes what it can into the dialog's copy of the settings and
 // announces it; a coefficient out of range stores nothing at all, while a
 // coefficient or pressure that is no number is reported and skipped. A
@@ -32,6 +54,10 @@ public:
     // Bounds of the coefficient; the upper one lets a typed 0.8 through.
     static constexpr double kLowestCoefficient = 0.6;
     static constexpr double kHighestCoefficient = 0.800001;
+    // A coefficient the dialog takes: within the bounds (the single-precision
+    // value against the double bounds: 0.6 and 0.8 pass), or a preset's value
+    // beyond them (1.2 indoors). Kept settings are read by the same rule.
+    static bool CoefficientAllowed(float coefficient);
 
     CDlgSetParametrRh(const AcquisitionSettings& settings, Notice& notice,
                       QWidget* parent = nullptr);
@@ -53,4 +79,8 @@ private:
     QLineEdit* coefficient_ = nullptr;
     QLineEdit* pressure_ = nullptr;
     QLineEdit* status_ = nullptr;
+    QComboBox* preset_ = nullptr;
+    QCheckBox* iceBulb_ = nullptr;
+
+    void ShowPresetOf(const QString& coefficientText);
 };

@@ -22,6 +22,10 @@ inline constexpr int kPollingPeriod = 32774;
 inline constexpr int kYAxis = 32777;
 inline constexpr int kHumidityParameters = 32780;
 inline constexpr int kChannelLimits = 32812;
+inline constexpr int kDewPointMode = 32830;
+inline constexpr int kCurrentDewPoint = 32831;
+inline constexpr int kExportUtf8 = 32832;
+inline constexpr int kChannelCorrections = 32833;
 inline constexpr int kTemperatureMode = 32791;
 inline constexpr int kHumidityMode = 32779;
 inline constexpr int kStartStop = 32772;
@@ -67,10 +71,12 @@ enum class Checked : unsigned char {
     Running,
     TemperatureMode,
     HumidityMode,
+    DewPointMode,
     AutoScroll,
     ChannelSetupShown,
     CurrentTemperatureShown,
     CurrentHumidityShown,
+    CurrentDewPointShown,
     StatusBarShown,
     Look,  // the visual style in use is this command's
 };

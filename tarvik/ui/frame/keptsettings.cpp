@@ -17,6 +17,7 @@ constexpr const char* kPollingPeriod = "Acquisition/PollingPeriod";  // seconds
 constexpr const char* kWetChannel = "Humidity/WetChannel";  // 1..10, as the dialog names it
 constexpr const char* kCoefficient = "Humidity/Coefficient";
 constexpr const char* kPressure = "Humidity/Pressure";  // hPa
+constexpr const char* kIceBulb = "Humidity/IceBulb";
 
 // The number kept under key, when there is one.
 std::optional<double> Number(const QSettings& settings, const char* key) {
@@ -49,17 +50,18 @@ void ReadHumidity(const QSettings& settings, HumidityParameters& humidity) {
         humidity.wetChannel = *wet - 1;
     // The dialog's range: a value it would refuse is not taken from a file either.
     if (const auto coefficient = Number(settings, kCoefficient);
-        coefficient && *coefficient >= CDlgSetParametrRh::kLowestCoefficient &&
-        *coefficient <= CDlgSetParametrRh::kHighestCoefficient)
+        coefficient && CDlgSetParametrRh::CoefficientAllowed(static_cast<float>(*coefficient)))
         humidity.coefficient = static_cast<float>(*coefficient);
     if (const auto pressure = Number(settings, kPressure); pressure && *pressure > 0)
         humidity.pressure = static_cast<float>(*pressure);
+    if (settings.contains(kIceBulb)) humidity.iceBulb = settings.value(kIceBulb).toBool();
 }
 
 void WriteHumidity(QSettings& settings, const HumidityParameters& humidity) {
     settings.setValue(kWetChannel, humidity.wetChannel + 1);
     settings.setValue(kCoefficient, Shortest(humidity.coefficient));
     settings.setValue(kPressure, Shortest(humidity.pressure));
+    settings.setValue(kIceBulb, humidity.iceBulb);
 }
 
 void Read(const QSettings& settings, ProgramState& program, AcquisitionSettings& acquisition,

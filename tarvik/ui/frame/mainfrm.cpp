@@ -92,8 +92,10 @@ CMainFrame::CMainFrame(ProgramState& program, SerialLine& line, Notice* notice, 
     CreateStatusBar();
     CreateDockingWindows();
     CreateAlarms();
+    LoadCorrections();
     ConnectCommands();
     CreateAnalysis();
+    AttachPsychrometer();
     RestoreWorkspace();
     journalFolder_ = journal_file::DefaultFolder();
     session_->StartJournal(journalFolder_);
@@ -164,7 +166,7 @@ QMenu* CMainFrame::AddMenu(QMenu* parent, const char* title) {
 void CMainFrame::CreateMenus() {
     menuBar()->setObjectName(QStringLiteral("128"));
     QMenu* file = AddMenu(nullptr, tarvik_text::kMenuFile);
-    for (int number : {kFileOpen, kFileSave, kExport, kReadArchive})
+    for (int number : {kFileOpen, kFileSave, kExport, kExportUtf8, kReadArchive})
         file->addAction(Command(number));
     file->addSeparator();
     file->addAction(Command(kExit));
@@ -178,15 +180,17 @@ void CMainFrame::CreateMenus() {
         looks->addAction(Command(number));
 
     QMenu* settings = AddMenu(nullptr, tarvik_text::kMenuSettings);
-    for (int number : {kPortSettings, kPollingPeriod, kYAxis, kHumidityParameters, kChannelLimits})
+    for (int number : {kPortSettings, kPollingPeriod, kYAxis, kHumidityParameters, kChannelLimits,
+                       kChannelCorrections})
         settings->addAction(Command(number));
 
     QMenu* control = AddMenu(nullptr, tarvik_text::kMenuControl);
     QMenu* monitoring = AddMenu(control, tarvik_text::kMenuMonitoring);
     monitoring->addAction(Command(kTemperatureMode));
     monitoring->addAction(Command(kHumidityMode));
-    for (int number :
-         {kStartStop, kReset, kCurrentTemperature, kCurrentHumidity, kAutoScroll, kChannelSetup})
+    monitoring->addAction(Command(kDewPointMode));
+    for (int number : {kStartStop, kReset, kCurrentTemperature, kCurrentHumidity, kCurrentDewPoint,
+                       kAutoScroll, kChannelSetup})
         control->addAction(Command(number));
 
     QMenu* scale = AddMenu(nullptr, tarvik_text::kMenuScale);
@@ -320,6 +324,9 @@ void CMainFrame::ConnectCommands() {
     Add(kCurrentTemperature, &CMainFrame::OnCurrentTemperature);
     Add(kCurrentHumidity, &CMainFrame::OnCurrentHumidity);
     Add(kChannelLimits, &CMainFrame::OnChannelLimits);
+    Add(kCurrentDewPoint, &CMainFrame::OnCurrentDewPoint);
+    Add(kExportUtf8, &CMainFrame::OnExportUtf8);
+    Add(kChannelCorrections, &CMainFrame::OnChannelCorrections);
     connect(Command(kExit), &QAction::triggered, this, &QWidget::close);
     connect(Command(kStatusBar), &QAction::triggered, statusBar(), &QWidget::setVisible);
     connect(Command(kNextPane), &QAction::triggered, this, [this] { OnFocusPane(1); });
@@ -330,6 +337,7 @@ void CMainFrame::ConnectCommands() {
     connect(Command(kAutoScroll), &QAction::triggered, view_, &CTarvikView::ToggleAutoScroll);
     connect(Command(kTemperatureMode), &QAction::triggered, view_, &CTarvikView::ShowTemperatures);
     connect(Command(kHumidityMode), &QAction::triggered, view_, &CTarvikView::ShowHumidities);
+    connect(Command(kDewPointMode), &QAction::triggered, view_, &CTarvikView::ShowDewPoints);
     connect(Command(kFilePrint), &QAction::triggered, view_, &CTarvikView::Print);
     for (int number = kFirstLook; number <= kLastLook; ++number)
         connect(Command(number), &QAction::triggered, this, [this, number] { OnLook(number); });
@@ -373,6 +381,10 @@ bool CMainFrame::IsChecked(Checked mark, int number) const {
             return graph.temperatureMode;
         case Checked::HumidityMode:
             return graph.humidityMode;
+        case Checked::DewPointMode:
+            return graph.dewPointMode;
+        case Checked::CurrentDewPointShown:
+            return IsShown(currentDewPointWindow_);
         case Checked::AutoScroll:
             return graph.autoScroll;
         case Checked::ChannelSetupShown:

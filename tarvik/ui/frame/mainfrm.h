@@ -126,6 +126,10 @@ private slots:
     // The chart as a picture (mainfrmanalysis.cpp).
     void OnSaveChartPicture();  // 32813
     void OnCopyChart();         // 32814
+    // Dew point and calibration corrections (mainfrmhumidity.cpp).
+    void OnCurrentDewPoint();     // 32831
+    void OnExportUtf8();          // 32832
+    void OnChannelCorrections();  // 32833
 
 private:
     // Save: the file, the channels, the writing; true once the file is written.
@@ -164,6 +168,12 @@ private:
     // The alarm limits: read at start, weighed with every stored sample,
     // drawn on the chart and edited in the pane (mainfrmalarms.cpp).
     void CreateAlarms();
+    // Corrections.ini of the working folder into the session, said in the
+    // message pane (mainfrmhumidity.cpp).
+    void LoadCorrections();
+    // The pane's psychrometer group, following the mode and the humidity
+    // parameters (mainfrmhumidity.cpp).
+    void AttachPsychrometer();
     // A current-value window's rows turn red while their quantity is in alarm.
     template <typename Window>
     Window* WithAlarms(Window* window, bool humidity);
@@ -204,4 +214,5 @@ private:
     ChartCursors* cursors_ = nullptr;
     CStatisticsPane* statisticsPane_ = nullptr;
     QDockWidget* statisticsDock_ = nullptr;
+    QPointer<QWidget> currentDewPointWindow_;
 };

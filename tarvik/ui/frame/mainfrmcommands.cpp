@@ -299,6 +299,11 @@ void CMainFrame::OnCurrentTemperature() {
     });
 }
 
+void CMainFrame::OnCurrentDewPoint() {
+    ToggleWindow<CDlgTdValue>(currentDewPointWindow_,
+                              [this] { return new CDlgTdValue(session_->LatestReadings(), this); });
+}
+
 void CMainFrame::OnCurrentHumidity() {
     ToggleWindow<CDlgRhValue>(currentHumidityWindow_, [this] {
         return WithAlarms(new CDlgRhValue(session_->LatestReadings(), session_->Settings(), this),

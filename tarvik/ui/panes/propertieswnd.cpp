@@ -12,7 +12,6 @@
 #include "programstate.h"
 #include "propertygrid.h"
 
-
 namespace {
 
 bool Bit(std::int32_t mask, int index) {
@@ -102,6 +101,14 @@ void CPropertiesWnd::AttachLimits(WindowAlarms& alarms, Notice& notice) {
     if (limits_ == nullptr) limits_ = new CLimitProperties(*grid_, alarms, notice, this);
 }
 
+void CPropertiesWnd::AttachPsychrometer(
+    AcquisitionSettings& settings, const GraphState& graph,
+    std::function<void(CPsychrometerProperties::Mode)> chooseMode) {
+    if (psychrometer_ == nullptr)
+        psychrometer_ = new CPsychrometerProperties(*grid_, settings, graph, this);
+    psychrometer_->chooseMode = std::move(chooseMode);
+}
+
 void CPropertiesWnd::SetColorChooser(const ColorChooser& chooser) {
     for (CColorProperty* color : colors_) color->SetColorChooser(chooser);
 }
@@ -125,6 +132,7 @@ void CPropertiesWnd::OnSyncTick() {
         emit channelsChanged();
     }
     if (limits_ != nullptr) limits_->OnSyncTick();
+    if (psychrometer_ != nullptr) psychrometer_->OnSyncTick();
 }
 
 void CPropertiesWnd::ReloadFromState() {

@@ -5,6 +5,7 @@
 
 #include "colorchooser.h"
 #include "panetexts.h"
+#include "psychrometerproperties.h"
 
 class WindowAlarms;
 class CColorProperty;
@@ -45,6 +46,11 @@ public:
     // dialog; refusals go to notice.
     void AttachLimits(WindowAlarms& alarms, Notice& notice);
     CLimitProperties* LimitProperties() const { return limits_; }
+    // Adds the group of the psychrometer: the chart's mode, the preset and
+    // the ice bulb, shown and edited here.
+    void AttachPsychrometer(AcquisitionSettings& settings, const GraphState& graph,
+                            std::function<void(CPsychrometerProperties::Mode)> chooseMode);
+    CPsychrometerProperties* PsychrometerProperties() const { return psychrometer_; }
     // The colour chooser behind "Другое..." of every colour property.
     void SetColorChooser(const ColorChooser& chooser);
 
@@ -65,4 +71,5 @@ private:
     CPropertyGrid* grid_;
     QTimer* syncTimer_;
     CLimitProperties* limits_ = nullptr;
+    CPsychrometerProperties* psychrometer_ = nullptr;
 };

@@ -1,0 +1,57 @@
+#include "correctionoptions.h"
+
+#include "commandline.h"
+#include "correctionsfile.h"
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+}  // namespace
+
+void ParseCorrection(const std::string& option, const std::string& text,
+                     CorrectionOptions& options) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        throw cli::UsageError{option + ": expected CH:OFFSET or CH:READING=CORRECTION,…, got '" +
+                              text + "'"};
+    const int channel =
+        static_cast<int>(cli::ParseInteger(option + " channel", text.substr(0, colon), 1, 10)) - 1;
+    const std::string rest = text.substr(colon + 1);
+    std::vector<CorrectionPoint> points;
+    if (rest.find('=') == std::string::npos) {
+        // One point: the same correction at every reading.
+        points.push_back({0.0, cli::ParseNumber(option, rest)});
+    } else {
+        for (const std::string& pair : Split(rest, ',')) {
+            const std::size_t equals = pair.find('=');
+            if (equals == std::string::npos)
+                throw cli::UsageError{option + ": expected READING=CORRECTION, got '" + pair + "'"};
+            points.push_back({cli::ParseNumber(option, pair.substr(0, equals)),
+                              cli::ParseNumber(option, pair.substr(equals + 1))});
+        }
+    }
+    // Checked here, so that the mistake is told with the option that made it.
+    std::string problem;
+    if (!ChannelCorrections().Set(channel, points, &problem))
+        throw cli::UsageError{option + " " + text + ": " + problem};
+    options.given.emplace_back(channel, std::move(points));
+}
+
+void ComposeCorrections(CorrectionOptions& options) {
+    options.corrections = ChannelCorrections{};
+    if (!options.file.empty()) {
+        const FileResult read = corrections_file::Read(options.file, false, options.corrections);
+        if (!read.ok) throw cli::UsageError{cli::FileFailureText(options.file, read)};
+    }
+    for (const auto& [channel, points] : options.given) options.corrections.Set(channel, points);
+}

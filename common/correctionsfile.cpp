@@ -1,0 +1,105 @@
+#include "correctionsfile.h"
+
+#include <array>
+#include <charconv>
+#include <vector>
+
+#include "decimaltext.h"
+#include "settingstext.h"
+#include "smalltextfile.h"
+
+namespace corrections_file {
+
+namespace {
+
+using settings_text::ChannelOfSection;
+using settings_text::Trimmed;
+
+// The shortest plain decimal that reads back as the same value: no
+// exponent, which the reader (like a person) does not take.
+std::string PlainNumber(double value) {
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return std::string(text, written.ptr);
+}
+
+}  // namespace
+
+std::string Format(const ChannelCorrections& corrections) {
+    std::string text = "; Calibration corrections, degrees Celsius: reading=correction\n";
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        const auto& points = corrections.Points(channel);
+        if (points.empty()) continue;
+        text += "[Channel" + std::to_string(channel + 1) + "]\n";
+        for (const CorrectionPoint& point : points)
+            text += PlainNumber(point.reading) + "=" + PlainNumber(point.correction) + "\n";
+    }
+    return text;
+}
+
+std::optional<ChannelCorrections> Parse(std::string_view text, std::string* error) {
+    std::array<std::vector<CorrectionPoint>, kChannelCount> points;
+    int channel = -1;
+    int lineNumber = 0;
+    const auto fail = [&](const std::string& reason) -> std::optional<ChannelCorrections> {
+        if (error) *error = "line " + std::to_string(lineNumber) + ": " + reason;
+        return std::nullopt;
+    };
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line =
+            Trimmed(text.substr(0, end == std::string_view::npos ? text.size() : end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNumber;
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') return fail("section name without ']'");
+            const std::string_view name = Trimmed(line.substr(1, line.size() - 2));
+            channel = ChannelOfSection(name);
+            if (channel < 0) return fail("unknown section [" + std::string(name) + "]");
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) return fail("expected reading=correction");
+        if (channel < 0) return fail("a point stands before any [ChannelN]");
+        const std::string_view readingText = Trimmed(line.substr(0, equals));
+        const std::string_view correctionText = Trimmed(line.substr(equals + 1));
+        const auto reading = ParsePlainDecimal(readingText);
+        if (!reading) return fail("reading '" + std::string(readingText) + "' is not a number");
+        const auto correction = ParsePlainDecimal(correctionText);
+        if (!correction)
+            return fail("correction '" + std::string(correctionText) + "' is not a number");
+        if (std::string problem = ChannelCorrections::PointProblem({*reading, *correction});
+            !problem.empty())
+            return fail(problem);
+        auto& channelPoints = points[static_cast<std::size_t>(channel)];
+        for (const CorrectionPoint& point : channelPoints)
+            if (point.reading == *reading)
+                return fail("a second point at the reading " + std::string(readingText));
+        channelPoints.push_back({*reading, *correction});
+    }
+    ChannelCorrections corrections;
+    for (int k = 0; k < kChannelCount; ++k)
+        corrections.Set(k, std::move(points[static_cast<std::size_t>(k)]));
+    return corrections;
+}
+
+FileResult Read(const std::string& path, bool missingIsEmpty, ChannelCorrections& corrections) {
+    std::string text;
+    bool missing = false;
+    const FileResult read = ReadSmallTextFile(path, kMaxFileBytes, text, &missing);
+    if (!read.ok) {
+        if (missing && missingIsEmpty) {
+            corrections = ChannelCorrections{};
+            return FileResult::Success();
+        }
+        return read;
+    }
+    std::string problem;
+    auto parsed = Parse(text, &problem);
+    if (!parsed) return {false, path + ": " + problem, true};
+    corrections = std::move(*parsed);
+    return FileResult::Success();
+}
+
+}  // namespace corrections_file

@@ -1,0 +1,272 @@
+// The window as a psychrometer and a calibrated thermometer: the dew point
+// mode and its current-value window, the humidity dialog's presets and ice
+// bulb, the plain UTF-8 CSV, and the calibration corrections read at start
+// and edited in their dialog.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "commandtable.h"
+#include "correctionsfile.h"
+#include "dialogtexts.h"
+#include "dlgcorrections.h"
+#include "dlgcurrentvalues.h"
+#include "dlgsetparametrrh.h"
+#include "fakeserialline.h"
+#include "gridproperties.h"
+#include "instrumentresponder.h"
+#include "outputlist.h"
+#include "outputwnd.h"
+#include "propertieswnd.h"
+#include "psychrometry.h"
+#include "qtestsupport.h"
+#include "testframe.h"
+#include "testsupport.h"
+
+namespace {
+
+using namespace tarvik_command;
+
+constexpr std::int64_t kStart = 1767333930;  // 2 January 2026 09:05:30 in MSK-3
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+class HumidityWindowTest : public ::testing::Test {
+protected:
+    void MakeFrame() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString((work.Path() / "config").string()));
+        frame = std::make_unique<TestFrame>(program, line, notice, clock);
+        frame->MessagePane()->OnDeliveryTick();
+    }
+    QAction* Command(int number) const { return frame->Command(number); }
+    void Trigger(int number) { Command(number)->trigger(); }
+    // One sample of the simulator's readings: channel 1 at 20 °C, the wet
+    // bulb (channel 10) at 15 °C.
+    void StoreOneSample() {
+        sim::Options options;
+        sim::Readings readings;
+        readings[0] = 20.0f;
+        readings[9] = 15.0f;
+        options.readings = {readings};
+        line.responder = InstrumentResponder(options);
+        Trigger(kStartStop);
+        ASSERT_TRUE(frame->Session().Running());
+        for (int i = 0; i < 8 && frame->Session().Doc().SampleCount() == 0; ++i) {
+            frame->Session().Tick();
+            clock.now = kStart + ++ticks / 4;
+        }
+        ASSERT_EQ(frame->Session().Doc().SampleCount(), 1);
+    }
+    QStringList PaneLines() const {
+        QStringList lines;
+        const COutputList* all = frame->MessagePane()->AllMessages();
+        for (int i = 0; i < all->count(); ++i) lines << all->item(i)->text();
+        return lines;
+    }
+
+    ScopedTimeZone zone{"MSK-3"};
+    TempWorkDir work;
+    ScopedEnv ports{"KLV7306_PORTS_DIR", work.Path().c_str()};
+    ScopedEnv state{"XDG_STATE_HOME", (work.Path() / "state").c_str()};
+    RecordingNotice notice;
+    FakeClock clock{kStart};
+    ProgramState program{clock};
+    FakeSerialLine line;
+    std::unique_ptr<TestFrame> frame;
+    int ticks = 0;
+};
+
+TEST_F(HumidityWindowTest, CorrectionsReadAtStartAreSaidAndGoOnEveryReading) {
+    std::ofstream("Corrections.ini") << "[Channel10]\n0=0,5\n[Channel1]\n-10=0\n30=0,3\n";
+    MakeFrame();
+    ASSERT_EQ(PaneLines().size(), 1);
+    EXPECT_TRUE(PaneLines()[0].endsWith(Q(" Поправки по калибровке: каналы 1, 10")))
+        << PaneLines()[0].toStdString();
+    StoreOneSample();
+    const CTarvikDoc& doc = frame->Session().Doc();
+    EXPECT_NEAR(doc.Temperatures(0)[0], 20.225, 1e-6);  // three quarters of 0.3
+    EXPECT_NEAR(doc.Temperatures(9)[0], 15.5, 1e-6);
+    EXPECT_NEAR(doc.Humidities(0)[0],
+                psychrometry::RelativeHumidity(20.225, 15.5, {0.7f, 1000, false}), 1e-9);
+}
+
+TEST_F(HumidityWindowTest, AMistakeInTheFileIsAnErrorLineAndNothingIsCorrected) {
+    std::ofstream("Corrections.ini") << "[Channel1]\n20=x\n";
+    MakeFrame();
+    ASSERT_EQ(frame->MessagePane()->Errors()->count(), 1);
+    EXPECT_TRUE(frame->MessagePane()->Errors()->item(0)->text().endsWith(
+        Q(" Поправки не прочитаны: Corrections.ini: line 2: correction 'x' is not a number")));
+    EXPECT_TRUE(frame->Session().Engine().Corrections().Empty());
+}
+
+TEST_F(HumidityWindowTest, DewPointModeAndItsCurrentValueWindow) {
+    MakeFrame();
+    StoreOneSample();
+    Trigger(kDewPointMode);
+    const GraphState& graph = frame->Session().Graph();
+    EXPECT_TRUE(graph.dewPointMode);
+    EXPECT_TRUE(Command(kDewPointMode)->isChecked());
+    EXPECT_FALSE(Command(kTemperatureMode)->isChecked());
+    EXPECT_FALSE(Command(kHumidityMode)->isChecked());
+
+    Trigger(kCurrentDewPoint);
+    auto* window = frame->findChild<CDlgTdValue*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), Q(dialog_text::kDewPointValuesTitle));
+    EXPECT_EQ(window->ChannelText(1), "11.484");   // 20 °C at 57.97 %
+    EXPECT_EQ(window->ChannelText(10), "15.000");  // the wet bulb, saturated
+    EXPECT_EQ(window->ChannelText(2), Q(dialog_text::kChannelOff));
+    EXPECT_TRUE(Command(kCurrentDewPoint)->isChecked());
+
+    Trigger(kHumidityMode);
+    EXPECT_FALSE(graph.dewPointMode);
+    EXPECT_FALSE(Command(kDewPointMode)->isChecked());
+}
+
+TEST_F(HumidityWindowTest, ExportUtf8WritesTheShownChannelsWithHumidityAndDewPoint) {
+    MakeFrame();
+    StoreOneSample();
+    program.enabledMask = 0x001;
+    frame->fileAnswer = Q((work.Path() / "day.csv").c_str());
+    Trigger(kExportUtf8);
+    EXPECT_EQ(FileText(work.Path() / "day.csv"),
+              "time,channel1,channel1_humidity,channel1_dew_point\r\n"
+              "2026-01-02T09:05:30+03:00,20.0000,57.9664,11.4841\r\n");
+}
+
+TEST_F(HumidityWindowTest, CorrectionsDialogSortsSavesAndRefusesTwins) {
+    MakeFrame();
+    const auto fill = [](QTableWidget* table, std::vector<QStringList> rows) {
+        for (const QStringList& cells : rows) {
+            const int row = table->rowCount();
+            table->insertRow(row);
+            for (int column = 0; column < 3; ++column)
+                table->setItem(row, column, new QTableWidgetItem(cells[column]));
+        }
+    };
+    // Two points of channel 3 at one reading: refused, nothing written.
+    frame->modal = [&](QDialog& dialog) {
+        fill(Control<QTableWidget>(dialog, corrections_control::kTable),
+             {{"3", "20", "0,1"}, {"3", "20.0", "0,2"}});
+        Control<QPushButton>(dialog, corrections_control::kSave)->click();
+        EXPECT_TRUE(dialog.isVisible() || dialog.result() != QDialog::Accepted);
+        return int{QDialog::Rejected};
+    };
+    Trigger(kChannelCorrections);
+    EXPECT_EQ(notice.texts, (std::vector<std::string>{"Канал3: две точки при одном показании"}));
+    EXPECT_FALSE(std::filesystem::exists(work.Path() / "Corrections.ini"));
+
+    // A decimal comma or point, in any order, an empty row: saved sorted.
+    notice.texts.clear();
+    frame->modal = [&](QDialog& dialog) {
+        fill(Control<QTableWidget>(dialog, corrections_control::kTable),
+             {{"3", "40", "-0,05"}, {"", "", ""}, {"3", "-20", "0.15"}, {"7", "0", "0,3"}});
+        Control<QPushButton>(dialog, corrections_control::kSave)->click();
+        return dialog.result();
+    };
+    Trigger(kChannelCorrections);
+    EXPECT_TRUE(notice.texts.empty());
+    EXPECT_EQ(FileText(work.Path() / "Corrections.ini"),
+              "; Calibration corrections, degrees Celsius: reading=correction\n"
+              "[Channel3]\n-20=0.15\n40=-0.05\n[Channel7]\n0=0.3\n");
+    EXPECT_EQ(frame->Session().Engine().Corrections().CorrectedMask(), 0x44u);
+
+    // A row that is no point names itself.
+    frame->modal = [&](QDialog& dialog) {
+        fill(Control<QTableWidget>(dialog, corrections_control::kTable), {{"11", "0", "0"}});
+        Control<QPushButton>(dialog, corrections_control::kSave)->click();
+        return dialog.result();
+    };
+    Trigger(kChannelCorrections);
+    // The dialog opens with the three points saved; the new row is the fourth.
+    EXPECT_EQ(notice.texts, (std::vector<std::string>{"Строка 4: номер канала от 1 до 10"}));
+}
+
+TEST_F(HumidityWindowTest, PropertiesPaneFollowsTheModeAndEditsThePsychrometer) {
+    MakeFrame();
+    CPsychrometerProperties* pane = frame->PropertiesPane()->PsychrometerProperties();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->ModeProperty()->Value(), Q("Температура"));
+    EXPECT_EQ(pane->PsychrometerProperty()->Value(), Q("Свой — 0,700"));
+    EXPECT_EQ(pane->IceBulbProperty()->Value(), Q("Нет"));
+
+    Trigger(kDewPointMode);
+    frame->PropertiesPane()->OnSyncTick();
+    EXPECT_EQ(pane->ModeProperty()->Value(), Q("Точка росы"));
+
+    // Edits in the grid: the mode through its command, the rest into the settings.
+    pane->ModeProperty()->SetValue(Q("Влажность"));
+    pane->PsychrometerProperty()->SetValue(Q(dialog_text::kPresetIndoor));
+    pane->IceBulbProperty()->SetValue(Q("Да"));
+    frame->PropertiesPane()->OnSyncTick();
+    EXPECT_TRUE(frame->Session().Graph().humidityMode);
+    EXPECT_TRUE(Command(kHumidityMode)->isChecked());
+    EXPECT_EQ(frame->Session().Settings().coefficient, 1.2f);
+    EXPECT_TRUE(frame->Session().Settings().iceBulb);
+    EXPECT_EQ(pane->ModeProperty()->Value(), Q("Влажность"));
+}
+
+TEST(HumidityPresets, APresetFillsTheFieldAndTheFieldShowsItsPreset) {
+    AcquisitionSettings settings;
+    RecordingNotice notice;
+    CDlgSetParametrRh dialog(settings, notice);
+    using namespace humidity_control;
+    auto* preset = Control<QComboBox>(dialog, kPreset);
+    auto* coefficient = Control<QLineEdit>(dialog, kCoefficient);
+    ASSERT_EQ(preset->count(), 4);
+    EXPECT_EQ(preset->currentText(), Q(dialog_text::kPresetOwn));  // 0.7 is none of them
+
+    struct Case {
+        int index;
+        const char* shown;
+        float stored;
+    };
+    for (const Case c :
+         {Case{0, "0.662", 0.662f}, Case{1, "0.800", 0.8f}, Case{2, "1.200", 1.2f}}) {
+        preset->setCurrentIndex(c.index);
+        emit preset->activated(c.index);
+        EXPECT_EQ(coefficient->text(), c.shown);
+        Control<QPushButton>(dialog, kSave)->click();
+        EXPECT_TRUE(notice.texts.empty());  // 1.2 passes as a preset
+        EXPECT_EQ(dialog.Settings().coefficient, c.stored);
+    }
+    // Typing a preset's value shows it; another value is "Свой", and beyond
+    // 0.6...0.8 it is still refused.
+    coefficient->setText("0.662");
+    emit coefficient->textEdited(coefficient->text());
+    EXPECT_EQ(preset->currentIndex(), 0);
+    coefficient->setText("1.1");
+    emit coefficient->textEdited(coefficient->text());
+    EXPECT_EQ(preset->currentText(), Q(dialog_text::kPresetOwn));
+    Control<QPushButton>(dialog, kSave)->click();
+    EXPECT_EQ(notice.texts, (std::vector<std::string>{dialog_text::kBadCoefficient}));
+}
+
+TEST(HumidityPresets, IceBulbIsSavedWithTheOtherParameters) {
+    AcquisitionSettings settings;
+    RecordingNotice notice;
+    CDlgSetParametrRh dialog(settings, notice);
+    auto* ice = Control<QCheckBox>(dialog, humidity_control::kIceBulb);
+    ASSERT_NE(ice, nullptr);
+    EXPECT_EQ(ice->text(), Q(dialog_text::kIceBulb));
+    EXPECT_FALSE(ice->isChecked());
+    ice->setChecked(true);
+    Control<QPushButton>(dialog, humidity_control::kSave)->click();
+    EXPECT_TRUE(dialog.Settings().iceBulb);
+}
+
+}  // namespace
