@@ -76,6 +76,7 @@ std::string ArchiveLines::Lines(const std::uint8_t* payload, std::size_t length,
     const auto record = ParseArchiveRecord(device_, payload, length);
     if (!record) return {};
     const auto& t = record->stamp;  // second, minute, hour, day, year (two digits), month
+    notes->stamp = t;
     const auto instants = LocalTimeInstants(2000 + t[4], t[5], t[3], t[2], t[1], t[0]);
     if (!instants) {
         notes->badTime = true;
