@@ -149,12 +149,12 @@ TEST_F(ComPortTest, SignalDoesNotCutTheReadShort) {
 TEST_F(ComPortTest, TrickleStopsAtTotalTime) {
     const auto line = OpenStretched();
     ASSERT_NE(line, nullptr);
-    // One byte every 150 ms never trips the 400 ms gap, so only the total
-    // (400 + 80 * 10 ms) ends it.
+    // One byte every 200 ms never trips the 400 ms gap, and ten of them take
+    // longer than the total (400 + 80 * 10 ms), which alone ends the read.
     std::thread sender([this] {
         for (int i = 0; i < 12; ++i) {
             pty.Send({static_cast<std::uint8_t>(i)});
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     });
     const TimedRead read = ReadTimed(*line, 10);
