@@ -4,7 +4,11 @@
 # same compiler flags, and the definitions that differ (QT_*_LIB, the test
 # programs' paths) are not used by these headers. ccache keeps the .gch like
 # any object (scripts/build.sh sets the sloppiness it needs for that).
-option(KLV_PCH "Precompile the Qt and GoogleTest headers" ON)
+option(KLV_PCH "Precompile the Qt headers of the window code" ON)
+# The test programs' sets: off until every test file has been built with
+# them (a .gch changes what GCC 12 inlines, and with it its false
+# array-bounds warnings on string sums).
+option(KLV_PCH_TESTS "Precompile the GoogleTest (and Qt) headers of the tests" OFF)
 
 set(klv_pch_std <algorithm> <chrono> <cstdint> <functional> <map> <memory> <optional> <string>
     <vector>)
