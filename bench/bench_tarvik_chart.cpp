@@ -1,8 +1,10 @@
 // The time chart with a full store: a full repaint of a 1280 x 800 view must
 // cost what the window shows, not what the store holds, and the drawing of
 // one acquisition tick what its newest segment costs.
-//   - full repaint, 86 399 samples vs 100 samples (bar <= 1.5 x), at s = 2 and 10,
-//     and vs a store that just fills the window (700 samples at s = 2, 140 at 10)
+//   - full repaint, 86 399 samples vs a store that just fills the window
+//     (700 samples at s = 2, 140 at 10; bar <= 1.5 x); the figure against
+//     100 samples, which leave most of the window empty, is told as well
+//     but judges nothing
 //   - full repaint vs drawing every stored segment as the window system
 //     would clip it (bar: at least 100 x faster)
 //   - one tick's drawing (the view's part of the tick and the paint of what
@@ -148,11 +150,11 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const char* s : {"2", "10"}) {
         const std::string full = std::string("BM_FullRepaint/") + s + "/" + std::to_string(kFull);
-        ok &= reporter.PrintRatio(full, std::string("BM_FullRepaint/") + s + "/100", 1.5);
-        // The same against a store that just fills the window: the cost of
-        // what is shown, the stored samples beyond it left aside.
+        // Against a store that just fills the window: the cost of what is
+        // shown, the stored samples beyond it left aside.
         const char* window = std::string(s) == "2" ? "700" : "140";
-        reporter.PrintRatio(full, std::string("BM_FullRepaint/") + s + "/" + window, 1.5);
+        ok &= reporter.PrintRatio(full, std::string("BM_FullRepaint/") + s + "/" + window, 1.5);
+        reporter.PrintInformation(full, std::string("BM_FullRepaint/") + s + "/100");
         ok &= reporter.PrintRatio(full, std::string("BM_NaiveRepaint/") + s, 0.01);
         const double tick = reporter.Seconds(std::string("BM_TickDrawing/") + s);
         if (tick > 0) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,20 @@ public:
 
     // Prints "what / baseline = r (bar <= limit)"; false when over the bar.
     bool PrintRatio(const std::string& what, const std::string& baseline, double limit) const {
-        const auto a = seconds_.find(what);
-        const auto b = seconds_.find(baseline);
-        if (a == seconds_.end() || b == seconds_.end() || b->second <= 0)
-            return true;  // filtered out
-        const double ratio = a->second / b->second;
+        const std::optional<double> found = Ratio(what, baseline);
+        if (!found) return true;  // filtered out
+        const double ratio = *found;
         std::printf("%s / %s = %.2f (bar <= %.2f)%s\n", what.c_str(), baseline.c_str(), ratio,
                     limit, ratio <= limit ? "" : "  OVER THE BAR");
         return ratio <= limit;
+    }
+
+    // Prints "what / baseline = r (for information)": a figure beside the
+    // judged ones, with no bar.
+    void PrintInformation(const std::string& what, const std::string& baseline) const {
+        if (const std::optional<double> ratio = Ratio(what, baseline))
+            std::printf("%s / %s = %.2f (for information)\n", what.c_str(), baseline.c_str(),
+                        *ratio);
     }
 
     double Seconds(const std::string& name) const {
@@ -44,6 +51,14 @@ public:
     }
 
 private:
+    // Nothing when either was filtered out.
+    std::optional<double> Ratio(const std::string& what, const std::string& baseline) const {
+        const auto a = seconds_.find(what);
+        const auto b = seconds_.find(baseline);
+        if (a == seconds_.end() || b == seconds_.end() || b->second <= 0) return std::nullopt;
+        return a->second / b->second;
+    }
+
     // "BM_Name" or "BM_Name/arg", without the "/real_time" suffix.
     static std::string Name(const Run& run) {
         std::string name = run.run_name.function_name;

@@ -6,7 +6,6 @@
 // clock that moves one second per sample).
 #include <benchmark/benchmark.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,8 +14,10 @@
 #include "bench_tarvik_ratio.h"
 #include "comport.h"
 #include "currentvalues.h"
+#include "currentvaluesreply.h"
 #include "kro7306.h"
 #include "measuringsession.h"
+#include "wireframe.h"
 
 namespace {
 
@@ -27,21 +28,14 @@ public:
 
 // A reply frame as the instrument sends it, all ten channels present.
 std::vector<std::uint8_t> TenChannelReply() {
-    std::vector<std::uint8_t> payload = {0x40, 0x05, 0, 0, 0, 0, 0, 0x03, 0xFF};
-    for (int k = 0; k < 10; ++k) {
-        const auto bits = std::bit_cast<std::uint32_t>(20.0f + 0.37f * static_cast<float>(k));
-        for (int shift = 24; shift >= 0; shift -= 8)
-            payload.push_back(static_cast<std::uint8_t>(bits >> shift));
-    }
-    std::vector<std::uint8_t> frame = {0xFF, 0xFF, 0, 0, static_cast<std::uint8_t>(payload.size())};
-    const std::uint16_t headerSum = Kro::FrameChecksum(frame.data(), 5);
-    frame.push_back(static_cast<std::uint8_t>(headerSum));
-    frame.push_back(static_cast<std::uint8_t>(headerSum >> 8));
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    const std::uint16_t payloadSum =
-        Kro::FrameChecksum(payload.data(), static_cast<std::uint8_t>(payload.size()));
-    frame.push_back(static_cast<std::uint8_t>(payloadSum));
-    frame.push_back(static_cast<std::uint8_t>(payloadSum >> 8));
+    current_values_reply::Reply reply;
+    reply.mask = static_cast<std::uint16_t>(kAllChannelsMask);
+    for (int k = 0; k < 10; ++k)
+        reply.values[static_cast<std::size_t>(k)] = 20.0f + 0.37f * static_cast<float>(k);
+    const std::vector<std::uint8_t> payload = current_values_reply::Encode(reply);
+    std::vector<std::uint8_t> frame(payload.size() + wire_frame::kOverhead);
+    wire_frame::Write(frame.data(), 0xFFFF, 0, 0, payload.data(),
+                      static_cast<std::uint8_t>(payload.size()));
     return frame;
 }
 

@@ -107,14 +107,12 @@ private:
 // Told once a run: a record's time that the zone's clock skips in spring.
 // An instrument that keeps standard time all year writes such times; its
 // clock is read right with the zone's standard offset.
-std::string SkippedHourText(std::int64_t record, const std::uint8_t* payload,
+std::string SkippedHourText(std::int64_t record, const ArchiveRecord::TimeStamp& t,
                             const std::string& zone) {
-    const auto field = [&](std::size_t i) {
-        return static_cast<int>(static_cast<std::int8_t>(payload[i]));
-    };
+    // t0..t5: second, minute, hour, day, year of the century, month.
     char stamp[48];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", 2000 + field(7), field(8),
-                  field(6), field(5), field(4), field(3));
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", 2000 + t[4], t[5], t[3],
+                  t[2], t[1], t[0]);
     // After tzset, timezone holds the standard offset, seconds west.
     return "record " + std::to_string(record) + ": " + stamp + " is a time the clock skips in " +
            (zone.empty() ? std::string("local time") : zone) +
@@ -282,7 +280,7 @@ int RunArchiveCommand(int argc, char** argv) {
             if (notes.badTime) log.Warning("a record's time stamp is no date; record left out");
             if (notes.inGap && !gapTold) {
                 gapTold = true;
-                log.Warning(SkippedHourText(record, payload, lineOptions.zone));
+                log.Warning(SkippedHourText(record, notes.stamp, lineOptions.zone));
             }
             return output.Put(lines, record);
         };

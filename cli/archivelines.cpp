@@ -21,6 +21,7 @@ std::string ArchiveLines::Lines(const std::uint8_t* payload, std::size_t length,
     auto record = ParseArchiveRecord(device_, payload, length);
     if (!record) return {};
     if (corrections) corrections->ApplyTo(*record);
+    notes->stamp = record->stamp;
     const auto instant = clock_.Read(record->stamp);
     if (!instant) {
         notes->badTime = true;

@@ -20,6 +20,7 @@ public:
     struct Notes {
         bool badTime = false;  // no date: the record gave no line
         bool inGap = false;    // a time the clock skips in spring (read as the time before)
+        ArchiveRecord::TimeStamp stamp{};  // the record's, as sent
     };
 
     // The lines of one record payload, each ending in a line feed; empty when

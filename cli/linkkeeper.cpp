@@ -16,11 +16,12 @@ void LinkKeeper::Check(SteadyClock::time_point now) {
     switch (state_) {
         case State::Linked:
             // Only a lost link is worth reopening; a full store or a stop is not.
-            if (!run_.Running() && run_.FailureCount() >= AcquisitionRun::kFailureLimit)
+            if (!session_.Running() &&
+                session_.Run().FailureCount() >= AcquisitionRun::kFailureLimit)
                 LinkLost(now);
             return;
         case State::Trying:
-            if (run_.Running()) return;
+            if (session_.Running()) return;
             // Opened, but nothing valid came: wait longer before the next try.
             state_ = State::Lost;
             retry_ = std::min(retry_ * 2, kLongestRetry);
@@ -28,7 +29,7 @@ void LinkKeeper::Check(SteadyClock::time_point now) {
             return;
         case State::Lost:
             if (now < nextTry_) return;
-            if (run_.Start(portName_, speedText_)) {
+            if (session_.Start(portName_, speedText_)) {
                 state_ = State::Trying;
                 return;
             }

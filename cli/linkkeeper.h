@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "acquisitionrun.h"
 #include "consolelog.h"
+#include "measuringsession.h"
 
 // `klv7306 monitor --reconnect`: when the run ends because the instrument
 // stopped answering (or the port could not be opened), the port is already
@@ -20,9 +20,12 @@ public:
     static constexpr std::chrono::seconds kFirstRetry{3};
     static constexpr std::chrono::seconds kLongestRetry{60};
 
-    LinkKeeper(AcquisitionRun& run, std::string portName, std::string speedText,
+    LinkKeeper(MeasuringSession& session, std::string portName, std::string speedText,
                const ConsoleLog& log)
-        : run_(run), portName_(std::move(portName)), speedText_(std::move(speedText)), log_(log) {}
+        : session_(session),
+          portName_(std::move(portName)),
+          speedText_(std::move(speedText)),
+          log_(log) {}
 
     // Silences the engine's notices, posts and port errors while the link is lost.
     std::function<void(bool quiet)> setQuiet;
@@ -42,7 +45,7 @@ private:
         if (setQuiet) setQuiet(on);
     }
 
-    AcquisitionRun& run_;
+    MeasuringSession& session_;  // the run starts again through it, as any start does
     std::string portName_;
     std::string speedText_;
     const ConsoleLog& log_;

@@ -1,7 +1,6 @@
 #include "monitorjournal.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 
@@ -75,21 +74,17 @@ bool Start(CaptureJournal& journal, const std::string& path, const ConsoleLog& l
     return false;
 }
 
-void DropStopped(const CaptureJournal& journal) {
-    if (!journal.Error().empty() && !journal.Path().empty()) unlink(journal.Path().c_str());
-}
-
-void Finish(CaptureJournal& journal, bool filesWritten, const ConsoleLog& log,
+void Finish(MeasuringSession& session, bool filesWritten, const ConsoleLog& log,
             const std::string& stopped) {
     if (!stopped.empty()) log.Error("Journal stopped: " + stopped);
-    if (journal.Path().empty()) return;
+    const std::string path = session.Journal().Path();
+    if (path.empty()) return;
     if (filesWritten) {
-        DropStopped(journal);
-        return;  // a working journal is deleted when it ends
+        session.MarkSaved();
+        return;
     }
-    journal.Keep();
-    log.Error("The samples stay in the journal " + journal.Path() +
-              "; klv7306 recover turns it into files.");
+    session.KeepJournal();
+    log.Error("The samples stay in the journal " + path + "; klv7306 recover turns it into files.");
 }
 
 }  // namespace monitor_journal

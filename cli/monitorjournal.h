@@ -4,6 +4,7 @@
 
 #include "capturejournal.h"
 #include "consolelog.h"
+#include "measuringsession.h"
 #include "storerotation.h"
 
 // The monitor command's capture journal: the same journal the window keeps,
@@ -25,15 +26,11 @@ std::string PathFor(const std::string& option, bool off, const std::string& krFi
 bool Start(CaptureJournal& journal, const std::string& path, const ConsoleLog& log,
            const StoreRotation* recoverInto);
 
-// The files now hold everything the journal held. A journal that stopped
-// after a failed write is closed already, so nothing else would delete it;
-// left behind, the next start would take its samples up a second time.
-void DropStopped(const CaptureJournal& journal);
-
-// The end of the run: with the files written the journal goes; otherwise it
-// stays and the log says how to recover it. stopped: what the journal holds
-// when a write to it failed during the run (empty when none failed).
-void Finish(CaptureJournal& journal, bool filesWritten, const ConsoleLog& log,
+// The end of the run: with the files written the session's journal goes
+// (a stopped one too); otherwise it stays and the log says how to recover
+// it. stopped: what the journal holds when a write to it failed during the
+// run (empty when none failed).
+void Finish(MeasuringSession& session, bool filesWritten, const ConsoleLog& log,
             const std::string& stopped);
 
 }  // namespace monitor_journal

@@ -37,7 +37,7 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
       session_(program_, line ? *line : *port_, notice_, clock),
       output_{options.format, options.name, options.wetGiven, options.wetChannel},
       rotation_(options.krFile, options.csvFile, log),
-      keeper_(session_.Run(), options.port, SpeedText(options.speedIndex), log),
+      keeper_(session_, options.port, SpeedText(options.speedIndex), log),
       alarms_(options, log),
       mqtt_(options.mqtt.Enabled()
                 ? std::make_unique<MqttPublisher>(options.mqtt, options.name, log)
@@ -97,10 +97,7 @@ int MonitorSession::PlaceSample(int slot) {
     if (!options_.Rotates()) return slot;
     const int placed = rotation_.OnSampleStored(session_.Doc(), slot);
     // The day's files now hold what the journal held.
-    if (placed != slot && !rotation_.Failed()) {
-        session_.Journal().MarkSaved();
-        monitor_journal::DropStopped(session_.Journal());
-    }
+    if (placed != slot && !rotation_.Failed()) session_.MarkSaved();
     return placed;
 }
 
@@ -173,7 +170,7 @@ int MonitorSession::Finish() {
         const bool usual = WriteMonitorFiles(options_.krFile, options_.csvFile, doc, log_);
         filesWritten = WritePlainCsv(doc) && usual;
     }
-    monitor_journal::Finish(session_.Journal(), filesWritten, log_, journalStopped_);
+    monitor_journal::Finish(session_, filesWritten, log_, journalStopped_);
     if (mqtt_) mqtt_->Finish();
     if (outputFailed_)
         log_.Error("Standard output " + outputError_ + ": the run stopped after " +

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 // Numbers in byte strings, each order written once. The instrument sends its
 // floats most significant byte first and its frame fields (address, sums)
-// least significant first; the capture journal is little-endian throughout.
+// least significant first; the capture journal and the .kr file are
+// little-endian throughout.
 
 // An IEEE single sent most significant byte first (replies, archive records).
 inline float BigEndianFloat(const std::uint8_t* bytes) {
@@ -61,4 +63,24 @@ T GetLittle(const std::uint8_t* in) {
     T value;
     std::memcpy(&value, bytes, sizeof value);
     return value;
+}
+
+// count numbers of type T as count * sizeof(T) bytes, each least significant
+// first, and back: whole blocks of a file in one go.
+template <typename T>
+void PutLittleArray(std::uint8_t* out, const T* values, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count > 0) std::memcpy(out, values, count * sizeof(T));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) PutLittle(out + i * sizeof(T), values[i]);
+    }
+}
+
+template <typename T>
+void GetLittleArray(T* values, const std::uint8_t* in, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count > 0) std::memcpy(values, in, count * sizeof(T));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) values[i] = GetLittle<T>(in + i * sizeof(T));
+    }
 }

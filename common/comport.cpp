@@ -23,12 +23,8 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-using Milliseconds = std::chrono::milliseconds;
 
-// The instrument's read time-outs.
-constexpr Milliseconds kByteGap{50};
-constexpr Milliseconds kTotalConstant{50};
-constexpr int kTotalPerByteMs = 10;
+using ReadTimeouts = CComPort::ReadTimeouts;
 
 // Waits until fd is ready for `events` or `until` passes; false on time-out.
 // Sets `failed` when the wait itself fails or the line hangs up.
@@ -58,7 +54,8 @@ bool WaitReady(int fd, short events, SteadyClock::time_point until, bool& failed
 // the open. Closing drops the exclusive mark and the flock.
 class OpenedComPort : public OpenedLine {
 public:
-    OpenedComPort(int fd, LineErrorSink lineErrors) : fd_(fd), lineErrors_(std::move(lineErrors)) {}
+    OpenedComPort(int fd, LineErrorSink lineErrors, ReadTimeouts timeouts)
+        : fd_(fd), lineErrors_(std::move(lineErrors)), timeouts_(timeouts) {}
     ~OpenedComPort() override {
         // A pseudo-terminal keeps its exclusive mark while the other end
         // lives, which would lock every later open out; a real port drops it
@@ -87,6 +84,7 @@ private:
 
     int fd_;
     LineErrorSink lineErrors_;
+    ReadTimeouts timeouts_;
     LineErrorCounts countsAtOpen_;
     bool lineFailed_ = false;
 };
@@ -105,7 +103,7 @@ bool OpenedComPort::LineErrorSeen() {
 
 std::uint32_t OpenedComPort::Write(const std::uint8_t* buffer, std::uint32_t count) {
     const auto deadline =
-        SteadyClock::now() + kTotalConstant + Milliseconds(std::int64_t{kTotalPerByteMs} * count);
+        SteadyClock::now() + timeouts_.totalConstant + timeouts_.totalPerByte * std::int64_t{count};
     std::uint32_t written = 0;
     int error = 0;
     if (LineErrorSeen()) {
@@ -139,12 +137,13 @@ std::uint32_t OpenedComPort::Read(std::uint8_t* buffer, std::uint32_t count) {
     if (wanted == 0) return 0;
     if (LineErrorSeen()) return 0;
     const auto start = SteadyClock::now();
-    const auto totalDeadline = start + kTotalConstant + Milliseconds(kTotalPerByteMs * wanted);
+    const auto totalDeadline =
+        start + timeouts_.totalConstant + timeouts_.totalPerByte * std::int64_t{wanted};
     std::uint32_t got = 0;
     while (got < wanted) {
         // After the first byte, a 50 ms pause ends the block too.
         auto until = totalDeadline;
-        if (got > 0) until = std::min(until, SteadyClock::now() + kByteGap);
+        if (got > 0) until = std::min(until, SteadyClock::now() + timeouts_.byteGap);
         bool failed = false;
         if (!WaitReady(fd_, POLLIN, until, failed)) {
             if (failed) return 0;
@@ -162,7 +161,8 @@ std::uint32_t OpenedComPort::Read(std::uint8_t* buffer, std::uint32_t count) {
 
 }  // namespace
 
-CComPort::CComPort(LineErrorSink lineErrors) : lineErrors_(std::move(lineErrors)) {}
+CComPort::CComPort(LineErrorSink lineErrors, ReadTimeouts timeouts)
+    : lineErrors_(std::move(lineErrors)), timeouts_(timeouts) {}
 
 CComPort::~CComPort() = default;
 
@@ -202,7 +202,7 @@ std::unique_ptr<OpenedLine> CComPort::Open(const std::string& portName,
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(fd);
 
     // From here the port is ours: the opened line closes it, failed or not.
-    auto line = std::make_unique<OpenedComPort>(fd, lineErrors_);
+    auto line = std::make_unique<OpenedComPort>(fd, lineErrors_, timeouts_);
     const int flags = ::fcntl(fd, F_GETFL);
     bool ready = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
     ready = ready && ::ioctl(fd, TIOCEXCL) == 0;

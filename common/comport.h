@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,9 +22,19 @@ using LineErrorSink = std::function<void(const std::string& text)>;
 // The opened line reads up to the low 16 bits of count bytes: a read returns
 // when they have all come, after a 50 ms gap following a byte, or after
 // 50 + 10 * count ms. A failed write tells "WF error %d\n" to the sink.
+// The read time-outs of an opened line; the instrument's unless a test
+// stretches them to judge the rule with wide margins on a busy machine.
+struct SerialReadTimeouts {
+    std::chrono::milliseconds byteGap{50};
+    std::chrono::milliseconds totalConstant{50};
+    std::chrono::milliseconds totalPerByte{10};
+};
+
 class CComPort : public SerialLine {
 public:
-    explicit CComPort(LineErrorSink lineErrors = {});
+    using ReadTimeouts = SerialReadTimeouts;
+
+    explicit CComPort(LineErrorSink lineErrors = {}, ReadTimeouts timeouts = {});
     ~CComPort() override;
 
     std::unique_ptr<OpenedLine> Open(const std::string& portName, const std::string& speedText,
@@ -33,4 +44,5 @@ private:
     void Tell(const std::string& text) const;
 
     LineErrorSink lineErrors_;
+    ReadTimeouts timeouts_;
 };

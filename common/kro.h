@@ -3,18 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// The instrument's frame layer. A frame on the wire:
-//   0-1  address, low byte first
-//   2-3  the two link bytes (0 for Tarvik, 1 for the archive reader)
-//   4    payload length n
-//   5-6  16-bit sum of bytes 0-4, low byte first
-//   7..  n payload bytes
-//   7+n  16-bit sum of the payload, low byte first
+// The instrument's frame layer as an object: the request builders and the
+// reply check of both programs. The frame itself (layout, sums) is
+// wire_frame's (wireframe.h); this class only holds what one exchange
+// needs between the build and the check.
 class Kro {
 public:
-    static constexpr int kHeaderSize = 7;
-    static constexpr int kFrameOverhead = 9;
-
     Kro() = default;
     virtual ~Kro();
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "kro.h"
+#include "requestpayload.h"
 
-// Requests of the KLV 7306 model.
+// Requests of the KLV 7306 model; their payloads are request_payload's.
 class Kro7306 : public Kro {
 public:
-    static constexpr std::uint8_t kCurrentValuesCode = 0x05;
-    static constexpr std::uint8_t kArchiveCode = 0x06;
+    static constexpr std::uint8_t kCurrentValuesCode = request_payload::kCurrentValues;
+    static constexpr std::uint8_t kArchiveCode = request_payload::kArchiveRead;
 
     ~Kro7306() override;
 

@@ -4,13 +4,21 @@
 #include <cstdint>
 #include <optional>
 
-// The instrument's frame on the wire, as bytes only (no line, no state):
-//   0-1  address, low byte first
-//   2-3  the two link bytes (0 for Tarvik, 1 for the archive reader)
-//   4    payload length n
-//   5-6  16-bit sum of bytes 0-4, low byte first
-//   7..  n payload bytes
-//   7+n  16-bit sum of the payload, low byte first
+// The instrument's frame, in both directions, as bytes only (no line, no
+// state). The one description of it; Kro, the simulator's scanner and the
+// archive reader's frame reader all work through these functions.
+//
+//   Offset  Width  Field
+//   0       2      address, low byte first
+//   2       1      link byte 1 (0 for Tarvik, 1 for the archive reader)
+//   3       1      link byte 2 (the same)
+//   4       1      payload length n (0-255)
+//   5       2      header sum: 16-bit sum of bytes 0-4, low byte first
+//   7       n      payload (its layouts: requestpayload.h,
+//                  currentvaluesreply.h, archiverecord.h)
+//   7+n     2      payload sum: 16-bit sum of the n payload bytes, low byte first
+//
+// A frame is n + 9 bytes long. Numbers inside payloads go high byte first.
 namespace wire_frame {
 
 inline constexpr std::size_t kHeaderSize = 7;

@@ -11,6 +11,9 @@ if command -v ccache >/dev/null; then
     # The debug information's folder is left out of the hash: without this a
     # build with -g hashes its own folder and no other clone ever hits.
     export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+    # Precompiled headers: ccache cannot see the macros and time macros
+    # behind a .gch, and says so by not caching unless told to trust them.
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"

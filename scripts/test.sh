@@ -17,6 +17,9 @@ bash scripts/check-package.sh "$deb"
 
 if [ "${KLV_SKIP_SANITIZE:-0}" != 1 ]; then
     echo "== The same tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-    KLV_BUILD_DIR=build-asan bash scripts/build.sh -DKLV_SANITIZE=ON -DKLV_BUILD_BENCH=OFF
+    # What the sanitizers can catch: all the code and its tests, not the
+    # benchmarks nor the manual's pictures.
+    KLV_BUILD_DIR=build-asan bash scripts/build.sh -DKLV_SANITIZE=ON -DKLV_BUILD_BENCH=OFF \
+        -DKLV_BUILD_MANUAL=OFF
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 fi

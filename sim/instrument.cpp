@@ -4,8 +4,10 @@
 #include <ctime>
 #include <numbers>
 
-#include "byteorder.h"
+#include "archiverecord.h"
 #include "channels.h"
+#include "currentvaluesreply.h"
+#include "requestpayload.h"
 
 namespace sim {
 
@@ -13,10 +15,6 @@ namespace {
 
 constexpr std::size_t kGeneratedRecords = 600;
 constexpr std::time_t kArchiveStart = 1710489600;  // 2024-03-15 08:00:00 UTC
-
-void PutFloat(std::vector<std::uint8_t>& out, std::size_t at, float value) {
-    PutBigEndianFloat(out.data() + at, value);
-}
 
 // t0 seconds, t1 minutes, t2 hours, t3 day, t4 year of the century, t5 month:
 // the archive reader shows them as t2:t1:t0 and t3.t5.t4.
@@ -71,60 +69,40 @@ Instrument::Instrument(const Options& options)
 
 std::optional<std::vector<std::uint8_t>> Instrument::Answer(
     const std::vector<std::uint8_t>& request) {
-    if (request.size() == 2 && request[0] == kGroup && request[1] == kCurrentValues)
-        return CurrentValuesReply();
-    if (request.size() == 5 && request[0] == kGroup && request[1] == kArchiveRead) {
-        // One record per request whatever the count: the programs ask for one.
-        return ArchiveReply(static_cast<std::uint16_t>(request[2] << 8 | request[3]));
-    }
-    return std::nullopt;
+    const auto asked = request_payload::Parse(request.data(), request.size());
+    if (!asked) return std::nullopt;
+    if (asked->code == request_payload::kCurrentValues) return CurrentValuesReply();
+    // One record per request whatever the count: the programs ask for one.
+    return ArchiveReply(asked->recordNumber);
 }
 
 std::vector<std::uint8_t> Instrument::CurrentValuesReply() {
     const std::size_t index = currentReplies_++;
     Readings readings;
-    std::uint16_t mask = 0;
+    current_values_reply::Reply reply;
     if (readings_.empty()) {
         readings = DefaultReadings(channels_, index);
-        mask = channels_;  // bits 10-15 go out as given; they carry no value
+        reply.mask = channels_;  // bits 10-15 go out as given; they carry no value
     } else {
         readings = readings_[index % readings_.size()];
         for (std::size_t k = 0; k < readings.size(); ++k)
-            if (readings[k]) mask = static_cast<std::uint16_t>(mask | (1u << k));
+            if (readings[k]) reply.mask = static_cast<std::uint16_t>(reply.mask | (1u << k));
     }
-    // 0: group, 1: sub-code, 2-6: unused, 7-8: mask, 9..: a value per channel
-    std::vector<std::uint8_t> reply(9, 0);
-    reply[0] = kGroup;
-    reply[1] = kCurrentValues;
-    PutHighFirst16(reply.data() + 7, mask);
-    for (const auto& value : readings) {
-        if (!value) continue;
-        reply.resize(reply.size() + 4);
-        PutFloat(reply, reply.size() - 4, *value);
-    }
-    return reply;
+    for (std::size_t k = 0; k < readings.size(); ++k) reply.values[k] = readings[k].value_or(0.0f);
+    return current_values_reply::Encode(reply);
 }
 
 std::optional<std::vector<std::uint8_t>> Instrument::ArchiveReply(
     std::uint16_t recordNumber) const {
     if (recordNumber >= archive_.size()) return std::nullopt;
-    const ArchiveRecord& record = archive_[recordNumber];
+    const ArchiveRecord& stored = archive_[recordNumber];
     const bool eight = device_ == DeviceType::Klv7306_8;
-    // 0: group, 1: code, 3-8: t0..t5; ten-channel: 13 channel, 14-17 value;
-    // 7306-8: eight values from 9 on
-    std::vector<std::uint8_t> reply(eight ? kRecordSize8 : kRecordSize, 0);
-    reply[0] = kGroup;
-    reply[1] = kArchiveRead;
-    for (std::size_t i = 0; i < record.time.size(); ++i)
-        reply[3 + i] = static_cast<std::uint8_t>(record.time[i]);
-    if (eight) {
-        for (std::size_t k = 0; k < record.values.size(); ++k)
-            PutFloat(reply, 9 + 4 * k, record.values[k]);
-    } else {
-        reply[13] = static_cast<std::uint8_t>(record.channel);
-        PutFloat(reply, 14, record.values[0]);
-    }
-    return reply;
+    ::ArchiveRecord record;
+    record.stamp = stored.time;
+    record.firstChannel = eight ? 1 : stored.channel;
+    record.valueCount = eight ? ::ArchiveRecord::kValues8 : 1;
+    record.values = stored.values;
+    return EncodeArchiveRecord(eight ? ArchiveDevice::Klv7306_8 : ArchiveDevice::Klv7306, record);
 }
 
 }  // namespace sim

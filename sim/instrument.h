@@ -10,15 +10,10 @@
 namespace sim {
 
 // What the instrument does with a request, without any line: turns request
-// payloads into reply payloads. Replies carry numbers high byte first.
+// payloads into reply payloads (their bytes: requestpayload.h,
+// currentvaluesreply.h, archiverecord.h).
 class Instrument {
 public:
-    static constexpr std::uint8_t kGroup = 0x40;
-    static constexpr std::uint8_t kCurrentValues = 0x05;
-    static constexpr std::uint8_t kArchiveRead = 0x06;
-    static constexpr std::size_t kRecordSize = 18;   // ten-channel archive reply
-    static constexpr std::size_t kRecordSize8 = 41;  // 7306-8 archive reply
-
     explicit Instrument(const Options& options);
 
     // The reply payload, or nothing where the instrument keeps quiet: a

@@ -15,6 +15,7 @@
 #include "framescanner.h"
 #include "instrument.h"
 #include "ttyline.h"
+#include "wireframe.h"
 
 namespace sim {
 
@@ -23,7 +24,6 @@ namespace {
 constexpr int kIdleMs = 20;      // how often a wait without a client looks again
 constexpr int kStalledMs = 200;  // a frame that stops arriving this long is junk
 constexpr std::uint16_t kReplyAddress = 0xFFFF;
-constexpr std::size_t kFrameOverheadBytes = 9;  // header, its sum, payload sum
 // Junk put in front of a reply. Two bytes keep a ten-channel reply within
 // the 60 bytes a client reads, and no header can start in them: the length
 // byte of a reply would then have to be below 5.
@@ -213,7 +213,7 @@ bool Simulator::Answer(const Frame& request) {
     if (IsEvery(options_.garbageEvery, number))
         bytes.insert(bytes.begin(), std::begin(kGarbage), std::end(kGarbage));
     if (options_.paceLine &&
-        !WaitFor(WireTime(request.payload.size() + kFrameOverheadBytes + bytes.size())))
+        !WaitFor(WireTime(request.payload.size() + wire_frame::kOverhead + bytes.size())))
         return false;
     bool sent = false;
     if (options_.splitGapMs > 0) {

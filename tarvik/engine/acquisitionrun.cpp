@@ -5,6 +5,7 @@
 #include "storedhumidities.h"
 #include "tarviktexts.h"
 #include "tools.h"
+#include "wireframe.h"
 
 AcquisitionRun::AcquisitionRun(CTarvikDoc& doc, const AcquisitionSettings& settings,
                                Readings& readings, ProgramState& program, SerialLine& line,
@@ -20,13 +21,6 @@ AcquisitionRun::AcquisitionRun(CTarvikDoc& doc, const AcquisitionSettings& setti
 
 AcquisitionRun::~AcquisitionRun() {
     ReleasePort();
-}
-
-void AcquisitionRun::StartStop() {
-    if (running_)
-        Stop();
-    else
-        Start();
 }
 
 bool AcquisitionRun::Start() {
@@ -123,7 +117,7 @@ bool AcquisitionRun::Poll() {
 
 void AcquisitionRun::SendRequest() {
     Kro7306 protocol;
-    std::uint8_t request[Kro::kFrameOverhead + 2];
+    std::uint8_t request[wire_frame::kOverhead + 2];
     const std::uint8_t length = protocol.RequestCurrentValues(request, kRequestAddress);
     port_->Write(request, length);
 }

@@ -21,7 +21,7 @@
 //
 // The run does no timing of its own. Whoever owns the 250 ms timer (a QTimer
 // in the window, a loop in the command-line tool, direct calls in tests):
-//   - starts the timer when Start()/StartStop() leaves Running() true,
+//   - starts the timer when Start() leaves Running() true,
 //   - calls Tick() every kTickMs,
 //   - stops the timer when Running() is false after a Tick() (failure limit
 //     or full store) and when it calls Stop() itself.
@@ -50,8 +50,6 @@ public:
     AcquisitionRun(const AcquisitionRun&) = delete;
     AcquisitionRun& operator=(const AcquisitionRun&) = delete;
 
-    // Command 32772: Start() when idle, Stop() otherwise.
-    void StartStop();
     // Opens the port named in ComPort.ini (InitComPort, OpenByNumber).
     // On failure the port has shown its notice and " Ошибка при обращении к
     // порту" is posted as an error. Returns Running(). The store is not

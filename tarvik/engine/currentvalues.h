@@ -5,11 +5,8 @@
 
 #include "readings.h"
 
-// The instrument's answer to the current-values request, as payload bytes
-// (after the frame check):
-//   1      0x05, the request's sub-code echoed
-//   7-8    present-channel mask, high byte first; bit k = channel k + 1 (bits 0-9)
-//   9..    one IEEE-754 single per present channel, ascending, high byte first
+// The instrument's answer to the current-values request (its bytes:
+// currentvaluesreply.h) into the latest readings.
 //
 // On a valid payload sets readings.presentMask to the mask and, channel by
 // channel, readings.currentTemperatures[k] to the reading when it lies strictly

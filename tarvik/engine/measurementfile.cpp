@@ -10,6 +10,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "byteorder.h"
 #include "tarviktexts.h"
 
 namespace measurement_file {
@@ -22,33 +23,6 @@ constexpr std::size_t kValueSize = 8;
 // that are never read.
 constexpr std::size_t kLargestFile =
     kHeaderSize + kValueSize * CTarvikDoc::kLastSlot * (1 + CTarvikDoc::kChannels);
-
-// Copies count values to or from little-endian bytes.
-template <typename T>
-void ToLittleEndian(std::uint8_t* out, const T* values, std::size_t count) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out, values, count * sizeof(T));
-    } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint8_t bytes[sizeof(T)];
-            std::memcpy(bytes, &values[i], sizeof(T));
-            std::reverse_copy(bytes, bytes + sizeof(T), out + i * sizeof(T));
-        }
-    }
-}
-
-template <typename T>
-void FromLittleEndian(T* values, const std::uint8_t* in, std::size_t count) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(values, in, count * sizeof(T));
-    } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint8_t bytes[sizeof(T)];
-            std::reverse_copy(in + i * sizeof(T), in + (i + 1) * sizeof(T), bytes);
-            std::memcpy(&values[i], bytes, sizeof(T));
-        }
-    }
-}
 
 std::size_t FileSize(std::size_t count, std::uint32_t mask) {
     return kHeaderSize + kValueSize * count * (1 + std::popcount(mask));
@@ -68,13 +42,13 @@ std::vector<std::uint8_t> Serialize(const CTarvikDoc& doc, std::uint32_t mask) {
     std::uint8_t* out = bytes.data();
     out[0] = kMagic[0];
     out[1] = kMagic[1];
-    ToLittleEndian(out + kMaskAt, &mask, 1);
-    ToLittleEndian(out + kCountAt, &n, 1);
-    ToLittleEndian(out + kHeaderSize, doc.TimeStamps(), count);
+    PutLittle(out + kMaskAt, mask);
+    PutLittle(out + kCountAt, n);
+    PutLittleArray(out + kHeaderSize, doc.TimeStamps(), count);
     out += kHeaderSize + kValueSize * count;
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         if (!(mask & (1u << k))) continue;
-        ToLittleEndian(out, doc.Temperatures(k), count);
+        PutLittleArray(out, doc.Temperatures(k), count);
         out += kValueSize * count;
     }
     return bytes;
@@ -88,20 +62,18 @@ FileResult Save(const std::string& path, const CTarvikDoc& doc, std::uint32_t ma
 FileResult Load(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc, const Clock& clock,
                 std::uint32_t* storedMask) {
     if (size < sizeof kMagic || bytes[0] != kMagic[0] || bytes[1] != kMagic[1]) return FileError();
-    std::uint32_t mask = 0;
     if (size < kCountAt) return FileError();
-    FromLittleEndian(&mask, bytes + kMaskAt, 1);
+    const auto mask = GetLittle<std::uint32_t>(bytes + kMaskAt);
     if (mask > kAllChannelsMask) return FileError();
-    std::int32_t n = 0;
     if (size < kHeaderSize) return FileError();
-    FromLittleEndian(&n, bytes + kCountAt, 1);
+    const auto n = GetLittle<std::int32_t>(bytes + kCountAt);
     if (n < 0 || n > CTarvikDoc::kLastSlot) return FileError();
     const auto count = static_cast<std::size_t>(n);
     // A file that ends before its blocks do is refused before anything is
     // copied, so the store never holds half a file.
     if (size < FileSize(count, mask)) return FileError();
 
-    FromLittleEndian(doc.TimeStamps(), bytes + kHeaderSize, count);
+    GetLittleArray(doc.TimeStamps(), bytes + kHeaderSize, count);
     const std::uint8_t* in = bytes + kHeaderSize + kValueSize * count;  // past the filler
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         if (!(mask & (1u << k))) {
@@ -109,7 +81,7 @@ FileResult Load(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc, co
             std::fill_n(doc.Humidities(k), count, CTarvikDoc::kNoValue);
             continue;
         }
-        FromLittleEndian(doc.Temperatures(k), in, count);
+        GetLittleArray(doc.Temperatures(k), in, count);
         in += kValueSize * count;
     }
     doc.SetSampleCount(n);

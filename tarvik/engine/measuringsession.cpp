@@ -98,6 +98,11 @@ FileResult MeasuringSession::Save(const std::string& path, std::uint32_t channel
     return result;
 }
 
+void MeasuringSession::MarkSaved() {
+    journal_.MarkSaved();
+    journal_.DropStopped();
+}
+
 FileResult MeasuringSession::Export(const std::string& path) {
     return spreadsheet_export::Export(path, doc_);
 }

@@ -32,6 +32,8 @@ class UnfinishedJournal;
 //   Restore             -> the store's whole content recorded
 //   Open, a successful  -> marked saved: the store holds what a file holds
 //   Save
+//   MarkSaved           -> marked saved, a stopped journal deleted
+//   KeepJournal         -> left behind at the end
 //   the humidity        -> recorded when they change (RecordHumidity), and
 //   parameters             checked with each of the above
 class MeasuringSession {
@@ -66,6 +68,8 @@ public:
     bool Start();
     bool Start(const std::string& portName, const std::string& speedText);
     // Command 32772: Start() when idle, Stop() otherwise; Running() after it.
+    // The run's own start and stop are no command: a stop must push the
+    // journal, so it goes through here.
     bool StartStop();
     // Ends a running run ("Мониторинг остановлен") and pushes the journal to
     // the disk, the end of a run that a tick ended included.
@@ -91,6 +95,16 @@ public:
     // another try.
     std::optional<journal_format::Summary> Restore(const UnfinishedJournal& found,
                                                    std::string* error);
+
+    // The store's samples are in files the front end wrote itself (the
+    // tool's day files, its files at the end): the journal is deleted as
+    // after Save, and so is one that a failed write stopped, which nothing
+    // else would delete; left behind, the next start would take its samples
+    // up a second time.
+    void MarkSaved();
+    // The front end's files failed: the journal stays at the end, for
+    // a later recovery.
+    void KeepJournal() { journal_.Keep(); }
 
     // Called first with the slot of each stored sample (its time stamp set,
     // the count not yet advanced); returns the slot it sits in afterwards:

@@ -69,7 +69,7 @@ TEST_F(LinkKeeping, ALineThatDiesMidRunIsOneLossAndOneReturn) {
     // The port's own error texts: one between two valid replies.
     rig.session->PortError("WF error 5\n");
     rig.session->PortError("WF error 5\n");
-    EXPECT_LE(CountOf(rig.err.Text(), "WF error 5"), 1u);
+    EXPECT_EQ(CountOf(rig.err.Text(), "WF error 5"), 1u) << rig.err.Text();
 
     const long before = rig.session->Stored();
     ASSERT_TRUE(rig.RunSamples(2, 400));  // the reopened port answers again

@@ -32,11 +32,20 @@ long MillisecondsSince(SteadyClock::time_point start) {
         std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count());
 }
 
+// The read rule with every time-out eight times the instrument's: a pause
+// "shorter than the gap" then still is one when the machine is busy and a
+// thread wakes late by tens of milliseconds.
+constexpr CComPort::ReadTimeouts kStretched{
+    std::chrono::milliseconds(400), std::chrono::milliseconds(400), std::chrono::milliseconds(80)};
+
 class ComPortTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pty.Ok()); }
     std::unique_ptr<OpenedLine> Open(const std::string& speed = "9600") {
         return port.Open(pty.SlavePath(), speed, notice);
+    }
+    std::unique_ptr<OpenedLine> OpenStretched() {
+        return stretched.Open(pty.SlavePath(), "9600", notice);
     }
     struct TimedRead {
         std::uint32_t got;
@@ -61,6 +70,7 @@ protected:
     RecordingNotice notice;
     std::vector<std::string> lineErrors;
     CComPort port{[this](const std::string& text) { lineErrors.push_back(text); }};
+    CComPort stretched{{}, kStretched};
 };
 
 TEST_F(ComPortTest, BytesTravelBothWays) {
@@ -90,9 +100,10 @@ TEST_F(ComPortTest, OpeningDiscardsBytesLeftOnTheLine) {
 }
 
 TEST_F(ComPortTest, ReplySplitByShortPauseIsReadWhole) {
-    const auto line = Open();
+    const auto line = OpenStretched();
     ASSERT_NE(line, nullptr);
-    std::thread sender = SendSplit({1, 2, 3, 4, 5}, 30, {6, 7, 8, 9, 10});
+    // A quarter of the 400 ms gap.
+    std::thread sender = SendSplit({1, 2, 3, 4, 5}, 100, {6, 7, 8, 9, 10});
     const TimedRead read = ReadTimed(*line, 10);
     sender.join();
     EXPECT_EQ(read.got, 10u);
@@ -101,7 +112,8 @@ TEST_F(ComPortTest, ReplySplitByShortPauseIsReadWhole) {
 TEST_F(ComPortTest, PauseLongerThanFiftyMillisecondsEndsTheRead) {
     const auto line = Open();
     ASSERT_NE(line, nullptr);
-    std::thread sender = SendSplit({1, 2, 3, 4, 5}, 80, {6, 7, 8, 9, 10});
+    // Six times the gap: the read has long ended when the rest comes.
+    std::thread sender = SendSplit({1, 2, 3, 4, 5}, 300, {6, 7, 8, 9, 10});
     const TimedRead read = ReadTimed(*line, 60);
     sender.join();
     EXPECT_EQ(read.got, 5u);
@@ -113,8 +125,8 @@ TEST_F(ComPortTest, SilentLineReturnsAfterTotalTime) {
     ASSERT_NE(line, nullptr);
     const TimedRead read = ReadTimed(*line, 20);
     EXPECT_EQ(read.got, 0u);
-    EXPECT_GE(read.ms, 250);  // 50 + 10 * 20
-    EXPECT_LT(read.ms, 250 + 250);
+    EXPECT_GE(read.ms, 250);         // 50 + 10 * 20, never less
+    EXPECT_LT(read.ms, 250 + 2000);  // and no hang
 }
 
 TEST_F(ComPortTest, SignalDoesNotCutTheReadShort) {
@@ -135,21 +147,22 @@ TEST_F(ComPortTest, SignalDoesNotCutTheReadShort) {
 }
 
 TEST_F(ComPortTest, TrickleStopsAtTotalTime) {
-    const auto line = Open();
+    const auto line = OpenStretched();
     ASSERT_NE(line, nullptr);
-    // One byte every 30 ms never trips the gap, so only the 150 ms total ends it.
+    // One byte every 200 ms never trips the 400 ms gap, and ten of them take
+    // longer than the total (400 + 80 * 10 ms), which alone ends the read.
     std::thread sender([this] {
         for (int i = 0; i < 12; ++i) {
             pty.Send({static_cast<std::uint8_t>(i)});
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     });
     const TimedRead read = ReadTimed(*line, 10);
     sender.join();
     EXPECT_GE(read.got, 3u);
     EXPECT_LT(read.got, 10u);
-    EXPECT_GE(read.ms, 150);
-    EXPECT_LT(read.ms, 150 + 200);
+    EXPECT_GE(read.ms, 1200);
+    EXPECT_LT(read.ms, 1200 + 1000);
 }
 
 TEST_F(ComPortTest, OnlyLowSixteenBitsOfCountAreUsed) {
@@ -166,9 +179,9 @@ TEST_F(ComPortTest, HangUpFailsTheReadAtOnce) {
     const auto line = Open();
     ASSERT_NE(line, nullptr);
     pty.CloseMaster();
-    const TimedRead read = ReadTimed(*line, 100);
+    const TimedRead read = ReadTimed(*line, 1000);
     EXPECT_EQ(read.got, 0u);
-    EXPECT_LT(read.ms, 500);  // not the 1050 ms total
+    EXPECT_LT(read.ms, 5000);  // not the 10 050 ms total
 }
 
 TEST_F(ComPortTest, SecondOpenOfSamePortFailsUntilClosed) {

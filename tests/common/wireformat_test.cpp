@@ -9,6 +9,8 @@
 
 #include "archiverecord.h"
 #include "byteorder.h"
+#include "currentvaluesreply.h"
+#include "requestpayload.h"
 #include "storedstamp.h"
 #include "wireframe.h"
 
@@ -130,6 +132,73 @@ TEST(ArchiveRecord, APayloadShortOfAWholeRecordGivesNothing) {
         EXPECT_TRUE(ParseArchiveRecord(device, payload.data(), length));
         EXPECT_FALSE(ParseArchiveRecord(device, nullptr, length));
     }
+}
+
+// What one side writes the other reads back: the simulator writes these
+// payloads, the programs read them.
+TEST(ArchiveRecord, EachModelsRecordReadsBackAsWritten) {
+    ArchiveRecord ten;
+    ten.stamp = {59, 30, 23, 31, 26, 12};
+    ten.firstChannel = 10;
+    ten.valueCount = 1;
+    ten.values[0] = -12.5f;
+    ArchiveRecord eight;
+    eight.stamp = {0, 0, 0, 1, 24, 2};
+    eight.valueCount = 8;
+    for (std::size_t k = 0; k < 8; ++k) eight.values[k] = 20.0f + static_cast<float>(k);
+    for (const auto& [device, record] :
+         {std::pair{ArchiveDevice::Klv7306, ten}, std::pair{ArchiveDevice::Klv7306_8, eight}}) {
+        const auto payload = EncodeArchiveRecord(device, record);
+        ASSERT_EQ(payload.size(), ArchiveRecordLength(device));
+        EXPECT_EQ(payload[1], 6);  // the archive read's code echoed
+        const auto back = ParseArchiveRecord(device, payload.data(), payload.size());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->stamp, record.stamp);
+        EXPECT_EQ(back->firstChannel, record.firstChannel);
+        EXPECT_EQ(back->valueCount, record.valueCount);
+        EXPECT_EQ(back->values, record.values);
+    }
+}
+
+TEST(CurrentValuesReply, WrittenRepliesReadBackAndShortOnesAreRefused) {
+    current_values_reply::Reply reply;
+    reply.mask = 0xFC01;  // channel 1, and bits above channel 10 that carry no value
+    reply.values[0] = 21.5f;
+    const auto payload = current_values_reply::Encode(reply);
+    EXPECT_EQ(payload, (std::vector<std::uint8_t>{0x40, 0x05, 0, 0, 0, 0, 0, 0xFC, 0x01, 0x41, 0xAC,
+                                                  0x00, 0x00}));
+    const auto back = current_values_reply::Parse(payload.data(), payload.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->mask, 0xFC01);
+    EXPECT_EQ(back->values[0], 21.5f);
+
+    EXPECT_FALSE(current_values_reply::Parse(payload.data(), payload.size() - 1));
+    auto other = payload;
+    other[1] = 0x06;  // an archive reply is no current-values reply
+    EXPECT_FALSE(current_values_reply::Parse(other.data(), other.size()));
+}
+
+TEST(RequestPayload, TheInstrumentReadsWhatTheProgramsAsk) {
+    const auto archive = request_payload::ArchiveRead(0x1234, 3, request_payload::kArchiveCap);
+    const auto read = request_payload::Parse(archive.data(), archive.size());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->code, request_payload::kArchiveRead);
+    EXPECT_EQ(read->recordNumber, 0x1234);
+    EXPECT_EQ(read->count, 3);
+    const auto current = request_payload::Code(request_payload::kCurrentValues);
+    ASSERT_TRUE(request_payload::Parse(current.data(), current.size()));
+    EXPECT_EQ(request_payload::Parse(current.data(), current.size())->code,
+              request_payload::kCurrentValues);
+
+    struct Refused {
+        const char* what;
+        std::vector<std::uint8_t> payload;
+    };
+    for (const Refused& c :
+         {Refused{"code 0x40/0x08", {0x40, 0x08}}, Refused{"another group", {0x41, 0x05}},
+          Refused{"current values, too long", {0x40, 0x05, 0}},
+          Refused{"archive read, too short", {0x40, 0x06, 0, 1}}, Refused{"empty", {}}})
+        EXPECT_FALSE(request_payload::Parse(c.payload.data(), c.payload.size())) << c.what;
 }
 
 TEST(StoredStamp, ThirtyTwoBitsAreReadAsUnsignedSeconds) {

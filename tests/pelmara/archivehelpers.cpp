@@ -10,7 +10,12 @@ std::string FileText(const std::filesystem::path& path) {
 }
 
 std::string FixturePath(const char* name) {
-    return std::string(PELMARA_FIXTURES) + "/" + name;
+    // Appended in steps: GCC 12 sees a false array-bounds overflow in the
+    // one-line sum of these literals in some builds.
+    std::string path = PELMARA_FIXTURES;
+    path += '/';
+    path += name;
+    return path;
 }
 
 ArchiveSettings Range(int first, int last, ArchiveDevice device) {

@@ -207,7 +207,7 @@ TEST_F(AcquisitionRunTest, MissingPortGivesOneNoticeAndOneErrorPost) {
         EXPECT_EQ(severity, ProgramState::Severity::Error);
     };
 
-    run.StartStop();
+    run.Start();
     EXPECT_FALSE(run.Running());
     ASSERT_EQ(notice.texts.size(), 1u);
     EXPECT_NE(notice.texts[0].find("COM1"), std::string::npos) << notice.texts[0];

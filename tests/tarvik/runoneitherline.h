@@ -26,7 +26,7 @@ TYPED_TEST_P(RunOnEitherLine, AnsweringInstrumentGivesOneSamplePerPeriod) {
         stored.push_back(slot);
     };
 
-    this->run.StartStop();
+    this->run.Start();
     ASSERT_TRUE(this->run.Running());
     EXPECT_EQ(this->program.pendingMessage, "09:05:30  Запущен мониторинг");
     EXPECT_TRUE(this->program.infoMark);
@@ -45,11 +45,11 @@ TYPED_TEST_P(RunOnEitherLine, AnsweringInstrumentGivesOneSamplePerPeriod) {
     EXPECT_EQ(this->readings.presentMask, 0x201);
 
     // Stop and start again: the samples follow the stored ones.
-    this->run.StartStop();
+    this->run.Stop();
     EXPECT_FALSE(this->run.Running());
     EXPECT_EQ(this->program.pendingMessage, "09:05:32  Мониторинг остановлен");
     this->settings.pollingPeriod = 2;
-    this->run.StartStop();
+    this->run.Start();
     ASSERT_TRUE(this->run.Running());
     this->Tick(8 * 2);
     EXPECT_EQ(this->doc.SampleCount(), 5);

@@ -204,6 +204,10 @@ void CaptureJournal::MarkSaved() {
     needsContent_ = true;
 }
 
+void CaptureJournal::DropStopped() {
+    if (fd_ < 0 && !error_.empty() && !path_.empty()) unlink(path_.c_str());
+}
+
 void CaptureJournal::CloseFile(bool remove) {
     std::unique_lock lock(mutex_);
     WaitIdle(lock);

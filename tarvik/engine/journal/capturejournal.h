@@ -73,6 +73,10 @@ public:
     void MarkSaved();
     // Leave the file behind at the end (the tool, when its files failed).
     void Keep() { keep_ = true; }
+    // A journal that a failed write stopped is closed already, so neither
+    // MarkSaved nor the end deletes it; once the store is in files, this
+    // does. Nothing for a working journal or none.
+    void DropStopped();
 
     // Samples stored or a file opened since the last save, and the store not
     // empty: closing should ask whether to save.
