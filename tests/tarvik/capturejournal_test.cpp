@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "acquisitionrun.h"
@@ -278,6 +280,59 @@ TEST_F(JournalTest, DamagedJournalsGiveBackTheReadableSamplesAndNoRowForADropped
                 EXPECT_EQ(store->Temperatures(0)[i], CTarvikDoc::kNoValue) << "slot " << i;
         }
     }
+}
+
+// Journal bytes made record by record, as no program would write them.
+struct JournalBytes {
+    JournalBytes() {
+        const auto header = journal_format::EncodeHeader();
+        bytes.assign(header.begin(), header.end());
+    }
+    // A sample in each slot from first on, channel 1 holding its slot.
+    JournalBytes& Samples(int first, int count) {
+        journal_format::Record record;
+        record.presentMask = 0x3FF;
+        for (int slot = first; slot < first + count; ++slot) {
+            record.slot = slot;
+            record.stamp = static_cast<std::int32_t>(kStart + slot);
+            record.temperatures.fill(slot);
+            bytes.resize(bytes.size() + journal_format::kRecordSize);
+            journal_format::EncodeRecord(record,
+                                         bytes.data() + bytes.size() - journal_format::kRecordSize);
+        }
+        return *this;
+    }
+    // count records of zeros, as a hole in a file reads.
+    JournalBytes& Damaged(std::size_t count) {
+        bytes.resize(bytes.size() + count * journal_format::kRecordSize, 0);
+        return *this;
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+// A journal of a whole day: a record for every slot, the last one included
+// (the store keeps its count there), and one damaged record below it. Both
+// ways of reading must stay inside the store and agree.
+TEST(JournalReplayTest, AFullStoreWithADroppedRecordStaysInsideTheStore) {
+    constexpr int kDropped = 5;
+    auto bytes = JournalBytes().Samples(0, CTarvikDoc::kSlots).bytes;
+    bytes[journal_format::kHeaderSize + kDropped * journal_format::kRecordSize + 20] ^= 1;
+
+    const journal_format::Summary asked = journal_format::Summarize(bytes.data(), bytes.size());
+    auto restored = std::make_unique<CTarvikDoc>();
+    const journal_format::Summary replayed =
+        journal_format::Replay(bytes.data(), bytes.size(), *restored);
+    constexpr int kRows = CTarvikDoc::kLastSlot - 1;  // the full count less the dropped one
+    for (const journal_format::Summary& got : {asked, replayed}) {
+        EXPECT_EQ(got.samples, kRows);
+        EXPECT_EQ(got.dropped, 1);
+        EXPECT_EQ(got.firstStamp, kStart);
+        EXPECT_EQ(got.lastStamp, kStart + CTarvikDoc::kLastSlot - 1);
+    }
+    ASSERT_EQ(restored->SampleCount(), kRows);
+    EXPECT_EQ(restored->Temperatures(0)[kDropped], kDropped + 1);
+    EXPECT_EQ(restored->TimeStamps()[kRows - 1], kStart + CTarvikDoc::kLastSlot - 1);
+    EXPECT_EQ(restored->Temperatures(9)[kRows], CTarvikDoc::kNoValue);
 }
 
 TEST_F(JournalTest, AJournalOfAnotherVersionIsNotReadButNamed) {

@@ -35,6 +35,12 @@ bool InStore(std::int32_t slot) {
     return slot >= 0 && slot <= CTarvikDoc::kLastSlot;
 }
 
+// The one rule of both stores below, the live store's own: a full store
+// keeps its count at the last slot, so the slot at the count always exists.
+int StoreCount(int count) {
+    return std::clamp(count, 0, CTarvikDoc::kLastSlot);
+}
+
 // Values written past the cache (below) are in the store once this returns.
 void EndStreaming() {
 #if defined(__x86_64__)
@@ -57,7 +63,7 @@ public:
     void SetTimeStamp(int slot, std::int32_t stamp) {
         stamps_[static_cast<std::size_t>(slot)] = stamp;
     }
-    void SetSampleCount(int count) { count_ = std::clamp(count, 0, CTarvikDoc::kLastSlot); }
+    void SetSampleCount(int count) { count_ = StoreCount(count); }
     void Finish() {
         const auto at = [](int slot) { return static_cast<std::size_t>(slot); };
         const int kept = CloseGaps(
@@ -113,7 +119,7 @@ public:
             written = static_cast<std::uint16_t>(written & ~kSlotStored);
     }
     void SetTimeStamp(int slot, std::int32_t stamp) { stamps_[slot] = stamp; }
-    void SetSampleCount(int count) { count_ = count; }
+    void SetSampleCount(int count) { count_ = StoreCount(count); }
     void Finish() {
         Flush();
         EndStreaming();  // the streamed values are seen before the store is used
