@@ -75,6 +75,10 @@ constexpr Entry kMonitorOptions[] = {
          if (v.empty()) throw cli::UsageError{option + ": the command is empty"};
          o.alarms.onAlarm = v;
      }},
+    {"--on-alarm-timeout", "", true,
+     [](MonitorOptions& o, Value option, Value v) {
+         o.alarms.onAlarmTimeout = ParseOnAlarmTimeout(option, v);
+     }},
 };
 
 }  // namespace
