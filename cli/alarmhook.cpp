@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
+
+#include "lineprotocol.h"
 
 extern char** environ;
 
@@ -26,6 +29,10 @@ std::vector<std::string> EnvironmentOf(const AlarmHook::Environment& call) {
     return entries;
 }
 
+std::string SecondsText(AlarmHook::Seconds seconds) {
+    return line_protocol::FloatText(seconds.count()) + " s";
+}
+
 }  // namespace
 
 AlarmHook::~AlarmHook() {
@@ -40,9 +47,13 @@ AlarmHook::~AlarmHook() {
 
 void AlarmHook::Run(int channel, int slot, Environment environment, std::string what) {
     Channel& c = channels_[static_cast<std::size_t>(channel)];
-    Call call{std::move(environment), std::move(what)};
+    Call call{std::move(environment), std::move(what), nextOrder_++};
     if (c.pid > 0 && !Ended(c)) {
-        c.waiting[static_cast<std::size_t>(slot)] = std::move(call);
+        log_.Warning("The --on-alarm command for " + call.what + " waits: the one for " + c.what +
+                     " still runs");
+        std::optional<Call>& waiting = c.waiting[static_cast<std::size_t>(slot)];
+        if (waiting) call.order = waiting->order;  // replaced, but waiting since then
+        waiting = std::move(call);
         return;
     }
     Start(c, std::move(call));
@@ -50,14 +61,32 @@ void AlarmHook::Run(int channel, int slot, Environment environment, std::string 
 
 void AlarmHook::Poll() {
     for (Channel& channel : channels_) {
-        if (channel.pid > 0 && !Ended(channel)) continue;
-        for (auto& waiting : channel.waiting) {
-            if (!waiting) continue;
-            Call call = std::move(*waiting);
-            waiting.reset();
-            Start(channel, std::move(call));
-            break;
+        if (channel.pid > 0 && !Ended(channel)) {
+            EnforceTimeLimit(channel);
+            continue;
         }
+        auto& [first, second] = channel.waiting;
+        std::optional<Call>& next =
+            !second || (first && first->order < second->order) ? first : second;
+        if (!next) continue;
+        Call call = std::move(*next);
+        next.reset();
+        Start(channel, std::move(call));
+    }
+}
+
+void AlarmHook::EnforceTimeLimit(Channel& channel) {
+    const Seconds ran = now() - channel.started;
+    if (channel.stopSignal == 0 && ran >= timeout_) {
+        channel.stopSignal = SIGTERM;
+        kill(-channel.pid, SIGTERM);
+        log_.Error("The --on-alarm command for " + channel.what + " ran longer than " +
+                   SecondsText(timeout_) + ": sent SIGTERM");
+    } else if (channel.stopSignal == SIGTERM && ran >= timeout_ + kKillGrace) {
+        channel.stopSignal = SIGKILL;
+        kill(-channel.pid, SIGKILL);
+        log_.Error("The --on-alarm command for " + channel.what + " did not end " +
+                   SecondsText(kKillGrace) + " after SIGTERM: sent SIGKILL");
     }
 }
 
@@ -81,8 +110,21 @@ void AlarmHook::Start(Channel& channel, Call call) {
     posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     // The port, the journal and any file of the run stay the tool's.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    // A group of its own, so a time limit stops what the shell started too;
+    // signals as a new program expects them, not as the tool set them.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, envp.data());
+    const int error = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         log_.Error("The --on-alarm command for " + call.what +
@@ -91,6 +133,8 @@ void AlarmHook::Start(Channel& channel, Call call) {
     }
     channel.pid = pid;
     channel.what = std::move(call.what);
+    channel.started = now();
+    channel.stopSignal = 0;
 }
 
 bool AlarmHook::Ended(Channel& channel) {

@@ -33,6 +33,10 @@ alarm_limits::Limits& LimitsOf(alarm_limits::ChannelLimits& channel, Quantity qu
     return quantity == Quantity::Temperature ? channel.temperature : channel.humidity;
 }
 
+void AddNote(AlarmOptions& alarms, const std::string& line) {
+    alarms.note += (alarms.note.empty() ? "" : "\n") + line;
+}
+
 }  // namespace
 
 bool AlarmOptions::Watching() const {
@@ -58,6 +62,14 @@ AlarmOptions::ChannelLimit ParseChannelLimit(const std::string& option, const st
     return limit;
 }
 
+double ParseOnAlarmTimeout(const std::string& option, const std::string& text) {
+    const double seconds = cli::ParseNumber(option, text);
+    if (!(seconds > 0) || seconds > 86400)
+        throw cli::UsageError{option + ": expected seconds above 0 up to 86400, got '" + text +
+                              "'"};
+    return seconds;
+}
+
 void ParseHysteresis(const std::string& option, const std::string& text, AlarmOptions& alarms) {
     const std::vector<std::string> parts = SplitAtColons(text);
     if (parts.size() > 2) throw cli::UsageError{option + ": expected T or T:H, got '" + text + "'"};
@@ -72,6 +84,17 @@ void ComposeAlarmSettings(AlarmOptions& alarms, bool wetGiven) {
         if (!read.ok)
             throw cli::UsageError{"--limits: " + cli::FileFailureText(alarms.limitsFile, read)};
     }
+    // Limits of the file that can never fire, unless the command line
+    // switches their channel on with limits of its own.
+    std::string notEnabled;
+    for (const int k : alarm_limits::ChannelsSetButNotEnabled(settings)) {
+        bool named = false;
+        for (const AlarmOptions::ChannelLimit& given : alarms.given) named |= given.channel == k;
+        if (!named) notEnabled += (notEnabled.empty() ? "" : ", ") + std::to_string(k + 1);
+    }
+    if (!notEnabled.empty())
+        AddNote(alarms, alarms.limitsFile + ": limits of channel " + notEnabled +
+                            " are set but not enabled");
     for (const AlarmOptions::ChannelLimit& given : alarms.given) {
         if (given.quantity == Quantity::Humidity && !wetGiven)
             throw cli::UsageError{"--alarm-humidity needs the wet-bulb channel (--wet)"};
@@ -93,6 +116,6 @@ void ComposeAlarmSettings(AlarmOptions& alarms, bool wetGiven) {
         dropped += (dropped.empty() ? "" : ", ") + std::to_string(k + 1);
     }
     if (!dropped.empty())
-        alarms.note = alarms.limitsFile + ": the humidity limits of channel " + dropped +
-                      " are not watched without --wet";
+        AddNote(alarms, alarms.limitsFile + ": the humidity limits of channel " + dropped +
+                            " are not watched without --wet");
 }

@@ -49,14 +49,15 @@ std::string IsoLocalTime(std::int32_t stamp) { return IsoLocalStampText(stamp); 
 
 AlarmWatch::AlarmWatch(const MonitorOptions& options, const ConsoleLog& log)
     : options_(options), log_(log), watching_(options.alarms.Watching()) {
+    if (!options.alarms.note.empty()) log_.Warning(options.alarms.note);
     if (!watching_) return;
     const alarm_limits::LimitsSettings& settings = options.alarms.settings;
     for (int k = 0; k < kChannelCount; ++k)
         monitor_.SetLimits(k, settings.channels[static_cast<std::size_t>(k)]);
     monitor_.SetHysteresis(settings.hysteresis);
     if (!options.alarms.onAlarm.empty())
-        hook_ = std::make_unique<AlarmHook>(options.alarms.onAlarm, log);
-    if (!options.alarms.note.empty()) log_.Warning(options.alarms.note);
+        hook_ = std::make_unique<AlarmHook>(options.alarms.onAlarm, log,
+                                            AlarmHook::Seconds(options.alarms.onAlarmTimeout));
 }
 
 const alarm_limits::AlarmMonitor* AlarmWatch::Weigh(const CTarvikDoc& doc, int slot,

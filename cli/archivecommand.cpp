@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -284,6 +285,14 @@ int RunArchiveCommand(int argc, char** argv) {
             }
             return output.Put(lines, record);
         };
+    }
+    // The file is opened for writing and appended to record by record: a
+    // FIFO would hold the open until a reader came, a device takes nothing.
+    if (struct stat status{}; lineOptions.outGiven &&
+                              stat(settings.fileName.c_str(), &status) == 0 &&
+                              !S_ISREG(status.st_mode)) {
+        log.Error(settings.fileName + ": not a regular file");
+        return cli::kExitFailure;
     }
     if (!run.Start(settings)) {
         // The port's own notice names the port; the status adds the verdict.

@@ -94,9 +94,13 @@ logged when it happens and at the end.
                   limit crossed, empty for normal), KLV_TIME (ISO 8601 local
                   time with offset), KLV_DEVICE (the device tag); its output
                   goes to standard error. One command per channel at a
-                  time: a transition meanwhile waits, the latest one of each
-                  quantity, until the command ends. A failing command is
-                  logged, the run goes on
+                  time: a transition meanwhile waits (logged), the latest
+                  one of each quantity, until the command ends; the one
+                  waiting longer runs first. A failing command is logged,
+                  the run goes on
+  --on-alarm-timeout S
+                  stop an --on-alarm command still running after S seconds
+                  (default 60): SIGTERM, SIGKILL 5 s later, logged as errors
   --mqtt HOST[:PORT]
                   publish each stored sample to this MQTT broker (port 1883,
                   8883 with --mqtt-tls; an IPv6 address as [ADDR]:PORT):

@@ -6,7 +6,7 @@
 #include "monitorfiles.h"
 #include "monitorjournal.h"
 #include "speedlist.h"
-#include "utf8csv.h"
+#include "tarviktexts.h"
 #include "utf8csv.h"
 
 namespace {
@@ -50,7 +50,11 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
     settings.iceBulb = options.iceBulb;
     session_.Corrections() = options.corrections.corrections;
     program_.onPost = [this](const std::string& text, ProgramState::Severity severity) {
-        if (!quiet_) log_.Write(LevelOf(severity), text);
+        // With --reconnect a lost link stops the engine's run, not ours: the
+        // keeper's loss line says what happens instead.
+        const bool outage = options_.reconnect && text == tarvik_text::kMonitoringStopped &&
+                            session_.Run().FailureCount() >= AcquisitionRun::kFailureLimit;
+        if (!quiet_ && !outage) log_.Write(LevelOf(severity), text);
     };
     keeper_.setQuiet = [this](bool on) { quiet_ = notice_.quiet = on; };
     session_.placeSample = [this](int slot) { return PlaceSample(slot); };

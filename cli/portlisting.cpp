@@ -146,8 +146,9 @@ bool MakePortLink(const std::string& comName, const std::string& target,
     fs::create_symlink(target, temporary, ec);
     if (!ec) fs::rename(temporary, link, ec);
     if (ec) {
-        fs::remove(temporary, ec);
         *error = "cannot make " + link.string() + ": " + ec.message();
+        std::error_code ignored;  // the reason above is the one to tell
+        fs::remove(temporary, ignored);
         return false;
     }
     return true;

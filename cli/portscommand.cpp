@@ -40,12 +40,12 @@ using Value = const std::string&;
 void TakeLink(PortsOptions& o, Value comName, Value target) {
     if (!cli::PortIndexOf(comName))
         throw cli::UsageError{"--link: '" + comName + "' is no port name (COM1..COM10)"};
+    if (target.empty()) throw cli::UsageError{"--link " + comName + ": the device is empty"};
     o.link = true;
     o.comName = comName;
     // The link is read from the ports folder, not from here: a relative
     // target would lead nowhere from there.
-    o.target =
-        target.empty() ? target : std::filesystem::absolute(target).lexically_normal().string();
+    o.target = std::filesystem::absolute(target).lexically_normal().string();
 }
 
 constexpr cli::OptionEntry<PortsOptions> kPortsOptions[] = {

@@ -25,9 +25,13 @@ channel, coefficient, pressure), when the journal recorded them, are named.
   --csv FILE      write the spreadsheet export
   --help          this text
 
+Reading stops after 86400 damaged records in a row (a file with a long
+empty or damaged tail): what follows them is not read, and this is said.
+
 Exit status 0 when the files were written; 1 when the journal is in use by
-a running program, is not a regular file, is of another version, cannot be
-read or a file cannot be written; 2 for wrong arguments (two paths naming
+a running program, is not a regular file, is of another version, holds no
+readable record (no file is written then), cannot be read or a file cannot
+be written; 2 for wrong arguments (two paths naming
 one file among them).
 )";
 
@@ -92,6 +96,14 @@ int RunRecoverCommand(int argc, char** argv) {
         std::cerr << refusal << '\n';
         return cli::kExitFailure;
     }
+    if (journal->Summary().records == 0) {
+        // Files written from it would hold nothing: an existing one stays.
+        std::cerr << o.journal << ": no readable record";
+        if (journal->Summary().dropped > 0)
+            std::cerr << " (" << journal->Summary().dropped << " damaged records)";
+        std::cerr << "; no file written\n";
+        return cli::kExitFailure;
+    }
     CTarvikDoc doc;
     // The humidities come with the parameters the journal recorded, if any.
     const std::optional<journal_format::Summary> restored =
@@ -105,6 +117,9 @@ int RunRecoverCommand(int argc, char** argv) {
     if (summary.dropped > 0) std::cerr << ", " << summary.dropped << " damaged records dropped";
     if (summary.headerDamaged) std::cerr << ", its header damaged (records read by their own sums)";
     if (summary.humidity) std::cerr << ", " << HumidityText(*summary.humidity);
+    if (summary.stopped)
+        std::cerr << ", reading stopped after " << journal_format::kDamagedRun
+                  << " damaged records in a row (the rest of the file is not read)";
     std::cerr << '\n';
 
     bool ok = true;

@@ -6,7 +6,7 @@
 
 #include "decimaltext.h"
 #include "settingstext.h"
-#include "smalltextfile.h"
+#include "settingsfile.h"
 
 namespace corrections_file {
 
@@ -85,18 +85,16 @@ std::optional<ChannelCorrections> Parse(std::string_view text, std::string* erro
 }
 
 FileResult Read(const std::string& path, bool missingIsEmpty, ChannelCorrections& corrections) {
-    std::string text;
-    bool missing = false;
-    const FileResult read = ReadSmallTextFile(path, kMaxFileBytes, text, &missing);
-    if (!read.ok) {
-        if (missing && missingIsEmpty) {
+    const SettingsFileText file = ReadSettingsFile(path, kMaxFileBytes);
+    if (!file.result.ok) {
+        if (file.missing && missingIsEmpty) {
             corrections = ChannelCorrections{};
             return FileResult::Success();
         }
-        return read;
+        return file.result;
     }
     std::string problem;
-    auto parsed = Parse(text, &problem);
+    auto parsed = Parse(file.text, &problem);
     if (!parsed) return {false, path + ": " + problem, true};
     corrections = std::move(*parsed);
     return FileResult::Success();

@@ -1,7 +1,8 @@
 // Bytes of a capture journal, as a crash or a bad disk may leave them, read
 // the two ways a restore reads them. Neither may crash or read out of
 // bounds; both must agree, and every whole record is either taken or
-// counted as dropped.
+// counted as dropped (unless a long damaged run ended the reading).
+// fuzz/corpus/fuzz_journal_read holds cases found before.
 //
 // The first input byte chooses: bit 0 puts a valid header before the rest,
 // bit 1 gives every whole record a matching sum, so the fuzzer reaches what
@@ -45,11 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const journal_format::Summary same = pieced.Finish();
         if (same.samples != summary.samples || same.records != summary.records ||
             same.dropped != summary.dropped || same.damagedRecords != summary.damagedRecords ||
-            same.lastStamp != summary.lastStamp)
+            same.lastStamp != summary.lastStamp || same.stopped != summary.stopped)
             std::abort();
     }
     if (summary.samples < 0 || summary.samples > CTarvikDoc::kLastSlot) std::abort();
-    if (summary.header) {
+    if (summary.damagedRecords.size() > journal_format::kListedDamaged) std::abort();
+    if (summary.header && !summary.stopped) {
         const std::size_t body = size - journal_format::kHeaderSize;
         const std::size_t whole = body / journal_format::kRecordSize;
         const std::size_t torn = body % journal_format::kRecordSize ? 1 : 0;

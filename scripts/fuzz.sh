@@ -20,10 +20,13 @@ for name in "${targets[@]}"; do
     exe="$build/bin/$name"
     corpus="$build/fuzz-corpus/$name"
     mkdir -p "$corpus"
+    # Inputs kept in the source tree (cases found before) are read as well.
+    seeds=()
+    [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
     echo "== $name: ${seconds}s"
     # Findings land in the build folder, never in the source tree.
     if ! "$exe" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$build/fuzz-artifacts-$name-" "$corpus"; then
+        -artifact_prefix="$build/fuzz-artifacts-$name-" "$corpus" "${seeds[@]}"; then
         failed+=("$name")
     fi
 done

@@ -88,6 +88,8 @@ inline constexpr const char* kRestoreQuestion =
 inline constexpr const char* kJournalRestored = " Восстановлены измерения прошлого сеанса: %s";
 inline constexpr const char* kJournalDropped = ", повреждённых записей отброшено: %d";
 inline constexpr const char* kJournalHeaderDamaged = ", заголовок журнала был повреждён";
+inline constexpr const char* kJournalStopped =
+    ", чтение остановлено на длинном ряду повреждённых записей";
 // A journal with nothing to restore that is not a clean empty one: what was
 // found, and where it went (it is not offered again).
 inline constexpr const char* kJournalUnreadable = " Журнал измерений %s не восстановлен: %s; %s";

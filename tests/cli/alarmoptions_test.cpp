@@ -53,6 +53,12 @@ TEST(AlarmOptions, FormsTakenAndRefused) {
         {{"--on-alarm", ""}, "--on-alarm: the command is empty"},
         {{"--alarm"}, "--alarm needs a value"},
         {{"--limits", "no-such.ini"}, "--limits: "},
+        {{"--limits", "."}, "--limits: .: Is a directory"},
+        {{"--alarm", "3:1:8", "--on-alarm-timeout", "0.25"}, nullptr},
+        {{"--on-alarm-timeout", "0"}, "--on-alarm-timeout: expected seconds above 0"},
+        {{"--on-alarm-timeout", "-5"}, "--on-alarm-timeout: expected seconds above 0"},
+        {{"--on-alarm-timeout", "1e9"}, "--on-alarm-timeout: expected seconds above 0"},
+        {{"--on-alarm-timeout", "soon"}, "--on-alarm-timeout: expected a number, got 'soon'"},
     };
     TempWorkDir dir;
     for (const Case& c : cases) {
@@ -98,7 +104,9 @@ TEST(AlarmOptions, CommandLineLimitsCountOverTheFileForTheirChannel) {
     const MonitorOptions dry = Parse({"--limits", "Limits.ini"});
     EXPECT_FALSE(Channel(dry, 1).humidity.Any());
     EXPECT_EQ(Channel(dry, 1).temperature.high, 30.0);
+    // Nor are limits of a channel the file leaves switched off.
     EXPECT_EQ(dry.alarms.note,
+              "Limits.ini: limits of channel 4 are set but not enabled\n"
               "Limits.ini: the humidity limits of channel 1 are not watched without --wet");
 
     // A mistake in the file is a wrong argument naming the file and its line.
@@ -111,6 +119,8 @@ TEST(AlarmOptions, CommandLineLimitsCountOverTheFileForTheirChannel) {
         EXPECT_NE(error.text.find("line 2"), std::string::npos) << error.text;
     }
     EXPECT_FALSE(Parse({}).alarms.Watching());
+    EXPECT_EQ(Parse({}).alarms.onAlarmTimeout, 60.0);
+    EXPECT_EQ(Parse({"--on-alarm-timeout", "0.25"}).alarms.onAlarmTimeout, 0.25);
 }
 
 }  // namespace

@@ -346,6 +346,33 @@ TEST_F(ToolTest, AKilledMonitorLeavesAJournalThatRecoverTurnsIntoFiles) {
     EXPECT_FALSE(fs::exists("n.kr"));
 }
 
+// A journal with nothing readable would give empty files: none is
+// written, and one that is there stays as it was.
+TEST_F(ToolTest, RecoverOfAJournalWithNothingReadableReplacesNoFile) {
+    const auto header = journal_format::EncodeHeader();
+    const std::vector<std::uint8_t> clean(header.begin(), header.end());
+    std::vector<std::uint8_t> damaged = clean;
+    damaged.resize(damaged.size() + 2 * journal_format::kRecordSize, 0);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* said;
+    } cases[] = {
+        {"every record damaged", damaged, "j.journal: no readable record (2 damaged records)"},
+        {"a header alone", clean, "j.journal: no readable record; no file written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes("j.journal", c.bytes);
+        WriteFileBytes("k.kr", {'o', 'l', 'd'});
+        const ToolResult tool = RunTool({"recover", "j.journal", "--kr", "k.kr", "--csv", "k.csv"});
+        EXPECT_EQ(tool.exitCode, 1);
+        EXPECT_NE(tool.err.find(c.said), std::string::npos) << tool.err;
+        EXPECT_EQ(ReadFileBytes("k.kr"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+        EXPECT_FALSE(fs::exists("k.csv"));
+    }
+}
+
 TEST_F(ToolTest, ArchiveCutByAHangUpKeepsEveryRecordItRead) {
     sim::Options options;
     for (int r = 0; r < 31; ++r)

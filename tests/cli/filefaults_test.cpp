@@ -167,6 +167,10 @@ TEST_F(FileFaultsTest, InputsThatAreNoRegularFilesAreRefusedWithoutWaiting) {
         {{"recover", "fifo", "--kr", "a.kr"}, "fifo: not a regular file"},
         {{"convert", "fifo", "out.csv"}, "fifo: Ошибка файла"},
         {{"convert", "/dev/zero", "out.csv"}, "/dev/zero: Ошибка файла"},
+        // Outputs too: the archive is refused before the port is tried.
+        {{"archive", "--port", "/nonexistent/tty", "--out", "fifo"}, "fifo: not a regular file"},
+        {{"archive", "--port", "/nonexistent/tty", "--out", "/dev/null"},
+         "/dev/null: not a regular file"},
     };
     for (const Case& c : cases) {
         const Outcome tool = RunWith(c.args);

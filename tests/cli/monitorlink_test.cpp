@@ -37,6 +37,7 @@ TEST_F(LinkKeeping, APortThatOpensButNeverAnswersIsOneLossBackingOff) {
     EXPECT_EQ(CountOf(log, "W! link to COM1 lost"), 1u) << log;
     EXPECT_EQ(CountOf(log, "back"), 0u) << log;
     EXPECT_EQ(CountOf(log, "Ошибка связи с устройством"), 1u) << log;  // the first loss only
+    EXPECT_EQ(CountOf(log, "Мониторинг остановлен"), 0u) << log;       // the run goes on
     // Each try is given ten reads (about 3 s); the first reopening comes 3 s
     // after the loss, then the wait doubles up to a minute.
     ASSERT_GE(opens.size(), 8u);
@@ -66,6 +67,7 @@ TEST_F(LinkKeeping, ALineThatDiesMidRunIsOneLossAndOneReturn) {
     rig.line.FailLine();  // reads and writes move nothing until reopened
     StepFor(seconds(120));
     EXPECT_EQ(CountOf(rig.err.Text(), "lost"), 1u) << rig.err.Text();
+    EXPECT_EQ(CountOf(rig.err.Text(), "Мониторинг остановлен"), 0u) << rig.err.Text();
     // The port's own error texts: one between two valid replies.
     rig.session->PortError("WF error 5\n");
     rig.session->PortError("WF error 5\n");

@@ -76,7 +76,17 @@ TEST_F(PortsTest, LinkMakesThePortNameInAnyCase) {
     for (const char* name : {"COM11", "COM0", "tty1"})
         EXPECT_EQ(RunTool({"ports", "--link", name, byId}).exitCode, 2) << name;
     EXPECT_EQ(RunTool({"ports", "--link", "COM4"}).exitCode, 2);
+    EXPECT_EQ(RunTool({"ports", "--link", "COM4", ""}).exitCode, 2);
     EXPECT_FALSE(fs::exists(fs::symlink_status(ports / "COM11")));
+
+    // A ports folder the link cannot be made in (even by root): the
+    // system's own reason.
+    WriteFileBytes(dir.Path() / "plain", {'x'});
+    setenv("KLV7306_PORTS_DIR", (dir.Path() / "plain" / "ports").c_str(), 1);
+    tool = RunTool({"ports", "--link", "COM4", byId});
+    setenv("KLV7306_PORTS_DIR", ports.c_str(), 1);
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_NE(tool.err.find("/plain/ports/COM4: Not a directory\n"), std::string::npos) << tool.err;
 
     // A relative target is taken from where the command runs, not from the
     // ports folder the link lives in: the link holds it absolute.

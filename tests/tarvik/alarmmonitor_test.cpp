@@ -48,6 +48,11 @@ std::vector<std::string> Feed(AlarmMonitor& monitor, Quantity quantity,
     return seen;
 }
 
+// A reading as the instrument sends it: single precision.
+double Read(float value) {
+    return value;
+}
+
 alarm_limits::ChannelLimits Temperature(Value low, Value high) {
     return {true, {low, high}, {}};
 }
@@ -96,6 +101,12 @@ TEST(AlarmMonitor, StatesFollowTheValuesWithHysteresis) {
          Quantity::Temperature,
          {40.0},
          {""}},
+        {"a reading on a limit typed with decimals is on it, not past it",
+         Temperature(-0.3, 8.1),
+         Quantity::Temperature,
+         {Read(8.1f), Read(-0.3f), Read(8.2f), Read(7.6f), Read(7.5f), Read(-0.4f)},
+         {"", "", "ch3 t above 8.2 limit 8.1", "", "ch3 t normal 7.5",
+          "ch3 t below -0.4 limit -0.3"}},
         {"humidity with its own hysteresis",
          {true, {}, {kNone, 60.0}},
          Quantity::Humidity,

@@ -279,6 +279,16 @@ TEST_F(AlarmWindowTest, LimitsFileIsReadAtStartAndABadOneLeavesNoLimits) {
     ASSERT_EQ(pane.Warnings()->count(), 1);
     EXPECT_TRUE(pane.Warnings()->item(0)->text().contains("Пределы каналов не действуют: "))
         << pane.Warnings()->item(0)->text().toStdString();
+
+    // Limits that can never fire: read as they are, and a warning says so.
+    std::ofstream(kLimitsFile) << "[Channel3]\nEnabled=0\nTemperatureHigh=30\n"
+                                  "[Channel5]\nHumidityLow=20\n[Channel6]\nEnabled=1\n";
+    alarms.Load();
+    EXPECT_EQ(alarms.Settings().channels[2].temperature.high, 30.0);
+    ASSERT_EQ(pane.Warnings()->count(), 2);
+    EXPECT_TRUE(
+        pane.Warnings()->item(1)->text().endsWith("Пределы каналов 3, 5 заданы, но не включены"))
+        << pane.Warnings()->item(1)->text().toStdString();
 }
 
 // The warnings are kept beside the journal as posted; a later program that

@@ -3,11 +3,14 @@
 #include "capturejournal.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "acquisitionrun.h"
@@ -280,21 +283,167 @@ TEST_F(JournalTest, DamagedJournalsGiveBackTheReadableSamplesAndNoRowForADropped
     }
 }
 
-TEST_F(JournalTest, AJournalOfAnotherVersionIsNotReadButNamed) {
+// Journal bytes made record by record, as no program would write them.
+struct JournalBytes {
+    JournalBytes() {
+        const auto header = journal_format::EncodeHeader();
+        bytes.assign(header.begin(), header.end());
+    }
+    // A sample in each slot from first on, channel 1 holding its slot.
+    JournalBytes& Samples(int first, int count) {
+        journal_format::Record record;
+        record.presentMask = 0x3FF;
+        for (int slot = first; slot < first + count; ++slot) {
+            record.slot = slot;
+            record.stamp = static_cast<std::int32_t>(kStart + slot);
+            record.temperatures.fill(slot);
+            bytes.resize(bytes.size() + journal_format::kRecordSize);
+            journal_format::EncodeRecord(record,
+                                         bytes.data() + bytes.size() - journal_format::kRecordSize);
+        }
+        return *this;
+    }
+    // count records of zeros, as a hole in a file reads.
+    JournalBytes& Damaged(std::size_t count) {
+        bytes.resize(bytes.size() + count * journal_format::kRecordSize, 0);
+        return *this;
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+// A journal of a whole day: a record for every slot, the last one included
+// (the store keeps its count there), and one damaged record below it. Both
+// ways of reading must stay inside the store and agree.
+TEST(JournalReplayTest, AFullStoreWithADroppedRecordStaysInsideTheStore) {
+    constexpr int kDropped = 5;
+    auto bytes = JournalBytes().Samples(0, CTarvikDoc::kSlots).bytes;
+    bytes[journal_format::kHeaderSize + kDropped * journal_format::kRecordSize + 20] ^= 1;
+
+    const journal_format::Summary asked = journal_format::Summarize(bytes.data(), bytes.size());
+    auto restored = std::make_unique<CTarvikDoc>();
+    const journal_format::Summary replayed =
+        journal_format::Replay(bytes.data(), bytes.size(), *restored);
+    constexpr int kRows = CTarvikDoc::kLastSlot - 1;  // the full count less the dropped one
+    for (const journal_format::Summary& got : {asked, replayed}) {
+        EXPECT_EQ(got.samples, kRows);
+        EXPECT_EQ(got.dropped, 1);
+        EXPECT_EQ(got.firstStamp, kStart);
+        EXPECT_EQ(got.lastStamp, kStart + CTarvikDoc::kLastSlot - 1);
+    }
+    ASSERT_EQ(restored->SampleCount(), kRows);
+    EXPECT_EQ(restored->Temperatures(0)[kDropped], kDropped + 1);
+    EXPECT_EQ(restored->TimeStamps()[kRows - 1], kStart + CTarvikDoc::kLastSlot - 1);
+    EXPECT_EQ(restored->Temperatures(9)[kRows], CTarvikDoc::kNoValue);
+}
+
+// A long damaged tail (a hole, a hostile file) ends the reading; a shorter
+// damaged run hides nothing behind it; the list of damaged records never
+// grows past its limit, and every way of reading agrees all the same.
+TEST(JournalReplayTest, ALongDamagedRunEndsTheReadingAndTheDamagedListStaysBounded) {
+    using journal_format::kDamagedRun;
+    using journal_format::kListedDamaged;
+    JournalBytes alternating;
+    for (std::size_t i = 0; i <= kListedDamaged; ++i)
+        alternating.Samples(static_cast<int>(i % 1000), 1).Damaged(1);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int samples;
+        std::size_t dropped;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"a run one short of the limit",
+         JournalBytes().Samples(0, 3).Damaged(kDamagedRun - 1).Samples(3, 2).bytes, 5,
+         kDamagedRun - 1, false},
+        {"a run as long as the limit",
+         JournalBytes().Samples(0, 3).Damaged(kDamagedRun).Samples(3, 2).bytes, 3, kDamagedRun,
+         true},
+        {"nothing but a long run", JournalBytes().Damaged(kDamagedRun + 7).bytes, 0, kDamagedRun,
+         true},
+        {"more damaged records than the list holds", alternating.bytes,
+         static_cast<int>(kListedDamaged % 1000) + 1, kListedDamaged + 1, false},
+    };
+    auto restored = std::make_unique<CTarvikDoc>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const journal_format::Summary asked =
+            journal_format::Summarize(c.bytes.data(), c.bytes.size());
+        EXPECT_LE(asked.damagedRecords.size(), kListedDamaged);
+        journal_format::Replayer pieced(*restored, &asked);
+        for (std::size_t at = 0; at < c.bytes.size() && !pieced.Done(); at += 4096)
+            pieced.Add(c.bytes.data() + at, std::min<std::size_t>(4096, c.bytes.size() - at));
+        const journal_format::Summary checked = pieced.Finish();
+        const journal_format::Summary replayed =
+            journal_format::Replay(c.bytes.data(), c.bytes.size(), *restored);
+        for (const journal_format::Summary& got : {asked, checked, replayed}) {
+            EXPECT_EQ(got.samples, c.samples);
+            EXPECT_EQ(static_cast<std::size_t>(got.dropped), c.dropped);
+            EXPECT_EQ(got.stopped, c.stopped);
+            EXPECT_EQ(got.damagedRecords, asked.damagedRecords);
+        }
+        EXPECT_EQ(restored->SampleCount(), c.samples);
+        if (c.samples > 0) {
+            EXPECT_EQ(restored->Temperatures(0)[c.samples - 1], c.samples - 1);
+        }
+    }
+}
+
+// A header and a sparse tail of a gigabyte: the start reads a few
+// megabytes, not the whole file, and restores what stands before the hole.
+TEST_F(JournalTest, AHugeHoleBehindTheRecordsIsNotReadToItsEnd) {
+    WriteFileBytes("holed.journal", JournalBytes().Samples(0, 3).bytes);
+    ASSERT_EQ(truncate("holed.journal", off_t{1} << 30), 0);
+    std::string error;
+    std::optional<UnfinishedJournal> found = UnfinishedJournal::Take("holed.journal", &error);
+    ASSERT_TRUE(found) << error;
+    EXPECT_EQ(found->Summary().samples, 3);
+    EXPECT_TRUE(found->Summary().stopped);
+    EXPECT_LT(found->Size(), std::size_t{64} << 20);
+    const auto restored = found->RestoreInto(doc, nullptr, &error);
+    ASSERT_TRUE(restored) << error;
+    EXPECT_EQ(doc.SampleCount(), 3);
+    EXPECT_NE(RestoredLine(*restored).find(tarvik_text::kJournalStopped), std::string::npos);
+}
+
+TEST_F(JournalTest, AJournalOfAnotherFormatIsNotReadButNamed) {
     std::string error;
     ASSERT_TRUE(journal->CreateAt("newer.journal", &error)) << error;
     StoreSample(doc, *journal, 0x3FF, 1, kStart);
-    auto bytes = Leave(journal);
-    bytes[4] = 2;  // version 2, its header sum whole
-    const std::uint32_t sum = journal_format::Checksum(bytes.data(), 12);
-    std::memcpy(bytes.data() + 12, &sum, sizeof sum);
+    const auto written = Leave(journal);
+    const struct {
+        const char* name;
+        std::size_t at;  // the header byte changed, its sum made whole again
+        std::uint8_t value;
+        std::uint16_t version;
+        const char* refusal;
+    } cases[] = {
+        {"version 2", 4, 2, 2,
+         "newer.journal: a capture journal of version 2; this program reads version 1"},
+        {"records of 100 bytes", 6, 100, 1,
+         "newer.journal: a capture journal with records of 100 bytes; this program reads "
+         "records of 96 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = written;
+        bytes[c.at] = c.value;
+        const std::uint32_t sum = journal_format::Checksum(bytes.data(), 12);
+        std::memcpy(bytes.data() + 12, &sum, sizeof sum);
 
-    const journal_format::Summary summary = journal_format::Summarize(bytes.data(), bytes.size());
-    EXPECT_FALSE(summary.header);
-    EXPECT_FALSE(summary.headerDamaged);
-    EXPECT_EQ(summary.version, 2);
-    EXPECT_EQ(summary.samples, 0);
-    EXPECT_EQ(summary.dropped, 0);
+        const journal_format::Summary summary =
+            journal_format::Summarize(bytes.data(), bytes.size());
+        EXPECT_FALSE(summary.header);
+        EXPECT_FALSE(summary.headerDamaged);
+        EXPECT_EQ(summary.version, c.version);
+        EXPECT_EQ(summary.samples, 0);
+        EXPECT_EQ(summary.dropped, 0);
+        WriteFileBytes("newer.journal", bytes);
+        const std::optional<UnfinishedJournal> found =
+            UnfinishedJournal::Take("newer.journal", &error);
+        ASSERT_TRUE(found) << error;
+        EXPECT_EQ(found->Refusal(), c.refusal);
+    }
 }
 
 // What a starting program does with each journal it finds that cannot be

@@ -1,10 +1,12 @@
 #include "limitsfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "alarmsample.h"
 #include "testsupport.h"
@@ -98,6 +100,13 @@ TEST(LimitsFile, MistakesAreRefusedWithTheirLine) {
          "[Channel4]: upper limit 5.00 is not above lower limit 5.00"},
         {"[Channel4]\nHumidityLow=70\nHumidityHigh=60\n",
          "[Channel4]: upper limit 60.00 is not above lower limit 70.00"},
+        {"[Channel2]\nEnabled=1\n[Channel3]\n[Channel2]\nEnabled=0\n",
+         "line 4: section [Channel2] given twice"},
+        {"[Hysteresis]\n[ Hysteresis ]\n", "line 2: section [Hysteresis] given twice"},
+        {"[Channel1]\nTemperatureHigh=3\x1b[2J\n",
+         "line 2: TemperatureHigh: '3\\x1B[2J' is not a number"},
+        {"[Channel1]\nTemp\x07\x7f=3\n", "line 2: unknown key Temp\\x07\\x7F"},
+        {"[Chan\bnel1]\n", "line 1: unknown section [Chan\\x08nel1]"},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseError(c.text), c.error) << c.text;
 }
@@ -117,6 +126,52 @@ TEST(LimitsFile, MissingFileIsNoLimitsAtStartButAnErrorWhenNamed) {
     const FileResult bad = alarm_limits::ReadLimitsFile("Bad.ini", true, settings);
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.message, "Bad.ini: [Channel1]: upper limit 1.00 is not above lower limit 9.00");
+}
+
+// Limits.ini may be pointed anywhere: only a small regular file is read,
+// and nothing makes the read wait or eat memory.
+TEST(LimitsFile, OnlyASmallRegularFileIsRead) {
+    TempWorkDir dir;
+    ASSERT_EQ(mkfifo("fifo.ini", 0600), 0);
+    std::filesystem::create_directory("folder.ini");
+    std::ofstream("large.ini") << "[Channel1]\n" << std::string(64 * 1024, ';') << "\n";
+    std::ofstream("marked.ini") << "\xEF\xBB\xBF[Channel1]\nEnabled=1\nTemperatureHigh=30\n";
+    std::ofstream("exactly.ini") << "[Channel1]\nEnabled=1\n" << std::string(64 * 1024 - 21, ';');
+    const struct {
+        const char* path;
+        const char* error;  // nullptr: read
+    } cases[] = {
+        {"fifo.ini", "fifo.ini: not a regular file"},
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {"folder.ini", "folder.ini: Is a directory"},
+        {"large.ini", "large.ini: larger than 64 KiB"},
+        {"marked.ini", nullptr},
+        {"exactly.ini", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (const bool missingIsEmpty : {false, true}) {
+            LimitsSettings settings;
+            const FileResult read = alarm_limits::ReadLimitsFile(c.path, missingIsEmpty, settings);
+            EXPECT_EQ(read.ok, c.error == nullptr);
+            if (c.error)
+                EXPECT_EQ(read.message, c.error);
+            else
+                EXPECT_TRUE(settings.channels[0].enabled);
+        }
+    }
+    LimitsSettings marked;
+    ASSERT_TRUE(alarm_limits::ReadLimitsFile("marked.ini", false, marked).ok);
+    EXPECT_EQ(marked.channels[0].temperature.high, 30.0);
+}
+
+TEST(LimitsFile, LimitsThatCanNeverFireAreNamed) {
+    const auto parsed = ParseLimits(
+        "[Channel1]\nEnabled=1\nTemperatureHigh=30\n[Channel3]\nHumidityLow=20\n"
+        "[Channel4]\nEnabled=0\n[Channel7]\nEnabled=0\nTemperatureLow=-5\n",
+        nullptr);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(alarm_limits::ChannelsSetButNotEnabled(*parsed), (std::vector<int>{2, 6}));
 }
 
 // Only readings accepted in the sample reach the monitor; a humidity needs

@@ -12,16 +12,24 @@ constexpr std::size_t Index(Quantity quantity) {
     return quantity == Quantity::Temperature ? 0 : 1;
 }
 
+// A reading and a limit weighed as the user reads them: at the instrument's
+// single precision, so a reading of 8.1 shown as 8.1 is on a limit typed as
+// 8.1, not above it (8.1f is 8.1000004 as a double).
+float AtReadingPrecision(double value) {
+    return static_cast<float>(value);
+}
+
 // The state a value gives, starting from the state it had: crossing a
-// limit is enough to enter an alarm; leaving one needs the value back by
-// the hysteresis inside the limit.
-State NextState(State state, const Limits& limits, double hysteresis, double value) {
-    if (limits.high && value > *limits.high) return State::Above;
-    if (limits.low && value < *limits.low) return State::Below;
-    if (state == State::Above && limits.high && value >= *limits.high - hysteresis)
-        return State::Above;
-    if (state == State::Below && limits.low && value <= *limits.low + hysteresis)
-        return State::Below;
+// limit is enough to enter an alarm (a value on a limit is normal); leaving
+// one needs the value back by the hysteresis inside the limit.
+State NextState(State state, const Limits& limits, double hysteresis, double reading) {
+    const float value = AtReadingPrecision(reading);
+    const auto high = [&](double less) { return AtReadingPrecision(*limits.high - less); };
+    const auto low = [&](double more) { return AtReadingPrecision(*limits.low + more); };
+    if (limits.high && value > high(0)) return State::Above;
+    if (limits.low && value < low(0)) return State::Below;
+    if (state == State::Above && limits.high && value >= high(hysteresis)) return State::Above;
+    if (state == State::Below && limits.low && value <= low(hysteresis)) return State::Below;
     return State::Normal;
 }
 

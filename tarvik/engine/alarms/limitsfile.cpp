@@ -1,14 +1,12 @@
 #include "limitsfile.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "atomicfile.h"
 #include "decimaltext.h"
 #include "settingstext.h"
+#include "settingsfile.h"
 
 namespace alarm_limits {
 
@@ -81,6 +79,8 @@ std::optional<LimitsSettings> ParseLimits(std::string_view text, std::string* er
     LimitsSettings settings;
     enum class Section { None, Hysteresis, Channel } section = Section::None;
     int channel = -1;
+    // Per section, whether it came: [Hysteresis] first, then the channels'.
+    std::array<bool, 1 + kChannelCount> seen{};
     int lineNumber = 0;
     const auto fail = [&](const std::string& reason) -> std::optional<LimitsSettings> {
         if (error) *error = "line " + std::to_string(lineNumber) + ": " + reason;
@@ -96,22 +96,31 @@ std::optional<LimitsSettings> ParseLimits(std::string_view text, std::string* er
         if (line.front() == '[') {
             if (line.back() != ']') return fail("section name without ']'");
             const std::string_view name = Trimmed(line.substr(1, line.size() - 2));
+            const std::string shown = "[" + EscapeControlCharacters(std::string(name)) + "]";
             if (name == kHysteresisSection) {
                 section = Section::Hysteresis;
             } else if ((channel = ChannelOfSection(name)) >= 0) {
                 section = Section::Channel;
             } else {
-                return fail("unknown section [" + std::string(name) + "]");
+                return fail("unknown section " + shown);
             }
+            // A second one would silently win over the first.
+            bool& came =
+                seen[section == Section::Hysteresis ? 0 : static_cast<std::size_t>(channel) + 1];
+            if (came) return fail("section " + shown + " given twice");
+            came = true;
             continue;
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) return fail("expected key=value");
-        const std::string key(Trimmed(line.substr(0, equals)));
+        const std::string key =
+            EscapeControlCharacters(std::string(Trimmed(line.substr(0, equals))));
         const std::string_view value = Trimmed(line.substr(equals + 1));
         if (section == Section::None) return fail(key + " stands before any section");
         const auto number = ParseLimitText(value);
-        if (!number) return fail(key + ": '" + std::string(value) + "' is not a number");
+        if (!number)
+            return fail(key + ": '" + EscapeControlCharacters(std::string(value)) +
+                        "' is not a number");
 
         if (section == Section::Hysteresis) {
             double* target = key == "Temperature" ? &settings.hysteresis.temperature
@@ -153,23 +162,27 @@ std::optional<LimitsSettings> ParseLimits(std::string_view text, std::string* er
 }
 
 FileResult ReadLimitsFile(const std::string& path, bool missingIsEmpty, LimitsSettings& settings) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        const int error = errno;
-        if (error == ENOENT && missingIsEmpty) {
-            settings = LimitsSettings{};
-            return FileResult::Success();
-        }
-        return FileResult::SystemFailure(path, error);
+    const SettingsFileText file = ReadSettingsFile(path);
+    if (file.missing && missingIsEmpty) {
+        settings = LimitsSettings{};
+        return FileResult::Success();
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) return FileResult::SystemFailure(path, errno);
+    if (!file.result.ok) return file.result;
     std::string problem;
-    const auto parsed = ParseLimits(content.str(), &problem);
+    const auto parsed = ParseLimits(file.text, &problem);
     if (!parsed) return {false, path + ": " + problem, true};
     settings = *parsed;
     return FileResult::Success();
+}
+
+std::vector<int> ChannelsSetButNotEnabled(const LimitsSettings& settings) {
+    std::vector<int> channels;
+    for (int k = 0; k < kChannelCount; ++k) {
+        const ChannelLimits& limits = settings.channels[static_cast<std::size_t>(k)];
+        if (!limits.enabled && (limits.temperature.Any() || limits.humidity.Any()))
+            channels.push_back(k);
+    }
+    return channels;
 }
 
 FileResult WriteLimitsFile(const std::string& path, const LimitsSettings& settings) {

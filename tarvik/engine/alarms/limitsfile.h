@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "alarmmonitor.h"
 #include "fileresult.h"
@@ -26,9 +27,10 @@
 // A value may use a decimal point or a decimal comma; an empty value is no
 // limit. Sections and keys left out keep their defaults (no limits, the
 // default hysteresis). An unknown section or key, a value that is no
-// number, a negative hysteresis or an upper limit not above the lower one is
-// refused with the line it stands on, so a mistyped limit never passes
-// unnoticed.
+// number, a section given twice, a negative hysteresis or an upper limit
+// not above the lower one is refused with the line it stands on, so a
+// mistyped limit never passes unnoticed. A UTF-8 byte order mark at the
+// start is allowed.
 namespace alarm_limits {
 
 inline constexpr const char* kLimitsFile = "Limits.ini";
@@ -53,10 +55,14 @@ std::optional<std::optional<double>> ParseLimitText(std::string_view text);
 std::string FormatLimits(const LimitsSettings& settings);
 std::optional<LimitsSettings> ParseLimits(std::string_view text, std::string* error);
 
-// Reads path into settings. A file that is not there gives the defaults
-// when missingIsEmpty (Tarvik's start), else a failure (a file named on the
+// Reads path into settings: a regular file of at most 64 KiB, opened
+// without waiting. A file that is not there gives the defaults when
+// missingIsEmpty (Tarvik's start), else a failure (a file named on the
 // command line). Failures name the file.
 FileResult ReadLimitsFile(const std::string& path, bool missingIsEmpty, LimitsSettings& settings);
+// The channels (0..9) with a limit in the file that are not switched on:
+// limits that can never fire, worth a warning.
+std::vector<int> ChannelsSetButNotEnabled(const LimitsSettings& settings);
 // Replaces path as a whole, or leaves it as it was.
 FileResult WriteLimitsFile(const std::string& path, const LimitsSettings& settings);
 

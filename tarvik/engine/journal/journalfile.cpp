@@ -119,13 +119,14 @@ LockResult TakeLock(const std::string& path, int* fd, std::string* error) {
     return failure == EWOULDBLOCK ? LockResult::Busy : LockResult::Failed;
 }
 
-bool ReadPieces(int fd, const PieceArrived& arrived, std::size_t* total, std::string* error) {
+bool ReadPieces(int fd, const PieceArrived& arrived, std::size_t* total, std::string* error,
+                const std::function<bool()>& more) {
     // Pieces small enough to stay in the cache for whoever looks at them,
     // read into the same memory each time.
     constexpr std::size_t kPiece = 256 * 1024;
     std::vector<std::uint8_t> piece(kPiece);
     std::size_t received = 0;
-    for (;;) {
+    while (!more || more()) {
         const ssize_t got = pread(fd, piece.data(), piece.size(), static_cast<off_t>(received));
         if (got == 0) break;
         if (got < 0) {

@@ -33,7 +33,9 @@ LockResult TakeLock(const std::string& path, int* fd, std::string* error);
 // Reads the file from its start to its end, handing each piece read to
 // arrived; the bytes read in all in *total (if given).
 using PieceArrived = std::function<void(const std::uint8_t* piece, std::size_t size)>;
-bool ReadPieces(int fd, const PieceArrived& arrived, std::size_t* total, std::string* error);
+// With more, reading ends early once it says no more is wanted.
+bool ReadPieces(int fd, const PieceArrived& arrived, std::size_t* total, std::string* error,
+                const std::function<bool()>& more = {});
 
 std::string SystemText(int error);
 

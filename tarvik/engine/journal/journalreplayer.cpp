@@ -35,6 +35,12 @@ bool InStore(std::int32_t slot) {
     return slot >= 0 && slot <= CTarvikDoc::kLastSlot;
 }
 
+// The one rule of both stores below, the live store's own: a full store
+// keeps its count at the last slot, so the slot at the count always exists.
+int StoreCount(int count) {
+    return std::clamp(count, 0, CTarvikDoc::kLastSlot);
+}
+
 // Values written past the cache (below) are in the store once this returns.
 void EndStreaming() {
 #if defined(__x86_64__)
@@ -57,7 +63,7 @@ public:
     void SetTimeStamp(int slot, std::int32_t stamp) {
         stamps_[static_cast<std::size_t>(slot)] = stamp;
     }
-    void SetSampleCount(int count) { count_ = std::clamp(count, 0, CTarvikDoc::kLastSlot); }
+    void SetSampleCount(int count) { count_ = StoreCount(count); }
     void Finish() {
         const auto at = [](int slot) { return static_cast<std::size_t>(slot); };
         const int kept = CloseGaps(
@@ -113,7 +119,7 @@ public:
             written = static_cast<std::uint16_t>(written & ~kSlotStored);
     }
     void SetTimeStamp(int slot, std::int32_t stamp) { stamps_[slot] = stamp; }
-    void SetSampleCount(int count) { count_ = count; }
+    void SetSampleCount(int count) { count_ = StoreCount(count); }
     void Finish() {
         Flush();
         EndStreaming();  // the streamed values are seen before the store is used
@@ -237,12 +243,17 @@ public:
     // checked: the summary of the same bytes, whose sums need no second look.
     ReplayerOf(Store& store, const Summary* checked) : store_(store), checked_(checked) {
         store_.Clear();
+        // A list cut at its limit does not name every damaged record: the
+        // sums are then computed again.
+        if (checked_ && checked_->damagedRecords.size() >= kListedDamaged) checked_ = nullptr;
         if (checked_) nextDamaged_ = checked_->damagedRecords.begin();
     }
 
+    bool Done() const { return foreign_ || summary_.stopped; }
+
     // The next size bytes of the journal.
     void Add(const std::uint8_t* piece, std::size_t size) {
-        while (size > 0 && !foreign_) {
+        while (size > 0 && !Done()) {
             const std::size_t unit = headerRead_ ? kRecordSize : kHeaderSize;
             if (!carry_.empty() || size < unit) {
                 // A header or record cut by the end of a piece.
@@ -268,7 +279,7 @@ public:
             // Empty, or a header cut short (one torn write).
             summary_.headerDamaged = true;
             summary_.dropped = carry_.empty() ? 0 : 1;
-        } else if (!carry_.empty()) {
+        } else if (!carry_.empty() && !summary_.stopped) {
             ++summary_.dropped;  // the torn last record
         }
         store_.Finish();
@@ -301,12 +312,14 @@ private:
         if (!headerRead_) {
             headerRead_ = true;
             summary_.version = HeaderVersion(bytes);
+            if (summary_.version != 0)
+                summary_.recordSize = static_cast<std::uint16_t>(bytes[6] | bytes[7] << 8);
             summary_.header = OfThisFormat(bytes);
             summary_.headerDamaged = summary_.version == 0;
             foreign_ = !summary_.header && !summary_.headerDamaged;
             return;
         }
-        for (std::size_t done = 0; done < size;) {
+        for (std::size_t done = 0; done < size && !summary_.stopped;) {
             const std::size_t count = std::min(kBlock, (size - done) / kRecordSize);
             ApplyBlock(bytes + done, count);
             done += count * kRecordSize;
@@ -319,20 +332,28 @@ private:
             nextFailed_ = 0;
             AddFailedSums(records, count, index_, failed_);
         }
-        for (std::size_t i = 0; i < count; ++i) {
+        std::size_t i = 0;
+        for (; i < count && !summary_.stopped; ++i) {
             const std::size_t index = index_ + i;
             const std::uint8_t* bytes = records + i * kRecordSize;
             if (Damaged(index) || !DecodeInto(bytes, false, false, record_)) {
-                summary_.damagedRecords.push_back(index);
-                ++summary_.dropped;
+                if (summary_.damagedRecords.size() < kListedDamaged)
+                    summary_.damagedRecords.push_back(index);
+                Dropped();
             } else if (Apply(record_, bytes, store_)) {
                 ++summary_.records;
                 if (record_.kind == RecordKind::Humidity) summary_.humidity = record_.humidity;
+                damagedRun_ = 0;
             } else {
-                ++summary_.dropped;
+                Dropped();
             }
         }
-        index_ += count;
+        index_ += i;
+    }
+
+    void Dropped() {
+        ++summary_.dropped;
+        summary_.stopped = ++damagedRun_ >= kDamagedRun;
     }
 
     Store& store_;
@@ -344,6 +365,7 @@ private:
     Record record_;
     std::vector<std::uint8_t> carry_;  // the start of a header or record cut by a piece's end
     std::size_t index_ = 0;            // the next record's number
+    std::size_t damagedRun_ = 0;       // records dropped since the last good one
     bool headerRead_ = false;          // the first kHeaderSize bytes have come
     bool foreign_ = false;             // a whole header of another format: nothing to read
 };
@@ -354,6 +376,7 @@ private:
 struct Replayer::State {
     virtual ~State() = default;
     virtual void Add(const std::uint8_t* piece, std::size_t size) = 0;
+    virtual bool Done() const = 0;
     virtual Summary Finish() = 0;
 };
 
@@ -365,6 +388,7 @@ struct StateOf : Replayer::State {
     StateOf(const Summary* checked, StoreArguments&... arguments)
         : store(arguments...), replayer(store, checked) {}
     void Add(const std::uint8_t* piece, std::size_t size) override { replayer.Add(piece, size); }
+    bool Done() const override { return replayer.Done(); }
     Summary Finish() override { return replayer.Finish(); }
 
     Store store;
@@ -382,6 +406,10 @@ Replayer::~Replayer() = default;
 
 void Replayer::Add(const std::uint8_t* piece, std::size_t size) {
     state_->Add(piece, size);
+}
+
+bool Replayer::Done() const {
+    return state_->Done();
 }
 
 Summary Replayer::Finish() {

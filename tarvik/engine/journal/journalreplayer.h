@@ -15,19 +15,32 @@ namespace journal_format {
 
 // What a journal holds, as its records left the store.
 struct Summary {
-    bool header = false;          // the header was whole and of this format
-    bool headerDamaged = false;   // no whole header of any version (an empty file too)
-    std::uint16_t version = 0;    // the version a whole header names
-    int records = 0;              // valid records replayed
-    int dropped = 0;              // damaged records, a torn last one included
-    int samples = 0;              // the store's sample count after the last record
-    std::int32_t firstStamp = 0;  // time stamps of the first and the last sample
+    bool header = false;           // the header was whole and of this format
+    bool headerDamaged = false;    // no whole header of any version (an empty file too)
+    std::uint16_t version = 0;     // the version a whole header names
+    std::uint16_t recordSize = 0;  // the record size a whole header names
+    int records = 0;               // valid records replayed
+    int dropped = 0;               // damaged records, a torn last one included
+    int samples = 0;               // the store's sample count after the last record
+    std::int32_t firstStamp = 0;   // time stamps of the first and the last sample
     std::int32_t lastStamp = 0;
     std::vector<std::size_t> damagedRecords;  // numbers of the records whose sum failed
     // The humidity parameters of the last Humidity record; none in a journal
     // written before there were such records.
     std::optional<HumidityParameters> humidity;
+    // Numbers of the records whose sum failed, the first kListedDamaged of
+    // them (a hostile file could name millions).
+    std::vector<std::size_t> damagedRecords;
+    // Reading stopped after kDamagedRun damaged records in a row: what
+    // followed them is not read (a file with a long damaged or empty tail).
+    bool stopped = false;
 };
+
+// A run of damaged records this long past the last good one is more than a
+// whole day's store: nothing readable is expected behind it.
+inline constexpr std::size_t kDamagedRun = CTarvikDoc::kSlots;
+// Damaged records named in a Summary at most: as many as the store has slots.
+inline constexpr std::size_t kListedDamaged = CTarvikDoc::kSlots;
 
 // Rebuilds the store from a journal's bytes: the store is cleared first (a
 // journal starts with the empty store of a starting program), then every
@@ -52,7 +65,10 @@ public:
     Replayer& operator=(const Replayer&) = delete;
 
     void Add(const std::uint8_t* piece, std::size_t size);  // the journal's next bytes
-    Summary Finish();                                       // after its last piece
+    // Whether further bytes would change nothing (another format, or
+    // reading stopped): the caller may stop reading the file.
+    bool Done() const;
+    Summary Finish();  // after its last piece
 
     struct State;
 

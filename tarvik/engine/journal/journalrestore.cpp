@@ -33,7 +33,8 @@ bool ReadInto(int fd, journal_format::Replayer& replayer, std::size_t* total, st
     const auto add = [&replayer](const std::uint8_t* piece, std::size_t size) {
         replayer.Add(piece, size);
     };
-    return journal_file::ReadPieces(fd, add, total, error);
+    return journal_file::ReadPieces(fd, add, total, error,
+                                    [&replayer] { return !replayer.Done(); });
 }
 
 template <typename... Values>
@@ -105,6 +106,10 @@ UnfinishedJournal::~UnfinishedJournal() {
 }
 
 std::string UnfinishedJournal::Refusal() const {
+    if (!summary_.header && !summary_.headerDamaged && summary_.version == journal_format::kVersion)
+        return path_ + ": a capture journal with records of " +
+               std::to_string(summary_.recordSize) + " bytes; this program reads records of " +
+               std::to_string(journal_format::kRecordSize) + " bytes";
     if (!summary_.header && !summary_.headerDamaged)
         return path_ + ": a capture journal of version " + std::to_string(summary_.version) +
                "; this program reads version " + std::to_string(journal_format::kVersion);
@@ -209,5 +214,6 @@ std::string RestoredLine(const journal_format::Summary& summary) {
                               CountOf(summary.samples, tarvik_text::kSampleNoun).c_str());
     if (summary.dropped > 0) line += Format(tarvik_text::kJournalDropped, summary.dropped);
     if (summary.headerDamaged) line += tarvik_text::kJournalHeaderDamaged;
+    if (summary.stopped) line += tarvik_text::kJournalStopped;
     return line;
 }

@@ -12,6 +12,15 @@ using namespace alarm_limits;
 namespace {
 
 constexpr const char* kBadLimitsFile = "Пределы каналов не действуют: ";
+
+// "Пределы канала 3 заданы, но не включены"; several channels in one line.
+std::string NotEnabledLine(const std::vector<int>& channels) {
+    std::string numbers;
+    for (const int channel : channels)
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(channel + 1);
+    return std::string(channels.size() == 1 ? "Пределы канала " : "Пределы каналов ") + numbers +
+           " заданы, но не включены";
+}
 constexpr const char* kAlarmSummary = "Tarvik: тревога";
 constexpr const char* kNormalSummary = "Tarvik: в норме";
 
@@ -30,6 +39,8 @@ void WindowAlarms::Load() {
         PostLine(kBadLimitsFile + result.message);
         read = LimitsSettings();
     }
+    if (const std::vector<int> idle = ChannelsSetButNotEnabled(read); !idle.empty())
+        PostLine(NotEnabledLine(idle));
     settings_ = read;
     PutInForce();
 }

@@ -1,0 +1,161 @@
+// The --on-alarm command runner on its own: the order of waiting
+// transitions, the time limit and what a command inherits. The clock is
+// the test's; only the commands' own ends are waited for.
+#include "alarmhook.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "monitorrig.h"
+#include "testsupport.h"
+#include "toolrunner.h"
+
+namespace {
+
+// A log whose lines the test reads back.
+class CaughtLog {
+public:
+    CaughtLog() : file_(std::tmpfile()), log(file_) { log.UseTelegrafMarks(true); }
+    ~CaughtLog() { std::fclose(file_); }
+    std::string Text() const {
+        std::fflush(file_);
+        std::string text;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
+        return text;
+    }
+
+private:
+    std::FILE* file_;
+
+public:
+    ConsoleLog log;
+};
+
+// Waits for a file a command makes once it runs.
+bool WaitForFile(const char* path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::filesystem::exists(path);
+}
+
+// Polls until no command runs or waits; the commands end on their own.
+bool PollUntilIdle(AlarmHook& hook) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (hook.Busy() && std::chrono::steady_clock::now() < deadline) {
+        hook.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !hook.Busy();
+}
+
+class AlarmHookTest : public ::testing::Test {
+protected:
+    TempWorkDir dir;
+    CaughtLog caught;
+    AlarmHook::TimePoint clock{};
+    void UseTestClock(AlarmHook& hook) {
+        hook.now = [this] { return clock; };
+    }
+};
+
+// Temperature and humidity both keep changing while the channel's command
+// runs: the humidity transition, waiting longer, must not be passed over.
+TEST_F(AlarmHookTest, TheTransitionWaitingLongestRunsFirst) {
+    ASSERT_EQ(mkfifo("gate", 0600), 0);
+    const int gate = open("gate", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(gate, 0);
+    AlarmHook hook("cat \"$GATE\"; echo \"$WHAT\" >> calls", caught.log);
+    hook.Run(0, 0, {{"GATE", "gate"}, {"WHAT", "t1"}}, "channel 1 temperature above");
+    hook.Run(0, 1, {{"GATE", "/dev/null"}, {"WHAT", "h1"}}, "channel 1 humidity above");
+    hook.Run(0, 0, {{"GATE", "/dev/null"}, {"WHAT", "t2"}}, "channel 1 temperature normal");
+    EXPECT_EQ(CountOf(caught.Text(),
+                      "W! The --on-alarm command for channel 1 humidity above waits: "
+                      "the one for channel 1 temperature above still runs\n"),
+              1u)
+        << caught.Text();
+    close(gate);
+    ASSERT_TRUE(PollUntilIdle(hook));
+    EXPECT_EQ(ReadText("calls"), "t1\nh1\nt2\n");
+}
+
+TEST_F(AlarmHookTest, ACommandPastItsTimeLimitIsStoppedAndTheNextOneRuns) {
+    struct Case {
+        const char* what;
+        const char* command;
+        bool needsKill;
+    };
+    const Case cases[] = {
+        {"ends on SIGTERM", "touch started; sleep 30", false},
+        {"ignores SIGTERM, and so does what it started", "trap '' TERM; touch started; sleep 30",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaughtLog log;
+        AlarmHook hook(std::string("[ \"$KLV_STATE\" = normal ] && exit; ") + c.command, log.log,
+                       AlarmHook::Seconds(2.5));
+        UseTestClock(hook);
+        hook.Run(2, 0, {}, "channel 3 temperature above");
+        hook.Run(2, 0, {{"KLV_STATE", "normal"}}, "channel 3 temperature normal");
+        ASSERT_TRUE(WaitForFile("started"));  // its signals set as it wants them
+        std::filesystem::remove("started");
+        clock += std::chrono::milliseconds(2400);
+        hook.Poll();
+        EXPECT_EQ(log.Text().find("SIGTERM"), std::string::npos);
+        clock += std::chrono::milliseconds(100);
+        hook.Poll();
+        EXPECT_EQ(CountOf(log.Text(),
+                          "E! The --on-alarm command for channel 3 temperature above "
+                          "ran longer than 2.5 s: sent SIGTERM\n"),
+                  1u)
+            << log.Text();
+        if (c.needsKill) {
+            clock += std::chrono::milliseconds(4900);
+            hook.Poll();
+            EXPECT_TRUE(hook.Busy());
+            clock += std::chrono::milliseconds(100);
+            hook.Poll();
+            EXPECT_EQ(CountOf(log.Text(),
+                              "E! The --on-alarm command for channel 3 temperature above "
+                              "did not end 5 s after SIGTERM: sent SIGKILL\n"),
+                      1u)
+                << log.Text();
+        }
+        ASSERT_TRUE(PollUntilIdle(hook)) << log.Text();  // the waiting one ran and ended
+        EXPECT_EQ(CountOf(log.Text(),
+                          "was ended by signal " + std::to_string(c.needsKill ? SIGKILL : SIGTERM)),
+                  1u)
+            << log.Text();
+        EXPECT_EQ(log.Text().find("channel 3 temperature normal ended"), std::string::npos);
+    }
+}
+
+// The tool ignores SIGPIPE and SIGXFSZ; a command starts as any program
+// does, with no signal ignored or blocked.
+TEST_F(AlarmHookTest, ACommandStartsWithDefaultSignalDispositions) {
+    struct sigaction ignore {
+    }, pipeWas{}, sizeWas{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &pipeWas);
+    sigaction(SIGXFSZ, &ignore, &sizeWas);
+    {
+        AlarmHook hook("grep -E '^Sig(Ign|Blk)' /proc/$$/status > signals", caught.log);
+        hook.Run(0, 0, {}, "channel 1 temperature above");
+        EXPECT_TRUE(PollUntilIdle(hook));
+    }
+    sigaction(SIGPIPE, &pipeWas, nullptr);
+    sigaction(SIGXFSZ, &sizeWas, nullptr);
+    EXPECT_EQ(ReadText("signals"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+}  // namespace
