@@ -8,6 +8,7 @@
 
 #include "archivedecoder.h"
 #include "archivesamples.h"
+#include "channelcorrections.h"
 #include "inifile.h"
 #include "kro7306.h"
 #include "notice.h"
