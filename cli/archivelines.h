@@ -7,6 +7,7 @@
 
 #include "archiveclock.h"
 #include "archivedecoder.h"
+#include "channelcorrections.h"
 
 // `klv7306 archive --format influx`: each archive record as line protocol,
 // one line per channel value, measurement klv7306, tags channel (1..10) and

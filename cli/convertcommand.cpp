@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "acquisitionsettings.h"
 #include "commandline.h"
 #include "humidityoptions.h"
 #include "commands.h"

@@ -103,6 +103,7 @@ constexpr Entry kMonitorOptions[] = {
          std::string error;
          o.listen = web::ParseListenAddress(v, &error);
          if (!o.listen) throw cli::UsageError{option + ": " + v + ": " + error};
+     }},
     {"--on-alarm-timeout", "", true,
      [](MonitorOptions& o, Value option, Value v) {
          o.alarms.onAlarmTimeout = ParseOnAlarmTimeout(option, v);

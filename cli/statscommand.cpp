@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "acquisitionsettings.h"
 #include "commandline.h"
 #include "commands.h"
 #include "commandvalues.h"

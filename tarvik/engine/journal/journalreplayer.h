@@ -24,7 +24,6 @@ struct Summary {
     int samples = 0;               // the store's sample count after the last record
     std::int32_t firstStamp = 0;   // time stamps of the first and the last sample
     std::int32_t lastStamp = 0;
-    std::vector<std::size_t> damagedRecords;  // numbers of the records whose sum failed
     // The humidity parameters of the last Humidity record; none in a journal
     // written before there were such records.
     std::optional<HumidityParameters> humidity;

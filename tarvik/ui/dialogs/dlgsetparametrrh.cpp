@@ -93,7 +93,7 @@ bool CDlgSetParametrRh::CoefficientAllowed(float coefficient) {
 void CDlgSetParametrRh::ShowPresetOf(const QString& coefficientText) {
     float typed = 0;
     int index = static_cast<int>(std::size(kPsychrometerPresets));  // "Свой"
-    if (CTools().ParseDecimal(coefficientText.toStdString(), &typed))
+    if (ParseTypedDecimal(coefficientText, &typed))
         for (std::size_t i = 0; i < std::size(kPsychrometerPresets); ++i)
             if (typed == kPsychrometerPresets[i].coefficient) index = static_cast<int>(i);
     preset_->setCurrentIndex(index);

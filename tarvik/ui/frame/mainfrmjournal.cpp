@@ -38,7 +38,6 @@ void CMainFrame::OfferUnfinishedJournals() {
         program_.Post(RestoredLine(*restored), ProgramState::Severity::Info);
         if (session_->Settings() != inForce) {
             // The restored session brought its own humidity parameters.
-            outputWnd_->OnDeliveryTick();
             const HumidityParameters& humidity = session_->Settings();
             char line[256];
             std::snprintf(line, sizeof line, tarvik_text::kHumidityRestored,

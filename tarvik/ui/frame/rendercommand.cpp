@@ -1,3 +1,4 @@
+#include "acquisitionsettings.h"
 #include "rendercommand.h"
 
 #include <QApplication>
