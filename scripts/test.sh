@@ -7,9 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 export QT_QPA_PLATFORM=offscreen
+# A test that hangs fails on its own after ten minutes instead of holding
+# the whole run.
+timeout=(--timeout 600)
 
 bash scripts/build.sh -DKLV_WERROR=ON
-ctest --test-dir "${KLV_BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
+ctest --test-dir "${KLV_BUILD_DIR:-build}" --output-on-failure -j"$(nproc)" "${timeout[@]}"
 
 echo "== The Debian package, checked without installing it"
 deb=$(bash scripts/package.sh | tail -n 1)
@@ -21,5 +24,5 @@ if [ "${KLV_SKIP_SANITIZE:-0}" != 1 ]; then
     # benchmarks nor the manual's pictures.
     KLV_BUILD_DIR=build-asan bash scripts/build.sh -DKLV_SANITIZE=ON -DKLV_BUILD_BENCH=OFF \
         -DKLV_BUILD_MANUAL=OFF
-    ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "${timeout[@]}"
 fi

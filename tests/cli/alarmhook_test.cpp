@@ -71,11 +71,11 @@ protected:
 // Temperature and humidity both keep changing while the channel's command
 // runs: the humidity transition, waiting longer, must not be passed over.
 TEST_F(AlarmHookTest, TheTransitionWaitingLongestRunsFirst) {
-    ASSERT_EQ(mkfifo("gate", 0600), 0);
-    const int gate = open("gate", O_RDWR | O_CLOEXEC);
-    ASSERT_GE(gate, 0);
-    AlarmHook hook("cat \"$GATE\"; echo \"$WHAT\" >> calls", caught.log);
-    hook.Run(0, 0, {{"GATE", "gate"}, {"WHAT", "t1"}}, "channel 1 temperature above");
+    // The first command waits until the file "open" exists (a file, not a
+    // FIFO: a gate a command reaches only after it is released must not hang).
+    AlarmHook hook("until [ -e \"$GATE\" ]; do sleep 0.05; done; echo \"$WHAT\" >> calls",
+                   caught.log);
+    hook.Run(0, 0, {{"GATE", "open"}, {"WHAT", "t1"}}, "channel 1 temperature above");
     hook.Run(0, 1, {{"GATE", "/dev/null"}, {"WHAT", "h1"}}, "channel 1 humidity above");
     hook.Run(0, 0, {{"GATE", "/dev/null"}, {"WHAT", "t2"}}, "channel 1 temperature normal");
     EXPECT_EQ(CountOf(caught.Text(),
@@ -83,7 +83,7 @@ TEST_F(AlarmHookTest, TheTransitionWaitingLongestRunsFirst) {
                       "the one for channel 1 temperature above still runs\n"),
               1u)
         << caught.Text();
-    close(gate);
+    WriteFileBytes("open", {});
     ASSERT_TRUE(PollUntilIdle(hook));
     EXPECT_EQ(ReadText("calls"), "t1\nh1\nt2\n");
 }

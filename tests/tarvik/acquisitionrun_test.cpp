@@ -1,8 +1,6 @@
 #include "acquisitionrun.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -332,8 +330,11 @@ TEST_F(StoreSampleTest, IceBulbOnlyWhenAskedAndBelowFreezing) {
     const CTools tools;
     EXPECT_EQ(doc.Humidities(0)[0], tools.RelativeHumidity(-2.0, -4.0, 0.7f, 1000));
     EXPECT_EQ(doc.Humidities(0)[1], psychrometry::RelativeHumidity(-2.0, -4.0, {0.7f, 1000, true}));
-    // Ice holds less vapour than water at the same temperature.
-    EXPECT_LT(doc.Humidities(0)[1], doc.Humidities(0)[0] - 3);
+    // By hand: e = ei(-4) - A_ice p (t - tw) with the WMO ice curve
+    // 6.112 exp(22.46 t / (272.62 + t)) = 4.3747 hPa and A_ice = 0.7e-3 * 5.75 / 6.53,
+    // so e = 4.3747 - 1.2328 = 3.1419 hPa, over the water curve's 5.283 hPa at -2 °C.
+    // (The water bulb's 59.66 % lies close by: the two equations nearly agree here.)
+    EXPECT_NEAR(doc.Humidities(0)[1], 59.47, 0.05);
     EXPECT_EQ(doc.Humidities(0)[2], tools.RelativeHumidity(12.0, 8.0, 0.7f, 1000));
 }
 

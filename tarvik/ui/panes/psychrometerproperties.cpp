@@ -1,5 +1,7 @@
 #include "psychrometerproperties.h"
 
+#include <QComboBox>
+
 #include <iterator>
 
 #include "dialogtexts.h"
@@ -43,6 +45,12 @@ CPsychrometerProperties::CPsychrometerProperties(CPropertyGrid& grid, Acquisitio
                                                      Text(kPresetDescription));
     auto ice = std::make_unique<COptionsProperty>(
         Text(kIceRow), shown_[2], QStringList{Text(kYes), Text(kNo)}, Text(kIceDescription));
+    // The presets' names are sentences: the pane keeps its width and the
+    // field shows their start; the list that drops down shows them whole.
+    QComboBox* presetBox = preset->ComboBox();
+    presetBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    presetBox->setMinimumContentsLength(12);
+    presetBox->setMinimumWidth(presetBox->minimumSizeHint().width());
     rows_ = {mode.get(), preset.get(), ice.get()};
     grid.AddProperty(group, std::move(mode));
     grid.AddProperty(group, std::move(preset));
