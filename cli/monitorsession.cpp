@@ -52,7 +52,7 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
     program_.onPost = [this](const std::string& text, ProgramState::Severity severity) {
         // With --reconnect a lost link stops the engine's run, not ours: the
         // keeper's loss line says what happens instead.
-        const bool outage = options_.reconnect && text == tarvik_text::kMonitoringStopped &&
+        const bool outage = options_.reconnect && text.ends_with(tarvik_text::kMonitoringStopped) &&
                             session_.Run().FailureCount() >= AcquisitionRun::kFailureLimit;
         if (!quiet_ && !outage) log_.Write(LevelOf(severity), text);
     };

@@ -87,7 +87,8 @@ std::string SampleOutput::Lines(const CTarvikDoc& doc, const Readings& readings,
             point.fields.emplace_back("humidity", *humidity);
             if (const auto dewPoint = DewPointOf(sample, k))
                 point.fields.emplace_back("dew_point", *dewPoint);
-            if (temperature)
+            // No vapour below 0 %: a humidity under it gives no absolute humidity.
+            if (temperature && *humidity >= 0.0)
                 point.fields.emplace_back("absolute_humidity",
                                           psychrometry::AbsoluteHumidity(*temperature, *humidity));
         }

@@ -123,7 +123,8 @@ TEST_F(AlarmRun, TextMarksValuesInAlarm) {
     EXPECT_NE(lines[0].find("\t5.0000\t20.0000\t"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("\t9.0000!\t20.0000\t"), std::string::npos) << lines[1];
     for (const auto& line : lines) {
-        EXPECT_TRUE(line.ends_with("\t100.0000!")) << line;  // channel 10's humidity
+        // Channel 10's humidity, before the dew points' columns.
+        EXPECT_NE(line.find("\t100.0000!\t"), std::string::npos) << line;
         EXPECT_EQ(CountOf(line, "!"), line == lines[0] ? 1u : 2u) << line;
     }
     // Without a limit nothing is marked.

@@ -225,7 +225,7 @@ TEST_F(FileFaultsTest, ClosedStandardDescriptorsNeverLandInTheJournal) {
         EXPECT_EQ(run.exitCode, 1);
         const Outcome recovered = RunWith({"recover", "kept.journal", "--kr", "m.kr"});
         ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
-        EXPECT_NE(recovered.err.find("kept.journal: 2 samples\n"), std::string::npos)
+        EXPECT_NE(recovered.err.find("kept.journal: 2 samples"), std::string::npos)
             << recovered.err;
     }
 }

@@ -170,6 +170,12 @@ TEST_F(InfluxDb, WhatTheToolWritesReadsBackEqual) {
         if (row[1] != "null") fields["temperature"] = std::stod(row[1]);
         if (row[2] != "null") fields["humidity"] = std::stod(row[2]);
     }
+    // The query reads the two measured fields back; the derived ones
+    // (dew_point, absolute_humidity) go in beside them.
+    for (auto& [point, fields] : sent) {
+        fields.erase("dew_point");
+        fields.erase("absolute_humidity");
+    }
     EXPECT_EQ(stored, sent) << answer.body;
 }
 

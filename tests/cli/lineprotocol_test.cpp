@@ -31,7 +31,7 @@ constexpr std::int32_t kStamp = 1765800000;
 
 const SampleCase kCases[] = {
     {1, true, 20.5, 55.25,
-     R"(klv7306,channel=1,device=lab\ 1\,a\=b temperature=20.5,humidity=55.25 1765800000000000000)"},
+     R"(klv7306,channel=1,device=lab\ 1\,a\=b temperature=20.5,humidity=55.25,dew_point=11.22626478210487,absolute_humidity=9.839204696425538 1765800000000000000)"},
     {2, false, 30.0, 50.0, ""},  // not in the reply
     {3, true, -1.25, kNaN,       // humidity of an empty wet slot
      R"(klv7306,channel=3,device=lab\ 1\,a\=b temperature=-1.25 1765800000000000000)"},
@@ -43,7 +43,7 @@ const SampleCase kCases[] = {
     {7, true, static_cast<double>(21.3f), -0.0625,
      R"(klv7306,channel=7,device=lab\ 1\,a\=b temperature=21.3,humidity=-0.0625 1765800000000000000)"},
     {10, true, -0.000123, 100.0,
-     R"(klv7306,channel=10,device=lab\ 1\,a\=b temperature=-0.000123,humidity=100 1765800000000000000)"},
+     R"(klv7306,channel=10,device=lab\ 1\,a\=b temperature=-0.000123,humidity=100,dew_point=-0.000123,absolute_humidity=4.852027303098647 1765800000000000000)"},
 };
 
 class SampleLines : public ::testing::Test {
@@ -87,6 +87,8 @@ TEST_F(SampleLines, InfluxLinesAreExactAndReadBack) {
         EXPECT_EQ(parsed->timeNs, std::int64_t{kStamp} * 1'000'000'000);
         const int k = std::stoi(parsed->tags.at("channel")) - 1;
         for (const auto& [key, value] : parsed->fields) {
+            // The dew point and absolute humidity derive from these two.
+            if (key == "dew_point" || key == "absolute_humidity") continue;
             const double sent =
                 key == "temperature" ? doc.Temperatures(k)[0] : doc.Humidities(k)[0];
             if (static_cast<double>(static_cast<float>(sent)) == sent)
@@ -106,7 +108,8 @@ TEST_F(SampleLines, TextLineCarriesHumiditiesAfterTemperaturesWithWet) {
     const SampleOutput withWet{cli::OutputFormat::Text, "d", true};
     EXPECT_EQ(withWet.Lines(doc, readings, 0),
               "2025-12-15 12:00:00\t20.5000\t-\t-1.2500\t12345.6789\t-\t-\t21.3000\t-\t-\t-0.0001"
-              "\t55.2500\t-\t-\t40.0000\t-\t10.5000\t-0.0625\t-\t-\t100.0000\n");
+              "\t55.2500\t-\t-\t40.0000\t-\t10.5000\t-0.0625\t-\t-\t100.0000"
+              "\t11.2263\t-\t-\t-\t-\t-\t-\t-\t-\t-0.0001\n");
     const SampleOutput plain{cli::OutputFormat::Text, "d", false};
     EXPECT_EQ(
         plain.Lines(doc, readings, 0),

@@ -91,13 +91,14 @@ TEST(MonitorHumidity, IceBulbBelowFreezing) {
                      CTools().RelativeHumidity(-2, -4, 0.7f, 1000));
     EXPECT_DOUBLE_EQ(ice.at(1).fields.at("humidity"),
                      psychrometry::RelativeHumidity(-2, -4, {0.7f, 1000, true}));
-    // Ice holds less vapour than water at the same temperature.
-    EXPECT_LT(ice.at(1).fields.at("humidity"), water.at(1).fields.at("humidity") - 3);
+    // By hand from WMO's ice curve: e = 4.3747 - 0.7e-3 * 5.75 / 6.53 * 1000 * 2
+    // = 3.1419 hPa over the water curve's 5.283 hPa at -2 °C.
+    EXPECT_NEAR(ice.at(1).fields.at("humidity"), 59.47, 0.05);
 }
 
 TEST(MonitorHumidity, CorrectionsFromTheFileAndTheCommandLine) {
     TempWorkDir dir;
-    std::ofstream("Corrections.ini") << "[Channel1]\n0=0,5\n[Channel10]\n-10=1\n40=-1\n";
+    std::ofstream("Corrections.ini") << "[Channel1]\n0=0,5\n[Channel10]\n0=0\n30.5=-0.5\n";
     std::string log;
     // Channel 10's points from the file: -0.25 at 15 °C; channel 1 taken over
     // by the command line's constant; channel 2 by its points.
