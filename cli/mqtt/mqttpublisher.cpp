@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "psychrometry.h"
 #include "alarmsample.h"
 
 namespace {
@@ -114,8 +115,10 @@ void MqttPublisher::OfferSample(const CTarvikDoc& doc, int slot, std::uint16_t a
     mqtt::Sample sample;
     sample.values[static_cast<std::size_t>(mqtt::Quantity::Temperature)] = values.temperatures;
     sample.values[static_cast<std::size_t>(mqtt::Quantity::Humidity)] = values.humidities;
-    // The dew point's values go to mqtt::Quantity::DewPoint once the engine
-    // derives them.
+    auto& dewPoints = sample.values[static_cast<std::size_t>(mqtt::Quantity::DewPoint)];
+    for (std::size_t k = 0; k < dewPoints.size(); ++k)
+        if (values.temperatures[k] && values.humidities[k])
+            dewPoints[k] = psychrometry::DewPointAt(*values.temperatures[k], *values.humidities[k]);
     for (int k = 0; alarms != nullptr && k < kChannelCount; ++k) {
         const auto at = static_cast<std::size_t>(k);
         const alarm_limits::ChannelLimits& limits = alarms->LimitsOf(k);

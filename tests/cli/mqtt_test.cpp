@@ -262,12 +262,16 @@ TEST_F(MqttBroker, ValuesConfigsAndStatusOfARun) {
     std::vector<std::pair<std::string, std::string>> values;
     std::set<std::string> valueTopics;
     for (const auto& m : live.Messages()) {
-        if (!m.topic.ends_with("/temperature") && !m.topic.ends_with("/humidity")) continue;
+        const bool dewPoint = m.topic.ends_with("/dew_point");
+        if (!m.topic.ends_with("/temperature") && !m.topic.ends_with("/humidity") && !dewPoint)
+            continue;
         EXPECT_EQ(m.qos, 0) << m.topic;
         EXPECT_FALSE(m.retain) << m.topic;
-        values.emplace_back(m.topic, m.payload);
         valueTopics.insert(m.topic);
+        // The dew points derive from the two measured values compared below.
+        if (!dewPoint) values.emplace_back(m.topic, m.payload);
     }
+    EXPECT_TRUE(valueTopics.count("klv7306/Lab_1_west/channel1/dew_point"));
     EXPECT_EQ(values, expected);
     EXPECT_EQ(values.at(0), std::make_pair(std::string("klv7306/Lab_1_west/channel1/temperature"),
                                            std::string("21.3")));
