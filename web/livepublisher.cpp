@@ -5,6 +5,7 @@
 
 #include "alarmsample.h"
 #include "programstate.h"
+#include "psychrometry.h"
 #include "storedstamp.h"
 
 namespace web {
@@ -82,9 +83,9 @@ void LivePublisher::SampleStored(int slot) {
         LiveChannel& live = next.channels[k];
         live.temperature = sample.temperatures[k];
         live.humidity = next.withHumidity ? sample.humidities[k] : std::nullopt;
-        // The dew point of the channel: none until the engine derives it;
-        // its value from the sample goes here.
-        live.dewPoint = std::nullopt;
+        live.dewPoint = live.temperature && live.humidity
+                            ? psychrometry::DewPointAt(*live.temperature, *live.humidity)
+                            : std::nullopt;
         live.temperatureAlarm =
             setup_.alarmLevel ? setup_.alarmLevel(channel, alarm_limits::Quantity::Temperature)
                               : std::nullopt;
