@@ -22,7 +22,10 @@ if [ "${KLV_SKIP_SANITIZE:-0}" != 1 ]; then
     echo "== The same tests with AddressSanitizer and UndefinedBehaviorSanitizer"
     # What the sanitizers can catch: all the code and its tests, not the
     # benchmarks nor the manual's pictures.
+    # Warnings are judged by the build above; GCC 12's instrumented code
+    # gives false ones (-Wstringop-overflow in the standard library), so
+    # here they do not fail the build.
     KLV_BUILD_DIR=build-asan bash scripts/build.sh -DKLV_SANITIZE=ON -DKLV_BUILD_BENCH=OFF \
-        -DKLV_BUILD_MANUAL=OFF
+        -DKLV_BUILD_MANUAL=OFF -DKLV_WERROR=OFF
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "${timeout[@]}"
 fi
