@@ -83,7 +83,7 @@ for page in klv7306 klv7306-sim tarvik pelmara; do
     check "man $page has no text lost to '?'" bash -c "! zcat '$share/man/man1/$page.1.gz' | grep -q '???'"
 done
 check "man klv7306 tells each command" bash -c \
-    "zcat '$share/man/man1/klv7306.1.gz' | grep -c '^\.SH \"\\?COMMAND' | grep -qx 5"
+    "zcat '$share/man/man1/klv7306.1.gz' | grep -c '^\.SH \"\\?COMMAND' | grep -qx 6"
 
 versions() {
     local program line
