@@ -32,8 +32,10 @@ public:
         const std::optional<double> found = Ratio(what, baseline);
         if (!found) return true;  // filtered out
         const double ratio = *found;
-        std::printf("%s / %s = %.2f (bar <= %.2f)%s\n", what.c_str(), baseline.c_str(), ratio,
-                    limit, ratio <= limit ? "" : "  OVER THE BAR");
+        // A bar of a hundredth needs more digits than one of 1.5.
+        const int digits = limit < 0.1 ? 4 : 2;
+        std::printf("%s / %s = %.*f (bar <= %.*f)%s\n", what.c_str(), baseline.c_str(), digits,
+                    ratio, digits, limit, ratio <= limit ? "" : "  OVER THE BAR");
         return ratio <= limit;
     }
 

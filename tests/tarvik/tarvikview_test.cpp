@@ -329,6 +329,38 @@ TEST_F(ViewTest, CrosshairLeavesNoTrace) {
     EXPECT_EQ(differing, 0);
 }
 
+// The screen's image gets its grid dots written into its pixels; any other
+// surface gets them painted. Both must give the same grid, scrolled and
+// clipped to a part of the extent.
+TEST(ToolsGraf, GridDotsWrittenDirectlyMatchPaintedOnes) {
+    constexpr int W = 1500, H = 400, s = 2, n = 700;
+    std::vector<std::int32_t> stamps(n + 1);
+    for (int i = 0; i <= n; ++i) stamps[static_cast<std::size_t>(i)] = 1700000000 + i;
+    const QRect area(437, 0, 600, H);  // what a scrolled view shows
+    const auto draw = [&](QImage::Format format) {
+        QImage image(area.size(), format);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(-area.topLeft());
+        ToolsGraf tools(painter, area);
+        tools.DrawGrid(W, H, 50.0, 0.0, s, n, stamps.data());
+        painter.end();
+        return image.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage direct = draw(QImage::Format_RGB32);
+    const QImage painted = draw(QImage::Format_ARGB32);  // not written directly
+    int dark = 0, differing = 0;
+    // Above the time labels, whose glyphs each format smooths its own way.
+    for (int y = 0; y < H - 45; ++y)
+        for (int x = 0; x < area.width(); ++x) {
+            dark += direct.pixel(x, y) == qRgb(0, 0, 0);
+            if (direct.pixel(x, y) != painted.pixel(x, y) && differing++ < 5)
+                ADD_FAILURE() << x << "," << y;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(dark, 500);  // the grid's dots and the axis are there
+}
+
 TEST(ToolsGraf, TwoCrosshairDrawsRestoreEveryPixel) {
     QImage image(300, 200, QImage::Format_RGB32);
     image.fill(Qt::white);

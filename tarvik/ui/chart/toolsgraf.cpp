@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kDotOn = 3;             // a dotted line: 3 pixels on,
 constexpr int kDotCycle = 6;          // 3 off
+constexpr QRgb kBlack = 0xff000000;
+constexpr QRgb kWhite = 0xffffffff;
 constexpr int kTimeLabelLeft = 20;    // a time label starts 20 pixels left of its sample
 constexpr int kTimeLabelDrop = 40;    // and 40 pixels above the window's bottom
 constexpr int kDashOn = 6;            // a limit line: 6 pixels on,
@@ -133,10 +135,21 @@ void ToolsGraf::DottedLine(int x1, int y1, int x2, int y2) {
     const QRect whole = LinePixels(x1, y1, x2, y2);
     const QRect pixels = area_.isNull() ? whole : whole.intersected(area_);
     if (pixels.isEmpty()) return;
-    painter_.fillRect(pixels, Qt::white);  // the gaps are opaque
     const bool vertical = x1 == x2;
     const int step = vertical ? (y2 > y1 ? 1 : -1) : (x2 > x1 ? 1 : -1);
     const int start = vertical ? y1 : x1;
+    // A grid holds a few thousand dots: on an image they are written
+    // straight into its pixels, elsewhere painted run by run.
+    if (const std::optional<DirectPixels> direct = Direct()) {
+        const QRect shown = pixels.intersected(direct->clip);
+        for (int y = shown.top(); y <= shown.bottom(); ++y)
+            for (int x = shown.left(); x <= shown.right(); ++x) {
+                const int t = ((vertical ? y : x) - start) * step;
+                direct->At(x, y) = t % kDotCycle < kDotOn ? kBlack : kWhite;
+            }
+        return;
+    }
+    painter_.fillRect(pixels, Qt::white);  // the gaps are opaque
     const int lo = vertical ? pixels.top() : pixels.left();
     const int hi = vertical ? pixels.bottom() : pixels.right();
     // Distances from the start of the visible pixels, and the first cycle.
@@ -264,27 +277,32 @@ void ToolsGraf::DrawLimitLine(int W, int H, double value, double yMax, double yM
     }
 }
 
-bool ToolsGraf::PlotDirect(const QColor& colour, int width) {
-    // Straight into the pixels of an image under a plain translation: the
-    // screen paints through an image buffer, so this is the common case.
+std::optional<ToolsGraf::DirectPixels> ToolsGraf::Direct() const {
     QPaintDevice* device = painter_.device();
-    if (!device || device->devType() != QInternal::Image) return false;
+    if (!device || device->devType() != QInternal::Image) return std::nullopt;
     auto* image = static_cast<QImage*>(device);
     if (image->depth() != 32 || image->format() == QImage::Format_ARGB32 ||
         painter_.transform().type() > QTransform::TxTranslate ||
         painter_.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
-    const QPoint origin(static_cast<int>(painter_.transform().dx()),
-                        static_cast<int>(painter_.transform().dy()));
-    QRect clip = image->rect().translated(-origin);
-    if (!area_.isNull()) clip &= area_;
-    if (painter_.hasClipping()) clip &= painter_.clipBoundingRect().toAlignedRect();
+        return std::nullopt;
+    DirectPixels direct;
+    direct.origin = QPoint(static_cast<int>(painter_.transform().dx()),
+                           static_cast<int>(painter_.transform().dy()));
+    direct.clip = image->rect().translated(-direct.origin);
+    if (!area_.isNull()) direct.clip &= area_;
+    if (painter_.hasClipping()) direct.clip &= painter_.clipBoundingRect().toAlignedRect();
+    direct.stride = image->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    // One detach for the whole pass, not one per pixel.
+    direct.bits = reinterpret_cast<QRgb*>(image->bits());
+    return direct;
+}
+
+bool ToolsGraf::PlotDirect(const QColor& colour, int width) {
+    const std::optional<DirectPixels> direct = Direct();
+    if (!direct) return false;
+    const QRect& clip = direct->clip;
     if (clip.isEmpty()) return true;
     const QRgb rgb = colour.rgb();
-    const auto plot = [&](int x, int y) {
-        if (clip.contains(x, y))
-            reinterpret_cast<QRgb*>(image->scanLine(y + origin.y()))[x + origin.x()] = rgb;
-    };
     for (int w = 0; w < width && w < 3; ++w) {
         const QPoint shift = kPenShifts[w];
         for (std::size_t i = 1; i < points_.size(); ++i) {
@@ -301,7 +319,7 @@ bool ToolsGraf::PlotDirect(const QColor& colour, int width) {
             int x = a.x();
             int y = a.y();
             for (;;) {
-                plot(x, y);
+                direct->Put(x, y, rgb);
                 if (x == b.x() && y == b.y()) break;
                 const int e2 = 2 * error;
                 if (e2 >= dy) {

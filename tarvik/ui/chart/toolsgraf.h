@@ -2,11 +2,13 @@
 
 #include <QFont>
 #include <QPen>
+#include <QRgb>
 #include <QPoint>
 #include <QRect>
 #include <QStaticText>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -85,8 +87,26 @@ private:
     void SolidLine(int x1, int y1, int x2, int y2);
     void DottedLine(int x1, int y1, int x2, int y2);
     void InvertLine(int x1, int y1, int x2, int y2);
+    // The pixels of the surface when it is a plain 32-bit image under a
+    // translation (the screen paints through one), so that lines can be
+    // written without a paint call per run; nothing for a printer or a
+    // transformed painter.
+    struct DirectPixels {
+        QRgb* bits = nullptr;   // the image's first pixel
+        qsizetype stride = 0;   // pixels per image line
+        QPoint origin;          // where the painter's (0, 0) lies in the image
+        QRect clip;             // painter coordinates that may be written
+        QRgb& At(int x, int y) const {
+            return bits[(y + origin.y()) * stride + x + origin.x()];
+        }
+        void Put(int x, int y, QRgb rgb) const {
+            if (x >= clip.left() && x <= clip.right() && y >= clip.top() && y <= clip.bottom())
+                At(x, y) = rgb;
+        }
+    };
+    std::optional<DirectPixels> Direct() const;
     // The curve's points drawn into an image's pixels; false when the
-    // surface is not a plain image (printer, transformed painter).
+    // surface is not a plain image.
     bool PlotDirect(const QColor& colour, int width);
 
     QPainter& painter_;
