@@ -13,7 +13,8 @@ namespace corrections_file {
 namespace {
 
 using settings_text::ChannelOfSection;
-using settings_text::Trimmed;
+using settings_text::LineProblem;
+using settings_text::WalkIni;
 
 // The shortest plain decimal that reads back as the same value: no
 // exponent, which the reader (like a person) does not take.
@@ -40,43 +41,31 @@ std::string Format(const ChannelCorrections& corrections) {
 std::optional<ChannelCorrections> Parse(std::string_view text, std::string* error) {
     std::array<std::vector<CorrectionPoint>, kChannelCount> points;
     int channel = -1;
-    int lineNumber = 0;
-    const auto fail = [&](const std::string& reason) -> std::optional<ChannelCorrections> {
-        if (error) *error = "line " + std::to_string(lineNumber) + ": " + reason;
-        return std::nullopt;
+    const auto onSection = [&](std::string_view name) -> LineProblem {
+        channel = ChannelOfSection(name);
+        if (channel < 0) return "unknown section [" + std::string(name) + "]";
+        return {};
     };
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const std::string_view line =
-            Trimmed(text.substr(0, end == std::string_view::npos ? text.size() : end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        ++lineNumber;
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-        if (line.front() == '[') {
-            if (line.back() != ']') return fail("section name without ']'");
-            const std::string_view name = Trimmed(line.substr(1, line.size() - 2));
-            channel = ChannelOfSection(name);
-            if (channel < 0) return fail("unknown section [" + std::string(name) + "]");
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) return fail("expected reading=correction");
-        if (channel < 0) return fail("a point stands before any [ChannelN]");
-        const std::string_view readingText = Trimmed(line.substr(0, equals));
-        const std::string_view correctionText = Trimmed(line.substr(equals + 1));
+    const auto onEntry = [&](std::string_view readingText,
+                             std::string_view correctionText) -> LineProblem {
+        if (channel < 0) return "a point stands before any [ChannelN]";
         const auto reading = ParsePlainDecimal(readingText);
-        if (!reading) return fail("reading '" + std::string(readingText) + "' is not a number");
+        if (!reading) return "reading '" + std::string(readingText) + "' is not a number";
         const auto correction = ParsePlainDecimal(correctionText);
-        if (!correction)
-            return fail("correction '" + std::string(correctionText) + "' is not a number");
-        if (std::string problem = ChannelCorrections::PointProblem({*reading, *correction});
+        if (!correction) return "correction '" + std::string(correctionText) + "' is not a number";
+        if (LineProblem problem = ChannelCorrections::PointProblem({*reading, *correction});
             !problem.empty())
-            return fail(problem);
+            return problem;
         auto& channelPoints = points[static_cast<std::size_t>(channel)];
         for (const CorrectionPoint& point : channelPoints)
             if (point.reading == *reading)
-                return fail("a second point at the reading " + std::string(readingText));
+                return "a second point at the reading " + std::string(readingText);
         channelPoints.push_back({*reading, *correction});
+        return {};
+    };
+    if (auto problem = WalkIni(text, "reading=correction", onSection, onEntry)) {
+        if (error) *error = std::move(*problem);
+        return std::nullopt;
     }
     ChannelCorrections corrections;
     for (int k = 0; k < kChannelCount; ++k)

@@ -27,4 +27,30 @@ int ChannelOfSection(std::string_view name) {
     return number >= 1 && number <= kChannelCount ? number - 1 : -1;
 }
 
+std::optional<std::string> WalkIni(
+    std::string_view text, std::string_view entryShape,
+    const std::function<LineProblem(std::string_view name)>& onSection,
+    const std::function<LineProblem(std::string_view key, std::string_view value)>& onEntry) {
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line =
+            Trimmed(text.substr(0, end == std::string_view::npos ? text.size() : end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNumber;
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        LineProblem problem;
+        if (line.front() == '[') {
+            problem = line.back() != ']' ? "section name without ']'"
+                                         : onSection(Trimmed(line.substr(1, line.size() - 2)));
+        } else if (const auto equals = line.find('='); equals == std::string_view::npos) {
+            problem = "expected " + std::string(entryShape);
+        } else {
+            problem = onEntry(Trimmed(line.substr(0, equals)), Trimmed(line.substr(equals + 1)));
+        }
+        if (!problem.empty()) return "line " + std::to_string(lineNumber) + ": " + problem;
+    }
+    return std::nullopt;
+}
+
 }  // namespace settings_text

@@ -13,6 +13,7 @@ namespace alarm_limits {
 namespace {
 
 using settings_text::ChannelOfSection;
+using settings_text::LineProblem;
 using settings_text::Trimmed;
 
 constexpr std::string_view kHysteresisSection = "Hysteresis";
@@ -81,70 +82,56 @@ std::optional<LimitsSettings> ParseLimits(std::string_view text, std::string* er
     int channel = -1;
     // Per section, whether it came: [Hysteresis] first, then the channels'.
     std::array<bool, 1 + kChannelCount> seen{};
-    int lineNumber = 0;
-    const auto fail = [&](const std::string& reason) -> std::optional<LimitsSettings> {
-        if (error) *error = "line " + std::to_string(lineNumber) + ": " + reason;
-        return std::nullopt;
-    };
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const std::string_view line =
-            Trimmed(text.substr(0, end == std::string_view::npos ? text.size() : end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        ++lineNumber;
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-        if (line.front() == '[') {
-            if (line.back() != ']') return fail("section name without ']'");
-            const std::string_view name = Trimmed(line.substr(1, line.size() - 2));
-            const std::string shown = "[" + EscapeControlCharacters(std::string(name)) + "]";
-            if (name == kHysteresisSection) {
-                section = Section::Hysteresis;
-            } else if ((channel = ChannelOfSection(name)) >= 0) {
-                section = Section::Channel;
-            } else {
-                return fail("unknown section " + shown);
-            }
-            // A second one would silently win over the first.
-            bool& came =
-                seen[section == Section::Hysteresis ? 0 : static_cast<std::size_t>(channel) + 1];
-            if (came) return fail("section " + shown + " given twice");
-            came = true;
-            continue;
+    const auto onSection = [&](std::string_view name) -> LineProblem {
+        const std::string shown = "[" + EscapeControlCharacters(std::string(name)) + "]";
+        if (name == kHysteresisSection) {
+            section = Section::Hysteresis;
+        } else if ((channel = ChannelOfSection(name)) >= 0) {
+            section = Section::Channel;
+        } else {
+            return "unknown section " + shown;
         }
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) return fail("expected key=value");
-        const std::string key =
-            EscapeControlCharacters(std::string(Trimmed(line.substr(0, equals))));
-        const std::string_view value = Trimmed(line.substr(equals + 1));
-        if (section == Section::None) return fail(key + " stands before any section");
+        // A second one would silently win over the first.
+        bool& came =
+            seen[section == Section::Hysteresis ? 0 : static_cast<std::size_t>(channel) + 1];
+        if (came) return "section " + shown + " given twice";
+        came = true;
+        return {};
+    };
+    const auto onEntry = [&](std::string_view keyText, std::string_view value) -> LineProblem {
+        const std::string key = EscapeControlCharacters(std::string(keyText));
+        if (section == Section::None) return key + " stands before any section";
         const auto number = ParseLimitText(value);
         if (!number)
-            return fail(key + ": '" + EscapeControlCharacters(std::string(value)) +
-                        "' is not a number");
+            return key + ": '" + EscapeControlCharacters(std::string(value)) + "' is not a number";
 
         if (section == Section::Hysteresis) {
             double* target = key == "Temperature" ? &settings.hysteresis.temperature
                              : key == "Humidity"  ? &settings.hysteresis.humidity
                                                   : nullptr;
-            if (!target) return fail("unknown key " + key + " in [Hysteresis]");
-            if (!*number || **number < 0)
-                return fail(key + ": a hysteresis is a number of 0 or more");
+            if (!target) return "unknown key " + key + " in [Hysteresis]";
+            if (!*number || **number < 0) return key + ": a hysteresis is a number of 0 or more";
             *target = **number;
-            continue;
+            return {};
         }
         ChannelLimits& limits = settings.channels[static_cast<std::size_t>(channel)];
         if (key == "Enabled") {
-            if (value != "0" && value != "1") return fail("Enabled is 0 or 1");
+            if (value != "0" && value != "1") return "Enabled is 0 or 1";
             limits.enabled = value == "1";
-            continue;
+            return {};
         }
         std::optional<double>* target = key == "TemperatureLow"    ? &limits.temperature.low
                                         : key == "TemperatureHigh" ? &limits.temperature.high
                                         : key == "HumidityLow"     ? &limits.humidity.low
                                         : key == "HumidityHigh"    ? &limits.humidity.high
                                                                    : nullptr;
-        if (!target) return fail("unknown key " + key);
+        if (!target) return "unknown key " + key;
         *target = *number;
+        return {};
+    };
+    if (auto problem = settings_text::WalkIni(text, "key=value", onSection, onEntry)) {
+        if (error) *error = std::move(*problem);
+        return std::nullopt;
     }
     // The pairs are weighed once the whole file is read, so the order of
     // the keys does not matter.
