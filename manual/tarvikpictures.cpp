@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -31,7 +32,7 @@
 namespace {
 
 constexpr int kSamples = 95;
-constexpr std::int32_t kFirstStamp = 1797498000;  // 16 December 2026, morning
+constexpr std::int32_t kFirstStamp = 1797498000;  // 17 December 2026, 09:00 UTC
 constexpr int kPeriodSeconds = 10;
 
 // A morning in a climate room: nine probes near 21 °C drifting apart slowly,
@@ -58,11 +59,17 @@ void FillMorning(CTarvikDoc& doc, const AcquisitionSettings& settings) {
 // The measuring cursors over the same morning and the statistics pane
 // between them.
 bool DrawAnalysis(CMainFrame& frame, const QString& folder, QString* error) {
-    frame.findChild<QAction*>(QString::number(tarvik_command::kCursors))->trigger();
-    frame.Cursors()->Place(30, 70);
     auto* dock = frame.findChild<QDockWidget*>(QString::number(tarvik_command::kStatisticsPane));
     dock->show();
     dock->raise();
+    // Tall enough for a row a shown channel; the chart from the morning's
+    // start, so that both cursors stand on it.
+    frame.resizeDocks({dock}, {190}, Qt::Vertical);
+    QApplication::processEvents();
+    frame.View()->horizontalScrollBar()->setValue(0);
+    frame.View()->Relayout();
+    frame.findChild<QAction*>(QString::number(tarvik_command::kCursors))->trigger();
+    frame.Cursors()->Place(20, 60);
     frame.StatisticsPane()->SetRange(CStatisticsPane::Range::BetweenCursors);
     const bool saved = SaveWindowPicture(frame, folder, "tarvik-analysis.png", error);
     frame.Cursors()->SetOn(false);

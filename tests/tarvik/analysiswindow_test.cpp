@@ -128,6 +128,10 @@ TEST_F(AnalysisWindowTest, CursorsStayOnTheirSamplesAsTheChartScrollsAndReadTheS
     // A cursor on a gap lists no value and no difference for that channel.
     cursors.Place(20, 21);
     EXPECT_EQ(cursors.ReadoutLines()[2].simplified(), "Канал2 — 10,00 — —");
+    // A change too small to show reads +0,00, not -0,00.
+    frame->Session().Doc().Temperatures(1)[31] = 9.998;
+    cursors.Place(30, 31);
+    EXPECT_EQ(cursors.ReadoutLines()[2].simplified(), "Канал2 10,00 10,00 +0,00 +0,00");
 
     // «Сброс» turns them off, and so does an opened file.
     Action(kReset)->trigger();

@@ -30,7 +30,9 @@ const QColor kColourB(0, 110, 170);
 
 QString Comma(double value, bool sign = false) {
     QString text = QString::fromStdString(FixedDecimal(value, 2)).replace('.', ',');
-    if (sign && value >= 0) text.prepend('+');
+    // A fall too small to show is no fall: "+0,00", not "-0,00".
+    if (text == QStringLiteral("-0,00")) text.remove(0, 1);
+    if (sign && !text.startsWith('-')) text.prepend('+');
     return text;
 }
 
