@@ -144,6 +144,20 @@ TEST_F(AnalysisWindowTest, CursorsStayOnTheirSamplesAsTheChartScrollsAndReadTheS
     EXPECT_FALSE(cursors.On());
 }
 
+// While measuring, the chart shows room for samples still to come: the
+// cursors turned on stand on samples that are there.
+TEST_F(AnalysisWindowTest, CursorsTurnedOnStandOnStoredSamples) {
+    FillStore();
+    frame->Session().Doc().SetSampleCount(31);
+    ScrollBar()->setValue(0);
+    ChartCursors& cursors = *frame->Cursors();
+    ASSERT_GT(ChartCursors::VisibleSpan(*frame->View(), frame->Session().Graph()).last, 30);
+    Action(kCursors)->trigger();
+    EXPECT_EQ(cursors.A(), 10);
+    EXPECT_EQ(cursors.B(), 20);
+    EXPECT_EQ(cursors.ReadoutLines()[1].simplified(), "Канал1 5,00 10,00 +5,00 +0,50");
+}
+
 TEST_F(AnalysisWindowTest, DraggingACursorMovesItToTheSampleUnderTheMouse) {
     FillStore();
     ScrollBar()->setValue(0);

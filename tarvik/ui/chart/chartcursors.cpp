@@ -73,7 +73,11 @@ void ChartCursors::SetOn(bool on) {
     on_ = on;
     dragging_ = -1;
     if (on_) {
-        const SampleSpan visible = VisibleSpan(view_, graph_);
+        // Over the stored part of what is shown: while measuring, the
+        // window's right side waits for samples that have not come yet.
+        SampleSpan visible = VisibleSpan(view_, graph_);
+        if (doc_.SampleCount() > visible.first)
+            visible.last = std::min(visible.last, doc_.SampleCount() - 1);
         const int span = std::max(0, visible.last - visible.first);
         Place(visible.first + span / 3, visible.first + 2 * span / 3);
         if (view_.focusPolicy() == Qt::NoFocus) view_.setFocusPolicy(Qt::StrongFocus);
