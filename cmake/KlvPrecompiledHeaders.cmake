@@ -5,10 +5,8 @@
 # programs' paths) are not used by these headers. ccache keeps the .gch like
 # any object (scripts/build.sh sets the sloppiness it needs for that).
 option(KLV_PCH "Precompile the Qt headers of the window code" ON)
-# The test programs' sets: off until every test file has been built with
-# them (a .gch changes what GCC 12 inlines, and with it its false
-# array-bounds warnings on string sums).
-option(KLV_PCH_TESTS "Precompile the GoogleTest (and Qt) headers of the tests" OFF)
+# The test programs' sets (GoogleTest, and Qt's widgets for the window tests).
+option(KLV_PCH_TESTS "Precompile the GoogleTest (and Qt) headers of the tests" ON)
 
 set(klv_pch_std <algorithm> <chrono> <cstdint> <functional> <map> <memory> <optional> <string>
     <vector>)
@@ -38,7 +36,10 @@ function(klv_precompile set)
 endfunction()
 
 # Every test program and test library below dir: the Qt set for those that
-# link a window library, the plain one for the others.
+# link a window library or Qt's widgets, the plain one for those without Qt.
+# A program on Qt's GUI module alone takes neither: it has no widget headers
+# for the one, and Qt's position-independent code does not match the other
+# (GCC uses a precompiled set only under the flags it was made with).
 function(klv_precompile_tests dir)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -52,8 +53,10 @@ function(klv_precompile_tests dir)
             continue()
         endif()
         get_target_property(links ${target} LINK_LIBRARIES)
-        if(links MATCHES "(klv_qt|tarvik_ui|pelmara_ui|Qt6::)")
+        if(links MATCHES "(klv_qt|tarvik_ui|pelmara_ui|Qt6::Widgets)")
             klv_precompile(qttest ${target})
+        elseif(links MATCHES "Qt6::")
+            continue()
         else()
             klv_precompile(test ${target})
         endif()
