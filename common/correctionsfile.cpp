@@ -1,7 +1,6 @@
 #include "correctionsfile.h"
 
 #include <array>
-#include <charconv>
 #include <vector>
 
 #include "decimaltext.h"
@@ -10,21 +9,9 @@
 
 namespace corrections_file {
 
-namespace {
-
 using settings_text::ChannelOfSection;
 using settings_text::LineProblem;
 using settings_text::WalkIni;
-
-// The shortest plain decimal that reads back as the same value: no
-// exponent, which the reader (like a person) does not take.
-std::string PlainNumber(double value) {
-    char text[400];
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-    return std::string(text, written.ptr);
-}
-
-}  // namespace
 
 std::string Format(const ChannelCorrections& corrections) {
     std::string text = "; Calibration corrections, degrees Celsius: reading=correction\n";
@@ -33,7 +20,7 @@ std::string Format(const ChannelCorrections& corrections) {
         if (points.empty()) continue;
         text += "[Channel" + std::to_string(channel + 1) + "]\n";
         for (const CorrectionPoint& point : points)
-            text += PlainNumber(point.reading) + "=" + PlainNumber(point.correction) + "\n";
+            text += PlainDecimal(point.reading) + "=" + PlainDecimal(point.correction) + "\n";
     }
     return text;
 }

@@ -38,3 +38,12 @@ std::optional<double> ParsePlainDecimal(std::string_view text) {
         return std::nullopt;
     return value;
 }
+
+std::string PlainDecimal(double value) {
+    // The longest such text, a double just above the smallest normal one,
+    // has 327 characters.
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (written.ec != std::errc()) return {};
+    return std::string(text, written.ptr);
+}

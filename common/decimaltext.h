@@ -14,3 +14,8 @@ std::string FixedDecimal(double value, int decimals);
 // both sides, spaces around allowed. No exponent, hex or plus sign; nullopt
 // for anything else, an empty text included.
 std::optional<double> ParsePlainDecimal(std::string_view text);
+
+// The shortest plain decimal that ParsePlainDecimal reads back as the same
+// value: no exponent, so 0.5 stays "0.5" and 2e47 or 1e-7 are written out
+// whole. For our settings files, which a person may edit.
+std::string PlainDecimal(double value);

@@ -54,6 +54,9 @@ TEST(LimitsFile, WrittenSettingsReadBackTheSame) {
     settings.hysteresis = {0.25, 3.5};
     settings.channels[2] = {true, {std::nullopt, 30.125}, {std::nullopt, std::nullopt}};
     settings.channels[9] = {false, {-20.0, -18.5}, {40.0, 60.0}};
+    // Far beyond any reading, as a hand-edited file may hold: still written
+    // without an exponent, which the reader refuses.
+    settings.channels[3] = {true, {std::nullopt, std::nullopt}, {-2.2222222222222222e47, 1e-7}};
     ASSERT_TRUE(alarm_limits::WriteLimitsFile(alarm_limits::kLimitsFile, settings).ok);
 
     LimitsSettings read;

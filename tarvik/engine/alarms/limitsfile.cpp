@@ -1,6 +1,5 @@
 #include "limitsfile.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "atomicfile.h"
@@ -18,16 +17,9 @@ using settings_text::Trimmed;
 
 constexpr std::string_view kHysteresisSection = "Hysteresis";
 
-// The shortest text that reads back as the same value: a hysteresis of 0.5
-// stays "0.5", not "0.50".
-std::string PlainNumber(double value) {
-    char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, written.ptr);
-}
 
 std::string LimitText(const std::optional<double>& limit) {
-    return limit ? PlainNumber(*limit) : std::string();
+    return limit ? PlainDecimal(*limit) : std::string();
 }
 
 }  // namespace
@@ -62,8 +54,8 @@ std::optional<std::optional<double>> ParseLimitText(std::string_view text) {
 std::string FormatLimits(const LimitsSettings& settings) {
     std::string text = "; Alarm limits: an empty value is no limit.\n";
     text += "[Hysteresis]\n";
-    text += "Temperature=" + PlainNumber(settings.hysteresis.temperature) + "\n";
-    text += "Humidity=" + PlainNumber(settings.hysteresis.humidity) + "\n";
+    text += "Temperature=" + PlainDecimal(settings.hysteresis.temperature) + "\n";
+    text += "Humidity=" + PlainDecimal(settings.hysteresis.humidity) + "\n";
     for (int channel = 0; channel < kChannelCount; ++channel) {
         const ChannelLimits& limits = settings.channels[static_cast<std::size_t>(channel)];
         text += "[Channel" + std::to_string(channel + 1) + "]\n";
