@@ -6,6 +6,7 @@
 #include "graphstate.h"
 #include "humidityparameters.h"
 #include "programstate.h"
+#include "webaccesssettings.h"
 
 // What Tarvik keeps across starts beside the window's layout and look, in
 // its Qt settings: the shown channels, the polling period, the Y range of
@@ -26,5 +27,9 @@ void Write(QSettings& settings, const ProgramState& program, const AcquisitionSe
 // The humidity parameters alone: all of them go through these two.
 void ReadHumidity(const QSettings& settings, HumidityParameters& humidity);
 void WriteHumidity(QSettings& settings, const HumidityParameters& humidity);
+
+// "Веб-доступ": off, port 9730 and this computer only until set.
+WebAccessSettings ReadWebAccess(const QSettings& settings);
+void WriteWebAccess(QSettings& settings, const WebAccessSettings& web);
 
 }  // namespace kept_settings
