@@ -345,7 +345,10 @@ TEST_F(MqttBroker, BirthMessageRepublishesAndTheWillTellsOfAKill) {
 
     kill(tool.Pid(), SIGKILL);
     tool.Wait();
-    ASSERT_TRUE(live.WaitFor([](const Received& m) { return m.payload == "offline"; }));
+    // The will itself: the "offline" the test sent to ha/status is no answer.
+    ASSERT_TRUE(live.WaitFor([](const Received& m) {
+        return m.topic == "klv7306/COM7/status" && m.payload == "offline";
+    }));
     const auto status = live.On("klv7306/COM7/status");
     ASSERT_EQ(status.size(), 2u);
     EXPECT_EQ(status[0].payload, "online");
