@@ -10,9 +10,9 @@
 
 // What Tarvik keeps across starts beside the window's layout and look, in
 // its Qt settings: the shown channels, the polling period, the Y range of
-// the chart and the humidity parameters. A first start (no value kept) has
-// the program's defaults; a value that is missing or makes no sense (a
-// hand-edited file) leaves the default in place.
+// the chart, the humidity parameters and "Веб-доступ". A first start (no
+// value kept) has the program's defaults; a value that is missing or makes
+// no sense (a hand-edited file) leaves the default in place.
 namespace kept_settings {
 
 // Reads the kept values into the program's, the session's and the chart's
