@@ -4,27 +4,25 @@ MonitorWeb::MonitorWeb(MonitorSession& session, const MonitorOptions& options,
                        const ConsoleLog& log)
     : options_(options),
       log_(log),
-      publisher_(session.Engine(), session.Program(), board_,
-                 {options.name, options.wetGiven ? options.wetChannel : -1,
-                  [&session](int channel,
-                             alarm_limits::Quantity quantity) -> std::optional<web::AlarmLevel> {
-                      const alarm_limits::AlarmMonitor* states = session.Alarms().States();
-                      if (states == nullptr) return std::nullopt;
-                      return web::LivePublisher::LevelOf(*states, channel, quantity);
-                  }}),
-      server_(board_) {}
+      service_(session.Engine(), session.Program(),
+               {options.name, options.wetGiven ? options.wetChannel : -1,
+                [&session](int channel,
+                           alarm_limits::Quantity quantity) -> std::optional<web::AlarmLevel> {
+                    const alarm_limits::AlarmMonitor* states = session.Alarms().States();
+                    if (states == nullptr) return std::nullopt;
+                    return web::LivePublisher::LevelOf(*states, channel, quantity);
+                }}) {}
 
 bool MonitorWeb::Start() {
     std::string error;
-    if (!server_.Start(*options_.listen, &error)) {
+    const auto bound = service_.Start(*options_.listen, &error);
+    if (!bound) {
         log_.Error("--listen: " + error);
         return false;
     }
-    web::ListenAddress bound = *options_.listen;
-    bound.port = server_.Port();
-    log_.Info("Live values on http://" + bound.Authority() + "/ (Prometheus: /metrics)");
-    if (bound.explicitHost)
-        log_.Warning("The live page and /metrics on " + bound.Authority() +
+    log_.Info("Live values on http://" + bound->Authority() + "/ (Prometheus: /metrics)");
+    if (bound->explicitHost)
+        log_.Warning("The live page and /metrics on " + bound->Authority() +
                      " have no login: anyone who reaches this address reads the values");
     return true;
 }

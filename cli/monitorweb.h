@@ -1,11 +1,9 @@
 #pragma once
 
 #include "consolelog.h"
-#include "livepublisher.h"
-#include "liveserver.h"
+#include "liveservice.h"
 #include "monitoroptions.h"
 #include "monitorsession.h"
-#include "snapshotboard.h"
 
 // `klv7306 monitor --listen`: the run's live values on /metrics, the JSON
 // endpoints, the event stream and the page, from a snapshot the session
@@ -18,12 +16,10 @@ public:
     // reason) when it cannot. An address other than the loopback default
     // is logged as a warning: the page has no login.
     bool Start();
-    int Port() const { return server_.Port(); }
+    int Port() const { return service_.Server().Port(); }
 
 private:
     const MonitorOptions& options_;
     const ConsoleLog& log_;
-    web::SnapshotBoard board_;
-    web::LivePublisher publisher_;
-    web::LiveServer server_;
+    web::LiveService service_;
 };

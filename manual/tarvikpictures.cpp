@@ -1,5 +1,6 @@
 // Draws Tarvik's windows for the manual: the main window over a fixed
-// morning of samples, and the port, channel, humidity and limits dialogs.
+// morning of samples, and the port, channel, humidity, web access and limits
+// dialogs.
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -16,6 +17,7 @@
 #include "dlgsetchannel.h"
 #include "dlgsetcomport.h"
 #include "dlgsetparametrrh.h"
+#include "dlgwebaccess.h"
 #include "graphstate.h"
 #include "mainfrm.h"
 #include "gridproperties.h"
@@ -106,6 +108,9 @@ bool DrawTarvik(const QString& folder, QString* error) {
     if (!SaveWindowPicture(channels, folder, "channels-dialog.png", error)) return false;
     CDlgSetParametrRh humidity(session.Settings(), notice, &frame);
     if (!SaveWindowPicture(humidity, folder, "humidity-dialog.png", error)) return false;
+    // Turned on, as a user leaves it: the address is a live link.
+    CDlgWebAccess webAccess(WebAccessSettings{true, WebAccessSettings::kDefaultPort, true}, &frame);
+    if (!SaveWindowPicture(webAccess, folder, "webaccess-dialog.png", error)) return false;
     // The limits of a cold room on channel 1 and a humid corner on channel 3,
     // kept in a folder of their own.
     alarm_limits::LimitsSettings limits;

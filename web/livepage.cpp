@@ -29,6 +29,10 @@ section { background: var(--card); border: 1px solid var(--line); border-radius:
 table { width: 100%; border-collapse: collapse; font-variant-numeric: tabular-nums; }
 th, td { padding: .35em .5em; text-align: right; border-bottom: 1px solid var(--line); }
 th:first-child, td:first-child { text-align: left; white-space: nowrap; }
+@media (max-width: 480px) {
+  main { padding: .5em; } section { padding: .3em; }
+  table { font-size: 13px; } th, td { padding: .3em .2em; } th { hyphens: auto; }
+}
 td.above { color: #fff; background: var(--above); } td.below { color: #fff; background: var(--below); }
 tr.none td { color: var(--muted); }
 .swatch { display: inline-block; width: .8em; height: .8em; margin-right: .4em; border-radius: 2px; }

@@ -27,7 +27,9 @@ LivePublisher::LivePublisher(MeasuringSession& session, const ProgramState& prog
       setup_(std::move(setup)),
       latest_(std::make_shared<const LiveSnapshot>()) {
     session_.AddObserver(this);
-    Publish(Next());
+    // Made during a run or over an opened file: the page's chart starts
+    // with the samples already stored.
+    PublishStore();
 }
 
 LivePublisher::~LivePublisher() {
@@ -54,11 +56,28 @@ std::optional<AlarmLevel> LivePublisher::LevelOf(const alarm_limits::AlarmMonito
 LiveSnapshot LivePublisher::Next() const {
     LiveSnapshot next = *latest_;
     next.device = setup_.device;
-    next.withHumidity = setup_.wetChannel >= 0;
+    next.withHumidity = WetChannel() >= 0;
     next.pollingPeriod = std::max(1, static_cast<int>(session_.Settings().pollingPeriod));
     for (std::size_t k = 0; k < kChannelCount; ++k)
         next.colours[k] = static_cast<std::uint32_t>(program_.colors[k]);
     return next;
+}
+
+int LivePublisher::WetChannel() const {
+    return setup_.wetFromSession ? session_.Settings().wetChannel : setup_.wetChannel;
+}
+
+HistoryPoint LivePublisher::PointAt(int slot, bool withHumidity) const {
+    const CTarvikDoc& doc = session_.Doc();
+    HistoryPoint point;
+    point.time = static_cast<std::int64_t>(StampTime(doc.TimeStamps()[slot]));
+    for (std::size_t k = 0; k < kChannelCount; ++k) {
+        const int channel = static_cast<int>(k);
+        point.temperatures[k] = StoredValue(doc.Temperatures(channel)[slot]);
+        point.humidities[k] = withHumidity ? StoredValue(doc.Humidities(channel)[slot])
+                                           : std::numeric_limits<float>::quiet_NaN();
+    }
+    return point;
 }
 
 void LivePublisher::Publish(LiveSnapshot snapshot) {
@@ -68,16 +87,14 @@ void LivePublisher::Publish(LiveSnapshot snapshot) {
 
 void LivePublisher::SampleStored(int slot) {
     const CTarvikDoc& doc = session_.Doc();
-    const alarm_limits::AlarmSample sample = alarm_limits::SampleAt(
-        doc, slot, session_.LatestReadings().acceptedMask, setup_.wetChannel);
+    const alarm_limits::AlarmSample sample =
+        alarm_limits::SampleAt(doc, slot, session_.LatestReadings().acceptedMask, WetChannel());
     LiveSnapshot next = Next();
     next.up = true;
     ++next.sequence;
     ++next.samples;
-    next.lastSampleTime = static_cast<std::int64_t>(StampTime(doc.TimeStamps()[slot]));
-
-    HistoryPoint point;
-    point.time = *next.lastSampleTime;
+    const HistoryPoint point = PointAt(slot, next.withHumidity);
+    next.lastSampleTime = point.time;
     for (std::size_t k = 0; k < kChannelCount; ++k) {
         const int channel = static_cast<int>(k);
         LiveChannel& live = next.channels[k];
@@ -92,20 +109,27 @@ void LivePublisher::SampleStored(int slot) {
         live.humidityAlarm = setup_.alarmLevel && next.withHumidity
                                  ? setup_.alarmLevel(channel, alarm_limits::Quantity::Humidity)
                                  : std::nullopt;
-        point.temperatures[k] = StoredValue(doc.Temperatures(channel)[slot]);
-        point.humidities[k] = next.withHumidity ? StoredValue(doc.Humidities(channel)[slot])
-                                                : std::numeric_limits<float>::quiet_NaN();
     }
     history_.Append(point);
     next.history = history_.View();
     Publish(std::move(next));
 }
 
-void LivePublisher::StoreReset() {
+void LivePublisher::PublishStore() {
     history_.Clear();
     LiveSnapshot next = Next();
+    for (int slot = 0; slot < session_.Doc().SampleCount(); ++slot)
+        history_.Append(PointAt(slot, next.withHumidity));
     next.history = history_.View();
     Publish(std::move(next));
+}
+
+void LivePublisher::StoreReset() {
+    PublishStore();  // nothing stored
+}
+
+void LivePublisher::StoreReplaced() {
+    PublishStore();
 }
 
 void LivePublisher::Ticked() {

@@ -21,10 +21,14 @@ struct PublisherSetup {
     // The alarm state of a channel's quantity after the latest sample, or
     // none when that quantity has no limits.
     std::function<std::optional<AlarmLevel>(int channel, alarm_limits::Quantity)> alarmLevel;
+    // The session's own wet channel as it stands at each sample, in place of
+    // wetChannel (the window's humidity dialog changes it during a run).
+    bool wetFromSession = false;
 };
 
 // Follows a measuring session and puts a new snapshot on the board after
-// every stored sample, after a reset and when the link's state or the
+// every stored sample (the chart's history begins with what the store holds
+// when it is made), after a reset and when the link's state or the
 // failure count changes at a tick. It runs inside the tick: it builds the
 // snapshot from the store and swaps it in, and never waits for a reader.
 class LivePublisher : public SampleObserver {
@@ -37,6 +41,7 @@ public:
 
     void SampleStored(int slot) override;
     void StoreReset() override;
+    void StoreReplaced() override;
     void Ticked() override;
 
     // Alarm states from a monitor: a level for each quantity that has limits.
@@ -46,6 +51,10 @@ public:
 private:
     // A copy of the latest snapshot with what every snapshot carries set anew.
     LiveSnapshot Next() const;
+    int WetChannel() const;
+    // The history anew from what the store holds, published.
+    void PublishStore();
+    HistoryPoint PointAt(int slot, bool withHumidity) const;
     void Publish(LiveSnapshot snapshot);
 
     MeasuringSession& session_;

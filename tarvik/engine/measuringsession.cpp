@@ -88,7 +88,10 @@ FileResult MeasuringSession::Open(const std::string& path, std::uint32_t* stored
     FileResult result = measurement_file::Open(path, doc_, clock_, storedMask);
     // Opened and not changed is saved: the journal starts again, with this
     // content, at the next change.
-    if (result.ok) journal_.MarkSaved();
+    if (result.ok) {
+        journal_.MarkSaved();
+        for (SampleObserver* observer : observers_) observer->StoreReplaced();
+    }
     return result;
 }
 
@@ -114,5 +117,6 @@ std::optional<journal_format::Summary> MeasuringSession::Restore(const Unfinishe
     if (restored->humidity) static_cast<HumidityParameters&>(settings_) = *restored->humidity;
     RecordHumidity();
     journal_.RecordContent(doc_);  // unsaved, and in this program's journal now
+    for (SampleObserver* observer : observers_) observer->StoreReplaced();
     return restored;
 }

@@ -29,8 +29,9 @@ class UnfinishedJournal;
 //   Stop                -> pushed to the disk
 //   Reset               -> recorded, then onReset and the observers
 //   every tick          -> the observers, after the run's step
-//   Restore             -> the store's whole content recorded
-//   Open, a successful  -> marked saved: the store holds what a file holds
+//   Restore             -> the store's whole content recorded, the observers told
+//   Open, a successful  -> marked saved: the store holds what a file holds;
+//                          the observers told
 //   Save
 //   MarkSaved           -> marked saved, a stopped journal deleted
 //   KeepJournal         -> left behind at the end

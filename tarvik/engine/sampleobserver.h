@@ -12,6 +12,8 @@ public:
     virtual void SampleStored(int slot) = 0;
     // The store was cleared.
     virtual void StoreReset() {}
+    // The store holds other samples now: a file was opened or a journal restored.
+    virtual void StoreReplaced() {}
     // After every tick of the run: the link's state may have changed.
     virtual void Ticked() {}
 };

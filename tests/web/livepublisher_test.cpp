@@ -105,6 +105,32 @@ TEST_F(LivePublisherTest, WithoutWetChannelNoHumidity) {
     EXPECT_FALSE(board.Latest()->channels[0].temperatureAlarm.has_value());
 }
 
+// Made during a run (the window turns its server on at any time), the
+// chart's history starts with the store; an opened file replaces it. With
+// the session's own wet channel the humidity follows the window's dialog.
+TEST_F(LivePublisherTest, HistoryStartsWithTheStoreAndFollowsAnOpenedFile) {
+    ASSERT_TRUE(session.Start());
+    StoreSamples(2);
+    session.Stop();
+    ASSERT_TRUE(session.Save((work.Path() / "two.kr").string(), 0x3FF).ok);
+    web::PublisherSetup setup{"COM1", -1, nullptr};
+    setup.wetFromSession = true;
+    web::LivePublisher publisher(session, program, board, setup);
+    std::vector<float> first;
+    board.Latest()->history.ForEachSince(
+        0, [&](const web::HistoryPoint& p) { first.push_back(p.temperatures[0]); });
+    EXPECT_EQ(first, (std::vector<float>{21.25f, 22.5f}));
+    EXPECT_TRUE(board.Latest()->withHumidity);
+    EXPECT_FALSE(board.Latest()->lastSampleTime.has_value());  // no sample of its own yet
+
+    session.Reset();
+    EXPECT_EQ(board.Latest()->history.Size(), 0u);
+    session.Settings().wetChannel = -1;
+    ASSERT_TRUE(session.Open((work.Path() / "two.kr").string()).ok);
+    EXPECT_EQ(board.Latest()->history.Size(), 2u);
+    EXPECT_FALSE(board.Latest()->withHumidity);
+}
+
 // A silent instrument: up goes to 0 at the first failed read, each failed
 // read counts, and the run's end leaves up at 0.
 TEST_F(LivePublisherTest, FailedExchangesCountAndTheLinkGoesDown) {

@@ -76,6 +76,15 @@ inline constexpr const char* kPresetIndoor = "Комнатный, без вен�
 inline constexpr const char* kPresetOwn = "Свой";
 inline constexpr const char* kIceBulb = "Смоченный термометр ниже 0 °C покрыт льдом";
 
+// Web access (ours).
+inline constexpr const char* kWebAccessTitle = "Веб-доступ";
+inline constexpr const char* kWebAccessOn = "Открыть просмотр в браузере по сети";
+inline constexpr const char* kWebAccessPort = "Порт";
+inline constexpr const char* kWebAccessLocalOnly = "Только с этого компьютера";
+inline constexpr const char* kWebAccessPage = "Адрес страницы";
+inline constexpr const char* kWebAccessHint =
+    "Только чтение: текущие значения, график и /metrics для Prometheus. Входа по паролю нет.";
+
 // Dew point (ours).
 inline constexpr const char* kDewPointValuesTitle = "Текущая точка росы";
 

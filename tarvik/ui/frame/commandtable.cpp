@@ -64,6 +64,8 @@ constexpr std::array kCommands = {
             "", ""},
     Command{kChannelCorrections, "Поправки каналов...",
             "Поправки каналов по свидетельству о калибровке", "", "", ""},
+    Command{kWebAccess, "Веб-доступ...",
+            "Просмотр текущих значений в браузере и для Prometheus по сети", "", "", ""},
     // Keys only.
     Command{kFileNew, "", "", "", "", "Ctrl+N"},
     Command{kFilePrint, "", "", "", "", "Ctrl+P"},

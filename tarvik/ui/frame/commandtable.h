@@ -26,6 +26,7 @@ inline constexpr int kDewPointMode = 32830;
 inline constexpr int kCurrentDewPoint = 32831;
 inline constexpr int kExportUtf8 = 32832;
 inline constexpr int kChannelCorrections = 32833;
+inline constexpr int kWebAccess = 32834;
 inline constexpr int kTemperatureMode = 32791;
 inline constexpr int kHumidityMode = 32779;
 inline constexpr int kStartStop = 32772;

@@ -18,6 +18,9 @@ constexpr const char* kWetChannel = "Humidity/WetChannel";  // 1..10, as the dia
 constexpr const char* kCoefficient = "Humidity/Coefficient";
 constexpr const char* kPressure = "Humidity/Pressure";  // hPa
 constexpr const char* kIceBulb = "Humidity/IceBulb";
+constexpr const char* kWebOn = "WebAccess/On";
+constexpr const char* kWebPort = "WebAccess/Port";
+constexpr const char* kWebLocalOnly = "WebAccess/LocalOnly";
 
 // The number kept under key, when there is one.
 std::optional<double> Number(const QSettings& settings, const char* key) {
@@ -62,6 +65,21 @@ void WriteHumidity(QSettings& settings, const HumidityParameters& humidity) {
     settings.setValue(kCoefficient, Shortest(humidity.coefficient));
     settings.setValue(kPressure, Shortest(humidity.pressure));
     settings.setValue(kIceBulb, humidity.iceBulb);
+}
+
+WebAccessSettings ReadWebAccess(const QSettings& settings) {
+    WebAccessSettings web;
+    if (settings.contains(kWebOn)) web.on = settings.value(kWebOn).toBool();
+    if (const auto port = WholeNumber(settings, kWebPort); port && *port >= 1 && *port <= 65535)
+        web.port = *port;
+    if (settings.contains(kWebLocalOnly)) web.localOnly = settings.value(kWebLocalOnly).toBool();
+    return web;
+}
+
+void WriteWebAccess(QSettings& settings, const WebAccessSettings& web) {
+    settings.setValue(kWebOn, web.on);
+    settings.setValue(kWebPort, web.port);
+    settings.setValue(kWebLocalOnly, web.localOnly);
 }
 
 void Read(const QSettings& settings, ProgramState& program, AcquisitionSettings& acquisition,

@@ -24,6 +24,7 @@
 #include "tarvikview.h"
 #include "utf8text.h"
 #include "visualstyle.h"
+#include "windowwebaccess.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ CMainFrame::CMainFrame(ProgramState& program, SerialLine& line, Notice* notice, 
     CreateDockingWindows();
     CreateAlarms();
     LoadCorrections();
+    CreateWebAccess();
     ConnectCommands();
     CreateAnalysis();
     AttachPsychrometer();
@@ -181,7 +183,7 @@ void CMainFrame::CreateMenus() {
 
     QMenu* settings = AddMenu(nullptr, tarvik_text::kMenuSettings);
     for (int number : {kPortSettings, kPollingPeriod, kYAxis, kHumidityParameters, kChannelLimits,
-                       kChannelCorrections})
+                       kChannelCorrections, kWebAccess})
         settings->addAction(Command(number));
 
     QMenu* control = AddMenu(nullptr, tarvik_text::kMenuControl);
@@ -327,6 +329,7 @@ void CMainFrame::ConnectCommands() {
     Add(kCurrentDewPoint, &CMainFrame::OnCurrentDewPoint);
     Add(kExportUtf8, &CMainFrame::OnExportUtf8);
     Add(kChannelCorrections, &CMainFrame::OnChannelCorrections);
+    Add(kWebAccess, &CMainFrame::OnWebAccess);
     connect(Command(kExit), &QAction::triggered, this, &QWidget::close);
     connect(Command(kStatusBar), &QAction::triggered, statusBar(), &QWidget::setVisible);
     connect(Command(kNextPane), &QAction::triggered, this, [this] { OnFocusPane(1); });

@@ -12,6 +12,7 @@
 #include "timedsession.h"
 
 class WindowAlarms;
+class WindowWebAccess;
 class ChartCursors;
 class CStatisticsPane;
 struct PictureRequest;
@@ -54,6 +55,7 @@ public:
     CTarvikView* View() const { return view_; }
     COutputWnd* MessagePane() const { return outputWnd_; }
     WindowAlarms& Alarms() { return *alarms_; }
+    WindowWebAccess& WebAccess() { return *webAccess_; }
     CPropertiesWnd* PropertiesPane() const { return propertiesWnd_; }
     ChartCursors* Cursors() const { return cursors_; }
     CStatisticsPane* StatisticsPane() const { return statisticsPane_; }
@@ -130,6 +132,8 @@ private slots:
     void OnCurrentDewPoint();     // 32831
     void OnExportUtf8();          // 32832
     void OnChannelCorrections();  // 32833
+    // The live values for a browser and Prometheus (mainfrmweb.cpp).
+    void OnWebAccess();  // 32834
 
 private:
     // Save: the file, the channels, the writing; true once the file is written.
@@ -177,6 +181,8 @@ private:
     // A current-value window's rows turn red while their quantity is in alarm.
     template <typename Window>
     Window* WithAlarms(Window* window, bool humidity);
+    // "Веб-доступ" as kept, turned on when it was on (mainfrmweb.cpp).
+    void CreateWebAccess();
     // The statistics pane, the measuring cursors and the picture commands
     // (mainfrmanalysis.cpp); before the layout is restored.
     void CreateAnalysis();
@@ -188,6 +194,7 @@ private:
     std::unique_ptr<Notice> ownNotice_;
     Notice& notice_;
     std::unique_ptr<TimedSession> session_;
+    std::unique_ptr<WindowWebAccess> webAccess_;  // goes before the session it follows
     CTarvikView* view_ = nullptr;
     WindowAlarms* alarms_ = nullptr;
     QHash<int, QAction*> commands_;

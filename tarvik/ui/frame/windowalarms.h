@@ -38,6 +38,8 @@ public:
     // an alarm still standing is told anew with the next sample.
     void Reset();
     bool InAlarm(int channel, alarm_limits::Quantity quantity) const;
+    // The states after the latest sample weighed, for the network views.
+    const alarm_limits::AlarmMonitor& Monitor() const { return monitor_; }
 
     // After a journal was restored: the alarm lines kept beside it are
     // posted again, as they were, and kept beside this program's journal.
