@@ -27,6 +27,7 @@
 #include "outputlist.h"
 #include "outputwnd.h"
 #include "propertieswnd.h"
+#include "psychrometerframefixture.h"
 #include "psychrometry.h"
 #include "qtestsupport.h"
 #include "testframe.h"
@@ -36,58 +37,17 @@ namespace {
 
 using namespace tarvik_command;
 
-constexpr std::int64_t kStart = 1767333930;  // 2 January 2026 09:05:30 in MSK-3
-
 std::string FileText(const std::filesystem::path& path) {
     std::ostringstream text;
     text << std::ifstream(path).rdbuf();
     return text.str();
 }
 
-class HumidityWindowTest : public ::testing::Test {
+class HumidityWindowTest : public PsychrometerFrameFixture {
 protected:
-    void MakeFrame() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString((work.Path() / "config").string()));
-        frame = std::make_unique<TestFrame>(program, line, notice, clock);
-        frame->MessagePane()->OnDeliveryTick();
-    }
     QAction* Command(int number) const { return frame->Command(number); }
     void Trigger(int number) { Command(number)->trigger(); }
-    // One sample of the simulator's readings: channel 1 at 20 °C, the wet
-    // bulb (channel 10) at 15 °C.
-    void StoreOneSample() {
-        sim::Options options;
-        sim::Readings readings;
-        readings[0] = 20.0f;
-        readings[9] = 15.0f;
-        options.readings = {readings};
-        line.responder = InstrumentResponder(options);
-        Trigger(kStartStop);
-        ASSERT_TRUE(frame->Session().Running());
-        for (int i = 0; i < 8 && frame->Session().Doc().SampleCount() == 0; ++i) {
-            frame->Session().Tick();
-            clock.now = kStart + ++ticks / 4;
-        }
-        ASSERT_EQ(frame->Session().Doc().SampleCount(), 1);
-    }
-    QStringList PaneLines() const {
-        QStringList lines;
-        const COutputList* all = frame->MessagePane()->AllMessages();
-        for (int i = 0; i < all->count(); ++i) lines << all->item(i)->text();
-        return lines;
-    }
-
-    ScopedTimeZone zone{"MSK-3"};
-    TempWorkDir work;
-    ScopedEnv ports{"KLV7306_PORTS_DIR", work.Path().c_str()};
-    ScopedEnv state{"XDG_STATE_HOME", (work.Path() / "state").c_str()};
-    RecordingNotice notice;
-    FakeClock clock{kStart};
-    ProgramState program{clock};
-    FakeSerialLine line;
-    std::unique_ptr<TestFrame> frame;
-    int ticks = 0;
+    void StoreOneSample() { StoreSamples(1); }
 };
 
 TEST_F(HumidityWindowTest, CorrectionsReadAtStartAreSaidAndGoOnEveryReading) {

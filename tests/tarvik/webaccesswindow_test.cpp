@@ -22,6 +22,7 @@
 #include "loopbackhttp.h"
 #include "outputlist.h"
 #include "outputwnd.h"
+#include "psychrometerframefixture.h"
 #include "qtestsupport.h"
 #include "testframe.h"
 #include "testsupport.h"
@@ -31,8 +32,6 @@ namespace {
 
 using namespace tarvik_command;
 namespace control = web_access_control;
-
-constexpr std::int64_t kStart = 1767333930;
 
 // A socket listening on 127.0.0.1:port for as long as it lives.
 class TakenPort {
@@ -55,14 +54,8 @@ private:
     int port_ = 0;
 };
 
-class WebAccessWindowTest : public ::testing::Test {
+class WebAccessWindowTest : public PsychrometerFrameFixture {
 protected:
-    void MakeFrame() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString((work.Path() / "config").string()));
-        frame = std::make_unique<TestFrame>(program, line, notice, clock);
-        frame->MessagePane()->OnDeliveryTick();
-    }
     // "Веб-доступ...", edited as the user would and saved.
     void SetWebAccess(bool on, int port, bool localOnly = true) {
         frame->modal = [=](QDialog& dialog) {
@@ -74,43 +67,6 @@ protected:
         };
         frame->Command(kWebAccess)->trigger();
     }
-    // Samples with channel 1 at 20 °C and the wet bulb (channel 10) at 15 °C.
-    void StoreSamples(int count) {
-        if (!frame->Session().Running()) {
-            sim::Options options;
-            sim::Readings readings;
-            readings[0] = 20.0f;
-            readings[9] = 15.0f;
-            options.readings = {readings};
-            line.responder = InstrumentResponder(options);
-            frame->Command(kStartStop)->trigger();
-            ASSERT_TRUE(frame->Session().Running());
-        }
-        const int target = frame->Session().Doc().SampleCount() + count;
-        for (int i = 0; i < 8 * count && frame->Session().Doc().SampleCount() < target; ++i) {
-            frame->Session().Tick();
-            clock.now = kStart + ++ticks / 4;
-        }
-        ASSERT_EQ(frame->Session().Doc().SampleCount(), target);
-    }
-    QStringList Lines(const COutputList* list) const {
-        frame->MessagePane()->OnDeliveryTick();
-        QStringList lines;
-        for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
-        return lines;
-    }
-    QStringList PaneLines() const { return Lines(frame->MessagePane()->AllMessages()); }
-
-    ScopedTimeZone zone{"MSK-3"};
-    TempWorkDir work;
-    ScopedEnv ports{"KLV7306_PORTS_DIR", work.Path().c_str()};
-    ScopedEnv state{"XDG_STATE_HOME", (work.Path() / "state").c_str()};
-    RecordingNotice notice;
-    FakeClock clock{kStart};
-    ProgramState program{clock};
-    FakeSerialLine line;
-    std::unique_ptr<TestFrame> frame;
-    int ticks = 0;
 };
 
 TEST_F(WebAccessWindowTest, OnServesTheSessionsValuesANewPortMovesItOffStopsIt) {
