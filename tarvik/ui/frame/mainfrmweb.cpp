@@ -5,7 +5,6 @@
 #include "dlgwebaccess.h"
 #include "keptsettings.h"
 #include "mainfrm.h"
-#include "outputwnd.h"
 #include "programsettings.h"
 #include "tarviktexts.h"
 #include "utf8text.h"
@@ -36,7 +35,6 @@ void CMainFrame::CreateWebAccess() {
             return setup;
         });
     webAccess_->Apply(kept_settings::ReadWebAccess(KeptSettings()));
-    outputWnd_->OnDeliveryTick();
 }
 
 void CMainFrame::OnWebAccess() {
@@ -46,5 +44,4 @@ void CMainFrame::OnWebAccess() {
     QSettings kept = KeptSettings();
     kept_settings::WriteWebAccess(kept, settings);
     webAccess_->Apply(settings);
-    outputWnd_->OnDeliveryTick();
 }
