@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the project into build/ (or $KLV_BUILD_DIR).
+# Configures and builds the project into build/ (or $KLV_BUILD_DIR); with
+# KLV_BUILD_TARGETS set, only those targets (space-separated).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${KLV_BUILD_DIR:-build}
@@ -17,4 +18,6 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
-cmake --build "$dir" -j"$(nproc)"
+targets=()
+for t in ${KLV_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

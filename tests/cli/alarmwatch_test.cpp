@@ -1,9 +1,7 @@
 // Alarm limits in a `klv7306 monitor` run over the instrument's replies:
 // values crossing both limits and back, the log lines, the output's marks
 // and fields, and the --on-alarm command with its environment.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -186,16 +184,11 @@ TEST_F(AlarmRun, TheCommandGetsEachTransitionInItsEnvironment) {
 // A channel's command runs alone: a transition meanwhile waits, and only
 // the latest one of the quantity runs once the command has ended.
 TEST_F(AlarmRun, OneCommandAtATimePerChannel) {
-    // Each call holds until the test lets it go by closing its gate.
-    std::map<std::string, int> gates;
-    for (const char* state : {"above", "normal", "below"}) {
-        const std::string gate = std::string("gate-") + state;
-        ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
-        gates[state] = open(gate.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(gates[state], 0);
-    }
+    // Each call holds until the test lets it go by creating its gate file.
+    // A file cannot be missed: the command finds it whenever it looks.
     MonitorRig rig({"--alarm", "1:3:8", "--on-alarm",
-                    "echo \"$KLV_STATE start\" >> calls; cat gate-$KLV_STATE; "
+                    "echo \"$KLV_STATE start\" >> calls; "
+                    "until [ -e gate-$KLV_STATE ]; do sleep 0.02; done; "
                     "echo \"$KLV_STATE end\" >> calls"});
     sim::Options instrument;
     instrument.readings = Replies({9.0f, 5.0f, 2.0f});  // above, normal, below
@@ -206,15 +199,15 @@ TEST_F(AlarmRun, OneCommandAtATimePerChannel) {
     ASSERT_TRUE(rig.RunSamples(2));
     EXPECT_EQ(ReadText("calls"), "above start\n");  // normal and below wait
 
-    close(gates["above"]);
+    WriteFileBytes("gate-above", {});
     EXPECT_EQ(WaitForFile("calls", "above end\n"), "above start\nabove end\n");
     // The next tick starts the latest transition; the one it replaced never runs.
     ASSERT_TRUE(rig.Step());
     EXPECT_EQ(WaitForFile("calls", "below start\n"), "above start\nabove end\nbelow start\n");
-    close(gates["below"]);
+    WriteFileBytes("gate-below", {});
     EXPECT_EQ(WaitForFile("calls", "below end\n"),
               "above start\nabove end\nbelow start\nbelow end\n");
-    close(gates["normal"]);
+    WriteFileBytes("gate-normal", {});  // never called, but nothing may wait on it
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 // influxd): a server on a temporary folder and a free loopback port takes
 // the monitor's and the archive's output on /write, and a query gives back
 // the values that were sent.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,16 +198,15 @@ TEST_F(InfluxDb, AlarmStatesReadBackAndTheCommandRunsApart) {
     sim::Simulator simulator(live);
     ASSERT_TRUE(simulator.Start(&why)) << why;
     // The call of channel 10 (its only one) holds at a gate until the test
-    // has seen its descriptors; channel 1's calls go on meanwhile.
-    ASSERT_EQ(mkfifo("gate", 0600), 0);
-    const int gate = open("gate", O_RDWR | O_CLOEXEC);
-    ASSERT_GE(gate, 0);
+    // has seen its descriptors (it creates the file "gate"); channel 1's
+    // calls go on meanwhile.
     RunningTool tool({"monitor", "--port", simulator.DevicePath(), "--samples", "3", "--format",
                       "influx", "--wet", "10", "--name", "cold room", "--kr", "run.kr", "--alarm",
                       "1:3:8", "--alarm-humidity", "10::99", "--on-alarm",
                       "env | grep '^KLV_' | sort > \"$KLV_CHANNEL-$KLV_STATE.env\"; "
                       "if [ $KLV_CHANNEL = 10 ]; then "
-                      "echo $$ > pid.part; mv pid.part pid; cat gate; fi"});
+                      "echo $$ > pid.part; mv pid.part pid; "
+                      "until [ -e gate ]; do sleep 0.02; done; fi"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!fs::exists("pid") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -221,7 +218,7 @@ TEST_F(InfluxDb, AlarmStatesReadBackAndTheCommandRunsApart) {
     pid.pop_back();  // the line feed
     for (const auto& fd : fs::directory_iterator("/proc/" + pid + "/fd"))
         fds[fd.path().filename().string()] = fs::read_symlink(fd.path()).string();
-    close(gate);
+    WriteFileBytes("gate", {});
     ToolResult monitor = tool.Wait();
     ASSERT_EQ(monitor.exitCode, 0) << monitor.err;
     EXPECT_EQ(fds.size(), 3u);
