@@ -202,8 +202,12 @@ TEST_F(CorrectionsDialogTest, ANewRowTakesTheTypingAndEnterInTheTableSavesNothin
         QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(cell));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QApplication::processEvents();
+    // Enter ends the edit; once more, on the table itself, it does nothing.
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), dialog->Table());
     EXPECT_TRUE(saved.empty());
     EXPECT_TRUE(dialog->isVisible());
     QTableWidget* table = dialog->Table();
