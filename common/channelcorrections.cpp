@@ -27,9 +27,9 @@ bool ChannelCorrections::Set(int channel, std::vector<CorrectionPoint> points, s
 }
 
 std::string ChannelCorrections::PointProblem(const CorrectionPoint& point) {
-    if (!(point.reading > kNoValue && point.reading < kHighestReading))
+    if (!ReadingInRange(point.reading))
         return "reading " + FixedDecimal(point.reading, 2) + " is outside the instrument's range";
-    if (!(std::fabs(point.correction) <= kLargestCorrection))
+    if (!CorrectionInRange(point.correction))
         return "correction " + FixedDecimal(point.correction, 2) + " is beyond ±" +
                FixedDecimal(kLargestCorrection, 0) + " °C";
     return {};

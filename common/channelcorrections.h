@@ -38,6 +38,13 @@ public:
     bool Set(int channel, std::vector<CorrectionPoint> points, std::string* error = nullptr);
     // Why a point cannot stand (its range); empty when it can.
     static std::string PointProblem(const CorrectionPoint& point);
+    // The two ranges PointProblem() checks (NaN lies in neither).
+    static bool ReadingInRange(double reading) {
+        return reading > kNoValue && reading < kHighestReading;
+    }
+    static bool CorrectionInRange(double correction) {
+        return correction >= -kLargestCorrection && correction <= kLargestCorrection;
+    }
     void Clear(int channel) { Set(channel, {}); }
     const std::vector<CorrectionPoint>& Points(int channel) const;
 

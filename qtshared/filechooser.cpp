@@ -8,7 +8,23 @@
 #include "startoptions.h"
 
 namespace {
+
 constexpr const char* kLastFolderKey = "Files/LastFolder";
+
+// The kinds of file the programs open and write, by their pattern.
+struct FileKind {
+    const char* pattern;
+    const char* name;
+};
+constexpr FileKind kKinds[] = {
+    {"*.kr", "Файлы Tarvik"},
+    {"*.csv", "Таблицы CSV"},
+    {"*.txt", "Текстовые файлы"},
+    {"*.png", "Рисунки PNG"},
+};
+constexpr const char* kOtherKind = "Файлы";
+constexpr const char* kAllFiles = "Все файлы (*)";
+
 }  // namespace
 
 namespace file_chooser {
@@ -29,6 +45,13 @@ void Remember(const QString& chosenFile) {
     QSettings().setValue(kLastFolderKey, QFileInfo(chosenFile).absolutePath());
 }
 
+QStringList NameFilters(const QString& pattern) {
+    QString name = QString::fromUtf8(kOtherKind);
+    for (const FileKind& kind : kKinds)
+        if (pattern == QLatin1String(kind.pattern)) name = QString::fromUtf8(kind.name);
+    return {name + QStringLiteral(" (") + pattern + QLatin1Char(')'), QString::fromUtf8(kAllFiles)};
+}
+
 QString Ask(QWidget* parent, QFileDialog::AcceptMode mode, const QString& pattern,
             const QString& suffix) {
     QFileDialog dialog(parent);
@@ -37,6 +60,7 @@ QString Ask(QWidget* parent, QFileDialog::AcceptMode mode, const QString& patter
                                                        : QFileDialog::AnyFile);
     dialog.setDirectory(StartFolder());
     dialog.setDefaultSuffix(suffix);
+    dialog.setNameFilters(NameFilters(pattern));
     dialog.selectFile(pattern);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     const QString chosen = dialog.selectedFiles().constFirst();

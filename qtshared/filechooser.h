@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -12,10 +13,15 @@ class QWidget;
 namespace file_chooser {
 
 // Save asks before it replaces a file; open takes an existing file only.
-// pattern ("*.kr") is the filter and the name offered; suffix is added to a
-// name typed without one. Empty when the user cancels.
+// pattern ("*.kr") is the name offered and, named, the first filter (see
+// NameFilters); suffix is added to a name typed without one. Empty when the
+// user cancels.
 QString Ask(QWidget* parent, QFileDialog::AcceptMode mode, const QString& pattern,
             const QString& suffix);
+
+// The dialog's filters for pattern: the kind of file it stands for
+// ("Файлы Tarvik (*.kr)"), then "Все файлы (*)".
+QStringList NameFilters(const QString& pattern);
 
 // Where the next dialog opens.
 QString StartFolder();

@@ -3,7 +3,30 @@
 #include "journalrestore.h"
 #include "measurementfile.h"
 #include "spreadsheetexport.h"
+#include "storedhumidities.h"
 #include "tarviktexts.h"
+
+namespace {
+
+// What the current-value windows show after a restore: the newest restored
+// sample, each channel with a reading there counted as present.
+void TakeNewestSample(const CTarvikDoc& doc, Readings& readings) {
+    readings = Readings{};
+    const int newest = doc.SampleCount() - 1;
+    if (newest < 0) return;
+    for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
+        const double temperature = doc.Temperatures(k)[newest];
+        if (!(temperature > CTarvikDoc::kNoValue)) continue;
+        const auto i = static_cast<std::size_t>(k);
+        readings.presentMask = static_cast<std::uint16_t>(readings.presentMask | (1u << k));
+        readings.currentTemperatures[i] = temperature;
+        readings.currentHumidities[i] = doc.Humidities(k)[newest];
+        readings.currentDewPoints[i] = StoredDewPoint(doc, k, newest);
+    }
+    readings.acceptedMask = readings.presentMask;
+}
+
+}  // namespace
 
 MeasuringSession::MeasuringSession(ProgramState& program, SerialLine& line, Notice& notice,
                                    const Clock& clock)
@@ -115,6 +138,7 @@ std::optional<journal_format::Summary> MeasuringSession::Restore(const Unfinishe
     std::optional<journal_format::Summary> restored = found.RestoreInto(doc_, &settings_, error);
     if (!restored) return restored;
     if (restored->humidity) static_cast<HumidityParameters&>(settings_) = *restored->humidity;
+    TakeNewestSample(doc_, readings_);
     RecordHumidity();
     journal_.RecordContent(doc_);  // unsaved, and in this program's journal now
     for (SampleObserver* observer : observers_) observer->StoreReplaced();

@@ -110,6 +110,9 @@ inline constexpr const char* kSaveBeforeExit = "Сохранить измере�
 // The same question before "Открыть" and "Сброс" replace unsaved samples.
 inline constexpr const char* kSaveBeforeOpen = "Сохранить измерения перед открытием файла?";
 inline constexpr const char* kSaveBeforeReset = "Сохранить измерения перед сбросом?";
+// "Открыть" during a run: the run stops before the file replaces the store.
+inline constexpr const char* kSaveBeforeOpenStopping =
+    "Открытие файла остановит мониторинг. Сохранить измерения перед открытием файла?";
 // A restored session brings its humidity parameters when they differ from
 // those in force: wet channel number, coefficient, pressure.
 inline constexpr const char* kHumidityRestored =

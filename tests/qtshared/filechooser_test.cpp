@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "testsupport.h"
 
@@ -49,6 +51,40 @@ TEST_F(FileChooserTest, OpensWhereAFileWasLastChosenWhileThatFolderIsThere) {
 
     ASSERT_TRUE(QDir(other).removeRecursively());
     EXPECT_EQ(file_chooser::StartFolder(), QDir::currentPath());
+}
+
+// The dialog lists the kind of file being opened or saved, chosen, before
+// all files.
+TEST_F(FileChooserTest, OffersTheKindAskedForFirstThenAllFiles) {
+    struct Case {
+        QFileDialog::AcceptMode mode;
+        const char* pattern;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {QFileDialog::AcceptOpen, "*.kr", "Файлы Tarvik (*.kr)"},
+        {QFileDialog::AcceptSave, "*.kr", "Файлы Tarvik (*.kr)"},
+        {QFileDialog::AcceptSave, "*.csv", "Таблицы CSV (*.csv)"},
+        {QFileDialog::AcceptSave, "*.txt", "Текстовые файлы (*.txt)"},
+        {QFileDialog::AcceptSave, "*.png", "Рисунки PNG (*.png)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        QStringList offered;
+        QString chosen;
+        QTimer::singleShot(0, [&] {  // runs inside the dialog's own loop
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            offered = dialog->nameFilters();
+            chosen = dialog->selectedNameFilter();
+            dialog->reject();
+        });
+        const QString pattern = QString::fromUtf8(c.pattern);
+        EXPECT_TRUE(file_chooser::Ask(nullptr, c.mode, pattern, pattern.mid(2)).isEmpty());
+        EXPECT_EQ(offered,
+                  (QStringList{QString::fromUtf8(c.kind), QStringLiteral("Все файлы (*)")}));
+        EXPECT_EQ(chosen, QString::fromUtf8(c.kind));
+    }
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
+#include <QTest>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -154,6 +156,131 @@ TEST_F(HumidityWindowTest, CorrectionsDialogSortsSavesAndRefusesTwins) {
     Trigger(kChannelCorrections);
     // The dialog opens with the three points saved; the new row is the fourth.
     EXPECT_EQ(notice.texts, (std::vector<std::string>{"Строка 4: номер канала от 1 до 10"}));
+}
+
+// The dialog alone, with its saves and questions recorded.
+class CorrectionsDialogTest : public ::testing::Test {
+protected:
+    std::unique_ptr<CDlgCorrections> Open(const ChannelCorrections& existing) {
+        auto dialog = std::make_unique<CDlgCorrections>(
+            existing,
+            [this](const ChannelCorrections& corrections) {
+                saved.push_back(corrections);
+                return FileResult::Success();
+            },
+            [this](const QString& question) {
+                questions << question;
+                return yes;
+            },
+            notice);
+        return dialog;
+    }
+    static ChannelCorrections OnePoint() {
+        ChannelCorrections corrections;
+        corrections.Set(0, {{20, 0.1}});
+        return corrections;
+    }
+
+    RecordingNotice notice;
+    std::vector<ChannelCorrections> saved;
+    QStringList questions;
+    bool yes = false;
+};
+
+// «Добавить строку» leaves the typing in the new row; Enter there ends the
+// edit and saves nothing.
+TEST_F(CorrectionsDialogTest, ANewRowTakesTheTypingAndEnterInTheTableSavesNothing) {
+    std::unique_ptr<CDlgCorrections> dialog = Open(OnePoint());
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    auto* add = Control<QPushButton>(*dialog, corrections_control::kAddRow);
+    add->setFocus();
+    QTest::mouseClick(add, Qt::LeftButton);
+    for (const char* cell : {"3", "30", "0,2"}) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(cell));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    // Enter ends the edit; once more, on the table itself, it does nothing.
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), dialog->Table());
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(dialog->isVisible());
+    QTableWidget* table = dialog->Table();
+    ASSERT_EQ(table->rowCount(), 2);
+    for (int column = 0; column < 3; ++column)
+        EXPECT_EQ(table->item(1, column)->text(), (QStringList{"3", "30", "0,2"})[column]);
+
+    Control<QPushButton>(*dialog, corrections_control::kSave)->click();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].CorrectedMask(), 0x5u);
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+// What "Сохранить" asks first, and what it refuses, in Russian.
+TEST_F(CorrectionsDialogTest, DeletingAllOrALargeCorrectionIsAskedAndOutOfRangeRefused) {
+    struct Case {
+        bool existing;
+        std::vector<QStringList> rows;
+        bool yes;
+        const char* question;  // or none
+        const char* message;   // or none
+        bool saves;
+    };
+    const char* deleteAll = "В таблице нет ни одной поправки. Удалить все поправки каналов?";
+    const Case cases[] = {
+        {true, {}, false, deleteAll, nullptr, false},
+        {true, {{"", "", ""}}, true, deleteAll, nullptr, true},
+        {false, {}, false, nullptr, nullptr, true},  // nothing there to lose
+        {false, {{"2", "0", "5"}, {"2", "10", "-5"}}, false, nullptr, nullptr, true},
+        {false,
+         {{"2", "0", "7,5"}, {"2", "10", "0"}, {"3", "0", "-5,01"}},
+         false,
+         "Поправка больше ±5 °C в строках: 1, 3. Сохранить поправки?",
+         nullptr,
+         false},
+        {false,
+         {{"2", "0", "7,5"}},
+         true,
+         "Поправка больше ±5 °C в строках: 1. Сохранить поправки?",
+         nullptr,
+         true},
+        {false, {{"2", "0", "150"}}, true, nullptr, "Строка 1: поправка больше ±100 °C", false},
+        {false,
+         {{"2", "6000", "0"}},
+         true,
+         nullptr,
+         "Строка 1: показание вне диапазона прибора (больше -1000 и меньше 5000 °C)",
+         false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index++);
+        saved.clear();
+        questions.clear();
+        notice.texts.clear();
+        yes = c.yes;
+        std::unique_ptr<CDlgCorrections> dialog =
+            Open(c.existing ? OnePoint() : ChannelCorrections{});
+        QTableWidget* table = dialog->Table();
+        table->setRowCount(0);
+        for (const QStringList& cells : c.rows) {
+            const int row = table->rowCount();
+            table->insertRow(row);
+            for (int column = 0; column < 3; ++column)
+                table->setItem(row, column, new QTableWidgetItem(cells[column]));
+        }
+        Control<QPushButton>(*dialog, corrections_control::kSave)->click();
+        EXPECT_EQ(questions, c.question ? QStringList{Q(c.question)} : QStringList{});
+        EXPECT_EQ(notice.texts,
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_EQ(saved.size(), c.saves ? 1u : 0u);
+        EXPECT_EQ(dialog->result() == QDialog::Accepted, c.saves);
+    }
 }
 
 TEST_F(HumidityWindowTest, PropertiesPaneFollowsTheModeAndEditsThePsychrometer) {

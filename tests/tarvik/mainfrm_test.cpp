@@ -26,8 +26,11 @@
 #include <memory>
 
 #include "aboutdlg.h"
+#include "analysistexts.h"
 #include "capturejournal.h"
 #include "commandtable.h"
+#include "dialogtexts.h"
+#include "dialogwidgets.h"
 #include "dlgcurrentvalues.h"
 #include "dlgcustomize.h"
 #include "dlgperiod.h"
@@ -44,7 +47,6 @@
 #include "qtestsupport.h"
 #include "runtimer.h"
 #include "simulator.h"
-#include "analysistexts.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
 #include "testframe.h"
@@ -131,9 +133,15 @@ TEST_F(FrameTest, MenusBarsAndPanesCarryTheirTexts) {
     EXPECT_EQ(buttons,
               (std::vector<int>{57603, 32804, 32807, 57601, 32809, 0,     32775, 32776, 0,
                                 32777, 32774, 32780, 32771, 0,     32779, 32791, 32772, 32773,
-                                0,     32778, 0,     32783, 32784, 32785, 0,     32811,
-                                32815}));
-    EXPECT_FALSE(Command(kUnassigned)->isEnabled());
+                                0,     32778, 0,     32783, 32784, 32785, 0,     32815}));
+    // Every button says what it does.
+    for (QAction* action : toolBar->actions()) {
+        if (action->isSeparator()) continue;
+        const QWidget* button = toolBar->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << action->objectName().toStdString();
+        EXPECT_FALSE(button->toolTip().isEmpty()) << action->objectName().toStdString();
+    }
     EXPECT_EQ(toolBar->widgetForAction(Command(kReadArchive))->accessibleName(), "Считать архив");
 
     auto* messages = Control<QDockWidget>(*frame, kMessagePane);
@@ -154,10 +162,9 @@ TEST_F(FrameTest, PaneListAndCustomizeShowAndHideTheBarsAndPanes) {
     emit panes->aboutToShow();
     QStringList items;
     for (QAction* item : panes->actions()) items << (item->isSeparator() ? "|" : item->text());
-    EXPECT_EQ(items,
-              (QStringList{Q(text::kStandardToolBar), Q(text::kMessagePane),
-                           Q(text::kPropertiesPane), Q(text::kStatisticsPane), "|",
-                           Q(text::kCustomize)}));
+    EXPECT_EQ(items, (QStringList{Q(text::kStandardToolBar), Q(text::kMessagePane),
+                                  Q(text::kPropertiesPane), Q(text::kStatisticsPane), "|",
+                                  Q(text::kCustomize)}));
 
     // "Настройка...": uncheck the message pane and confirm.
     frame->modal = [](QDialog& dialog) {
@@ -663,6 +670,20 @@ TEST_F(JournalFrameTest, RestoredSamplesHaveHumiditiesAndAnUnreadableJournalIsTo
     const double expected = CTools().RelativeHumidity(25.5, 20.5, double{0.6f}, 1000.0);
     EXPECT_LT(expected, 100.0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(doc.Humidities(5)[i], expected) << "slot " << i;
+    // The current-value windows show the newest restored sample.
+    Trigger(kCurrentHumidity);
+    Trigger(kCurrentTemperature);
+    const auto* humidity = frame->findChild<CDlgRhValue*>();
+    const auto* temperature = frame->findChild<CDlgTValue*>();
+    ASSERT_NE(humidity, nullptr);
+    ASSERT_NE(temperature, nullptr);
+    const auto box = [](const QWidget* window, int channel) {
+        return Control<QLineEdit>(*window, currentvalue_control::kFirstChannelBox + channel - 1)
+            ->text();
+    };
+    EXPECT_EQ(box(humidity, 1), Q(dialog_text::kWetChannel));
+    EXPECT_EQ(box(humidity, 6), dialog_widgets::Fixed3(expected));
+    EXPECT_EQ(box(temperature, 10), dialog_widgets::Fixed3(29.5));
 
     COutputWnd* pane = frame->MessagePane();
     pane->OnDeliveryTick();  // the pane's timer

@@ -135,7 +135,9 @@ protected:
 };
 
 // «Открыть» and «Сброс» while samples are unsaved ask as closing does; the
-// answer decides whether they are saved first, let go or kept.
+// answer decides whether they are saved first, let go or kept. «Открыть»
+// stops the run once the user goes on, so no live sample follows the file's
+// (the question says so, the pane too); «Сброс» lets it go on into slot 0.
 TEST_F(KeepFrameTest, OpenAndResetAskBeforeUnsavedSamplesAreReplaced) {
     enum class Save { None, Written, Cancelled };
     struct Case {
@@ -143,16 +145,17 @@ TEST_F(KeepFrameTest, OpenAndResetAskBeforeUnsavedSamplesAreReplaced) {
         QMessageBox::StandardButton answer;
         Save save;
         bool replaced;
+        bool runs;  // afterwards
     };
     const Case cases[] = {
-        {kFileOpen, QMessageBox::Cancel, Save::None, false},
-        {kFileOpen, QMessageBox::No, Save::None, true},
-        {kFileOpen, QMessageBox::Yes, Save::Written, true},
-        {kFileOpen, QMessageBox::Yes, Save::Cancelled, false},
-        {kReset, QMessageBox::Cancel, Save::None, false},
-        {kReset, QMessageBox::No, Save::None, true},
-        {kReset, QMessageBox::Yes, Save::Written, true},
-        {kReset, QMessageBox::Yes, Save::Cancelled, false},
+        {kFileOpen, QMessageBox::Cancel, Save::None, false, true},
+        {kFileOpen, QMessageBox::No, Save::None, true, false},
+        {kFileOpen, QMessageBox::Yes, Save::Written, true, false},
+        {kFileOpen, QMessageBox::Yes, Save::Cancelled, false, false},
+        {kReset, QMessageBox::Cancel, Save::None, false, true},
+        {kReset, QMessageBox::No, Save::None, true, true},
+        {kReset, QMessageBox::Yes, Save::Written, true, true},
+        {kReset, QMessageBox::Yes, Save::Cancelled, false, true},
     };
     const QString opened = KrFile("other.kr", 0x3FF, 1, 5.0);
     int run = 0;
@@ -169,10 +172,11 @@ TEST_F(KeepFrameTest, OpenAndResetAskBeforeUnsavedSamplesAreReplaced) {
         frame->modal = AcceptChannels;
         frame->answers = {c.answer};
 
+        PaneLines();
         Trigger(c.command);
         EXPECT_EQ(frame->questions,
-                  QStringList{
-                      Q(c.command == kFileOpen ? text::kSaveBeforeOpen : text::kSaveBeforeReset)});
+                  QStringList{Q(c.command == kFileOpen ? text::kSaveBeforeOpenStopping
+                                                       : text::kSaveBeforeReset)});
         const CTarvikDoc& doc = frame->Session().Doc();
         if (!c.replaced) {
             EXPECT_EQ(doc.SampleCount(), 2);
@@ -191,13 +195,30 @@ TEST_F(KeepFrameTest, OpenAndResetAskBeforeUnsavedSamplesAreReplaced) {
             EXPECT_EQ(written.SampleCount(), 2);
             EXPECT_EQ(written.Temperatures(0)[1], 21.5);
         }
-        // Either way the run goes on, into the slot after what the store holds.
-        EXPECT_TRUE(frame->Session().Running());
+        EXPECT_EQ(frame->Session().Running(), c.runs);
+        EXPECT_EQ(frame->Command(kStartStop)->text(), Q(c.runs ? text::kStop : text::kStart));
+        EXPECT_EQ(PaneLines().filter(Q(text::kMonitoringStopped)).size(), c.runs ? 0 : 1);
         const int count = doc.SampleCount();
         TickToNextSample();
-        EXPECT_EQ(doc.SampleCount(), count + 1);
+        EXPECT_EQ(doc.SampleCount(), count + (c.runs ? 1 : 0));
+        if (!c.runs) {
+            // «Старт» goes on after what the store holds.
+            Trigger(kStartStop);
+            TickToNextSample();
+            EXPECT_EQ(doc.SampleCount(), count + 1);
+            EXPECT_EQ(doc.Temperatures(0)[count], 21.5);
+        }
         frame->Session().Stop();
     }
+
+    // With nothing unsaved nothing is asked, and the run stops all the same.
+    StartProgram();
+    StartRun();
+    frame->fileAnswer = opened;
+    Trigger(kFileOpen);
+    EXPECT_TRUE(frame->questions.isEmpty());
+    EXPECT_FALSE(frame->Session().Running());
+    EXPECT_EQ(frame->Session().Doc().SampleCount(), 1);
 }
 
 // What a file holds is saved: opened and left unchanged, closing asks

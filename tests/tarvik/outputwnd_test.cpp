@@ -158,6 +158,26 @@ TEST_F(OutputWnd, FollowsTheNewestLineUnlessScrolledUp) {
     EXPECT_TRUE(all->viewport()->rect().contains(all->visualItemRect(all->item(209)).center()));
 }
 
+// A line longer than the list, past short ones, is read to its end by
+// scrolling sideways.
+TEST_F(OutputWnd, ALongLineIsReadToItsEndBySidewaysScrolling) {
+    pane.resize(300, 120);
+    pane.show();
+    Deliver(3);
+    const std::string tail = "/home/user/share/doc/klv7306/Tarvik.pdf";
+    state.Post(" Руководство не открыто: " + std::string(80, 'x') + tail, Severity::Error);
+    pane.OnDeliveryTick();
+    QCoreApplication::processEvents();
+    COutputList* all = pane.AllMessages();
+    QScrollBar* bar = all->horizontalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
+    bar->setValue(bar->maximum());
+    const QRect line = all->visualItemRect(all->item(3));
+    EXPECT_LE(line.left() + all->fontMetrics().horizontalAdvance(all->item(3)->text()),
+              all->viewport()->width() + 8);  // its end in view
+    EXPECT_GT(line.right(), all->viewport()->width() / 2);
+}
+
 TEST_F(OutputWnd, RightClickOffersCopyClearAndHide) {
     pane.show();
     COutputList* errors = pane.Errors();

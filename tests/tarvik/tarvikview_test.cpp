@@ -67,6 +67,16 @@ bool Dark(const QImage& image, int x, int y) {
     return qGray(image.pixel(x, y)) < 128;
 }
 
+// Pixels of a and b that differ, from row and column `from` on; the first
+// few are named.
+int DifferingPixels(const QImage& a, const QImage& b, int from = 0) {
+    int differing = 0;
+    for (int y = from; y < a.height(); ++y)
+        for (int x = from; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && differing++ < 5) ADD_FAILURE() << x << "," << y;
+    return differing;
+}
+
 bool AnyDark(const QImage& image, int x0, int x1, int y) {
     for (int x = x0; x < x1; ++x)
         if (Dark(image, x, y)) return true;
@@ -236,6 +246,30 @@ TEST_F(ViewTest, ExtentGrowsAtSample51AndFollowsTheRightEnd) {
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
+// An opened file is shown from its first sample: after a longer store that
+// was scrolled to its end, and when the view had no room yet at the start.
+TEST_F(ViewTest, AnOpenedFileIsShownFromItsFirstSample) {
+    QScrollBar* bar = view.horizontalScrollBar();
+    doc.SetSampleCount(2000);
+    view.OnSampleStored(2000);
+    Render();
+    ASSERT_GT(bar->value(), 10000);  // auto-scroll keeps the end in view
+    doc.SetSampleCount(5);
+    view.OnFileOpened();
+    Render();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(graph.scrollExtent.width, 5 * 10 + 50 * 10 + 200);  // the file's own
+
+    // Opened while the window is still being laid out: as narrow as can be.
+    view.resize(40, kH);
+    QApplication::processEvents();
+    doc.SetSampleCount(300);
+    view.OnFileOpened();
+    view.resize(800, kH);
+    Render();
+    EXPECT_EQ(bar->value(), 0);
+}
+
 TEST_F(ViewTest, ZoomSteps) {
     QScrollBar* bar = view.horizontalScrollBar();
     graph.autoScroll = false;
@@ -321,12 +355,32 @@ TEST_F(ViewTest, CrosshairLeavesNoTrace) {
     QApplication::processEvents();
     const QImage direct = other.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(moved.size(), direct.size());
-    int differing = 0;
-    for (int y = 0; y < moved.height(); ++y)
-        for (int x = 0; x < moved.width(); ++x)
-            if (moved.pixel(x, y) != direct.pixel(x, y) && differing++ < 5)
-                ADD_FAILURE() << x << "," << y;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(DifferingPixels(moved, direct), 0);
+}
+
+// The crosshair and its read-out go when the pointer leaves the chart, and
+// a tick does not bring the read-out back; they return with the pointer.
+TEST_F(ViewTest, CrosshairAndReadoutGoWithThePointer) {
+    for (int i = 0; i < 6; ++i) doc.SetTimeStamp(i, 60 * i);
+    doc.SetSampleCount(6);
+    // Before the pointer ever came, the crosshair stands at (0, 0).
+    const QImage untouched = Render();
+    MoveMouse({95, 320});
+    ASSERT_EQ(graph.timeReadout, "00:02:00 ");
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.viewport(), &leave);
+    EXPECT_EQ(graph.timeReadout, "");
+    EXPECT_EQ(graph.valueReadout, "");
+    view.OnSampleStored(5);
+    EXPECT_EQ(graph.timeReadout, "");
+    // On the screen: the chart alone, with empty read-outs.
+    const QImage left = Render();
+    EXPECT_EQ(DifferingPixels(left, untouched, 1), 0);  // the old crosshair's row and column aside
+
+    MoveMouse({95, 320});
+    EXPECT_EQ(graph.timeReadout, "00:02:00 ");
+    EXPECT_NE(Render().pixel(95, 450), left.pixel(95, 450));  // the crosshair again
 }
 
 // The screen's image gets its grid dots written into its pixels; any other

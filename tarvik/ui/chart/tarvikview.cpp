@@ -106,6 +106,12 @@ void CTarvikView::ApplyExtentGrowth() {
 }
 
 void CTarvikView::UpdateReadout(QPoint q, int n) {
+    if (pointerOutside_) {
+        // Nothing lies under a pointer that is not over the chart.
+        graph_.timeReadout.clear();
+        graph_.valueReadout.clear();
+        return;
+    }
     const QPoint scroll = ScrollPosition();
     ToolsGraf::UpdateReadout(graph_, WindowHeight(), q.x() + scroll.x(), q.y() + scroll.y(),
                              doc_.TimeStamps(), n);
@@ -157,7 +163,12 @@ void CTarvikView::OnStoreReset() {
 void CTarvikView::OnFileOpened() {
     dewPoints_.Invalidate();
     if (graph_.dewPointMode) dewPoints_.Update(doc_, doc_.SampleCount());
+    // The file is shown from its first sample, over an extent of its own:
+    // neither scrolled past a shorter file's end nor to the end of its own.
+    graph_.scrollExtent.width = 0;
     CheckExtent(doc_.SampleCount());
+    UpdateScrollSizes();
+    horizontalScrollBar()->setValue(0);
     UpdateReadout(QPoint(graph_.cursor.x, graph_.cursor.y), doc_.SampleCount());
     viewport()->update();
 }
@@ -261,7 +272,7 @@ void CTarvikView::paintEvent(QPaintEvent* event) {
         tools.DrawValueLabels(H, graph_.yMax, graph_.yMin);
         tools.DrawCaption(graph_);
         graph_.crosshairDrawn = false;  // this rectangle was drawn afresh
-        tools.DrawCross(graph_.cursor.x, graph_.cursor.y, graph_, width(), H);
+        if (!pointerOutside_) tools.DrawCross(graph_.cursor.x, graph_.cursor.y, graph_, width(), H);
     }
 }
 
@@ -275,6 +286,7 @@ void CTarvikView::scrollContentsBy(int, int) {
 }
 
 void CTarvikView::mouseMoveEvent(QMouseEvent* event) {
+    pointerOutside_ = false;
     const QPoint q = event->position().toPoint();
     const QRect old_column(graph_.cursor.x, 0, 1, WindowHeight());
     const QRect old_row(0, graph_.cursor.y, width(), 1);
@@ -287,6 +299,19 @@ void CTarvikView::mouseMoveEvent(QMouseEvent* event) {
     changed += QRect(0, q.y(), width(), 1);
     viewport()->update(changed);
     QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+bool CTarvikView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave) {
+        // The crosshair and its read-out go with the pointer.
+        pointerOutside_ = true;
+        UpdateReadout({}, 0);
+        QRegion changed = ToolsGraf::CaptionRect();
+        changed += QRect(graph_.cursor.x, 0, 1, WindowHeight());
+        changed += QRect(0, graph_.cursor.y, width(), 1);
+        viewport()->update(changed);
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void CTarvikView::wheelEvent(QWheelEvent* event) {

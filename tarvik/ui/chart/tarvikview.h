@@ -43,7 +43,8 @@ public:
     // After the store was cleared (command 32773): extent 100 x 100, scroll
     // position at the start, re-layout.
     void OnStoreReset();
-    // After a measurement file was opened: the redraw of an opened file.
+    // After a measurement file was opened (or a journal restored): the
+    // redraw, from the first sample, over an extent that fits the file.
     void OnFileOpened();
 
     void Stretch();           // 32776
@@ -78,6 +79,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -100,4 +102,5 @@ private:
     QMenu* editMenu_ = nullptr;  // pop-up 119
     QImage buffer_;              // a paint's chart pixels, reused
     const alarm_limits::LimitsSettings* limits_ = nullptr;
+    bool pointerOutside_ = false;  // left the chart: no crosshair, no read-out
 };

@@ -100,5 +100,14 @@ inline constexpr const char* kCorrectionsBadChannel = "номер канала �
 inline constexpr const char* kCorrectionsBadNumber =
     "показание и поправка — числа с десятичной запятой или точкой";
 inline constexpr const char* kCorrectionsTwinPoints = "две точки при одном показании";
+inline constexpr const char* kCorrectionsReadingRange =
+    "показание вне диапазона прибора (больше -1000 и меньше 5000 °C)";
+inline constexpr const char* kCorrectionsLimit = "поправка больше ±100 °C";
+// A correction this large is rare on a certificate: a typing slip is likelier.
+inline constexpr double kCorrectionsUsualLimit = 5.0;
+inline constexpr const char* kCorrectionsLargeQuestion =
+    "Поправка больше ±5 °C в строках: %1. Сохранить поправки?";
+inline constexpr const char* kCorrectionsDeleteAllQuestion =
+    "В таблице нет ни одной поправки. Удалить все поправки каналов?";
 
 }  // namespace dialog_text

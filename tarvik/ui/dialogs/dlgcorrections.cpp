@@ -2,9 +2,11 @@
 
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "decimaltext.h"
@@ -29,9 +31,13 @@ QString CellText(const QTableWidget& table, int row, int column) {
 
 }  // namespace
 
-CDlgCorrections::CDlgCorrections(const ChannelCorrections& corrections, Save save, Notice& notice,
-                                 QWidget* parent)
-    : QDialog(parent), save_(std::move(save)), notice_(notice) {
+CDlgCorrections::CDlgCorrections(const ChannelCorrections& corrections, Save save, Ask ask,
+                                 Notice& notice, QWidget* parent)
+    : QDialog(parent),
+      save_(std::move(save)),
+      ask_(std::move(ask)),
+      notice_(notice),
+      hadCorrections_(!corrections.Empty()) {
     using namespace corrections_control;
     setWindowTitle(Text(dialog_text::kCorrectionsTitle));
     table_ = Numbered(new QTableWidget(0, kColumns, this), kTable);
@@ -82,38 +88,56 @@ void CDlgCorrections::Fill(const ChannelCorrections& corrections) {
 }
 
 void CDlgCorrections::AddRow() {
+    // Typing goes into the new row's first cell at once.
     const int row = table_->rowCount();
     table_->insertRow(row);
+    for (int column = 0; column < kColumns; ++column)
+        table_->setItem(row, column, new QTableWidgetItem());
+    table_->setFocus(Qt::OtherFocusReason);
     table_->setCurrentCell(row, kChannelColumn);
     table_->editItem(table_->item(row, kChannelColumn));
 }
 
+void CDlgCorrections::keyPressEvent(QKeyEvent* event) {
+    // Enter in the table ends an edit (the cell's editor has taken it);
+    // it does not reach "Сохранить", the default button.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget* focus = focusWidget();
+    if (enter && focus != nullptr && (focus == table_ || table_->isAncestorOf(focus))) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CDlgCorrections::ShowRowProblem(int row, const QString& problem) {
+    notice_.Show((Text(dialog_text::kCorrectionsRow) + QString::number(row + 1) +
+                  QStringLiteral(": ") + problem)
+                     .toStdString());
+}
+
 void CDlgCorrections::OnSave() {
     std::array<std::vector<CorrectionPoint>, kChannelCount> points;
+    QStringList largeRows;  // row numbers of corrections beyond the usual
     for (int row = 0; row < table_->rowCount(); ++row) {
         const QString channelText = CellText(*table_, row, kChannelColumn);
         const QString readingText = CellText(*table_, row, kReadingColumn);
         const QString correctionText = CellText(*table_, row, kCorrectionColumn);
         if (channelText.isEmpty() && readingText.isEmpty() && correctionText.isEmpty()) continue;
-        const QString rowName =
-            Text(dialog_text::kCorrectionsRow) + QString::number(row + 1) + QStringLiteral(": ");
         bool isNumber = false;
         const int channel = channelText.toInt(&isNumber);
-        if (!isNumber || channel < 1 || channel > kChannelCount) {
-            notice_.Show((rowName + Text(dialog_text::kCorrectionsBadChannel)).toStdString());
-            return;
-        }
+        if (!isNumber || channel < 1 || channel > kChannelCount)
+            return ShowRowProblem(row, Text(dialog_text::kCorrectionsBadChannel));
         const auto reading = ParsePlainDecimal(readingText.toStdString());
         const auto correction = ParsePlainDecimal(correctionText.toStdString());
-        if (!reading || !correction) {
-            notice_.Show((rowName + Text(dialog_text::kCorrectionsBadNumber)).toStdString());
-            return;
-        }
-        const std::string problem = ChannelCorrections::PointProblem({*reading, *correction});
-        if (!problem.empty()) {
-            notice_.Show((rowName + QString::fromStdString(problem)).toStdString());
-            return;
-        }
+        if (!reading || !correction)
+            return ShowRowProblem(row, Text(dialog_text::kCorrectionsBadNumber));
+        if (!ChannelCorrections::ReadingInRange(*reading))
+            return ShowRowProblem(row, Text(dialog_text::kCorrectionsReadingRange));
+        if (!ChannelCorrections::CorrectionInRange(*correction))
+            return ShowRowProblem(row, Text(dialog_text::kCorrectionsLimit));
+        if (std::fabs(*correction) > dialog_text::kCorrectionsUsualLimit)
+            largeRows << QString::number(row + 1);
         points[static_cast<std::size_t>(channel - 1)].push_back({*reading, *correction});
     }
     ChannelCorrections corrections;
@@ -125,6 +149,13 @@ void CDlgCorrections::OnSave() {
             return;
         }
     }
+    if (!largeRows.isEmpty() &&
+        !ask_(
+            Text(dialog_text::kCorrectionsLargeQuestion).arg(largeRows.join(QStringLiteral(", ")))))
+        return;
+    if (corrections.Empty() && hadCorrections_ &&
+        !ask_(Text(dialog_text::kCorrectionsDeleteAllQuestion)))
+        return;
     const FileResult saved = save_(corrections);
     if (!saved.ok) {
         notice_.Show(saved.message);

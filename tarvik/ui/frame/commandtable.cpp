@@ -54,9 +54,8 @@ constexpr std::array kCommands = {
             "Вывод сведений о программе, ее версии и авторских правах", "", "", ""},
     Command{kManual, "Руководство пользователя", "Руководство пользователя", "",
             ":/icons/manual.svg", "", Enabled::WhenManualExists},
-    Command{kUnassigned, "", "", "", ":/icons/unassigned.svg", "", Enabled::Never},
-    Command{kDewPointMode, "Точка росы", "Мониторинг точки росы", "", "", "",
-            Enabled::Always, Checked::DewPointMode},
+    Command{kDewPointMode, "Точка росы", "Мониторинг точки росы", "", "", "", Enabled::Always,
+            Checked::DewPointMode},
     Command{kCurrentDewPoint, "Текущая точка росы", "Вывод текущих точек росы каналов", "", "", "",
             Enabled::Always, Checked::CurrentDewPointShown},
     Command{kExportUtf8, "Экспорт CSV (UTF-8)...",
@@ -102,8 +101,7 @@ constexpr std::array kToolBarButtons = {
     kCurrentTemperature,
     kCurrentHumidity,
     kAutoScroll,
-    0,
-    kUnassigned,
+    0,  // the measuring cursors' button follows (mainfrmanalysis.cpp)
 };
 
 }  // namespace

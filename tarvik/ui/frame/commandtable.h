@@ -39,7 +39,6 @@ inline constexpr int kStretch = 32776;
 inline constexpr int kCompress = 32775;
 inline constexpr int kAbout = 57664;
 inline constexpr int kManual = 32809;
-inline constexpr int kUnassigned = 32811;  // a tool bar button nothing serves
 inline constexpr int kEditUndo = 57643;
 inline constexpr int kEditCut = 57635;
 inline constexpr int kEditCopy = 57634;

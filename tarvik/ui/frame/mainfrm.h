@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "commandtable.h"
@@ -141,7 +142,10 @@ private:
     // Whether unsaved samples may be replaced (closing, "Открыть", "Сброс"):
     // true without any, else question asked: "Да" saves them first (a
     // cancelled or failed save keeps them), "Нет" lets them go, "Отмена" keeps them.
-    bool AgreeToReplace(const char* question);
+    // onAgreed runs once the user has not cancelled, before any save.
+    bool AgreeToReplace(const char* question, const std::function<void()>& onAgreed = {});
+    // A run going on stops as "Стоп" stops it, with its message.
+    void StopRun();
     // After a file was opened: when none of its channels is shown, they are
     // shown, and the message pane says which they are.
     void ShowChannelsOfFile(std::uint32_t storedMask);

@@ -121,13 +121,24 @@ bool CMainFrame::SaveMeasurements() {
 }
 
 void CMainFrame::OnFileOpen() {
-    if (!AgreeToReplace(tarvik_text::kSaveBeforeOpen)) return;
+    // A run would store its live samples after the file's, mixing two
+    // measurements: it stops once the user goes on, before a save, so the
+    // save holds every sample the run took.
+    const char* question =
+        session_->Running() ? tarvik_text::kSaveBeforeOpenStopping : tarvik_text::kSaveBeforeOpen;
+    if (!AgreeToReplace(question, [this] { StopRun(); })) return;
     const QString path = AskOpenFileName(Text(tarvik_text::kMeasurementPattern),
                                          Text(tarvik_text::kMeasurementSuffix));
     if (!path.isEmpty()) OpenMeasurements(path);
 }
 
+void CMainFrame::StopRun() {
+    session_->Stop();
+    UpdateCommandState();
+}
+
 void CMainFrame::OpenMeasurements(const QString& path) {
+    StopRun();  // also for a file handed over while a run goes on
     std::uint32_t storedMask = 0;
     const FileResult result = session_->Engine().Open(LocalPath(path), &storedMask);
     if (!result.ok) {
@@ -165,8 +176,7 @@ void CMainFrame::OnExport() {
 }
 
 void CMainFrame::OnReadArchive() {
-    session_->Stop();  // as "Стоп" does it, with its message
-    UpdateCommandState();
+    StopRun();
     // The reader sits beside this program, in the build's bin/ as installed.
     const QString reader = QDir(QCoreApplication::applicationDirPath())
                                .filePath(Text(tarvik_text::kArchiveReaderProgram));

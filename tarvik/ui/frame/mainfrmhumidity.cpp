@@ -81,6 +81,9 @@ void CMainFrame::OnChannelCorrections() {
             outputWnd_->OnDeliveryTick();
             return written;
         },
+        [this](const QString& question) {
+            return AskQuestion(question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        },
         notice_, this);
     RunModal(dialog);
 }

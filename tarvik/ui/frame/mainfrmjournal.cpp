@@ -59,15 +59,15 @@ bool CMainFrame::AgreeToClose() {
     return closeAgreed_;
 }
 
-bool CMainFrame::AgreeToReplace(const char* question) {
-    if (!session_->Journal().HasUnsavedSamples()) return true;
-    switch (AskQuestion(QString::fromUtf8(question),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-        case QMessageBox::Yes:
-            return SaveMeasurements();  // a cancelled or failed save keeps the samples
-        case QMessageBox::No:
-            return true;
-        default:
-            return false;
+bool CMainFrame::AgreeToReplace(const char* question, const std::function<void()>& onAgreed) {
+    if (!session_->Journal().HasUnsavedSamples()) {
+        if (onAgreed) onAgreed();
+        return true;
     }
+    const QMessageBox::StandardButton answer = AskQuestion(
+        QString::fromUtf8(question), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No) return false;
+    if (onAgreed) onAgreed();
+    // A cancelled or failed save keeps the samples.
+    return answer == QMessageBox::No || SaveMeasurements();
 }

@@ -11,17 +11,18 @@
 
 #include "panetexts.h"
 
-
 COutputList::COutputList(int controlNumber, QWidget* parent) : QListWidget(parent) {
     setObjectName(QString::number(controlNumber));
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // Long lines are cut off at the right edge, as in the list's original
-    // look; the lines stay whole for copying.
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A line longer than the list (a path, an error's reason) is read by
+    // scrolling sideways: the extent is the longest line's, so the items
+    // are measured one by one.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(Qt::ElideNone);
     setWordWrap(false);
-    setUniformItemSizes(true);
+    setUniformItemSizes(false);
 
     copy_ = AddCommand(pane_text::kCopy, pane_control::kCopyCommand);
     clear_ = AddCommand(pane_text::kClear, pane_control::kClearCommand);
