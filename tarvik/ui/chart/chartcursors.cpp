@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysistexts.h"
 #include "chartgeometry.h"
 #include "decimaltext.h"
 #include "graphstate.h"
 #include "programstate.h"
 #include "storedstamp.h"
 #include "tarvikdoc.h"
-#include "analysistexts.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
 #include "tools.h"

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "chartgeometry.h"
+#include "colorref.h"
 #include "commandtable.h"
 #include "graphstate.h"
 #include "limitsfile.h"
@@ -22,11 +23,6 @@
 namespace {
 
 constexpr int kEditMenuId = 119;
-
-QColor FromColorRef(unsigned long color) {
-    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                  static_cast<int>((color >> 16) & 0xFF));
-}
 
 void AddDisabledItem(QMenu* menu, const char* text, int id) {
     QAction* action = menu->addAction(QString::fromUtf8(text));
@@ -227,9 +223,8 @@ void CTarvikView::DrawChartArea(QPainter& painter, const QRect& area) const {
     }
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         if (!(program_.enabledMask & (1 << k))) continue;
-        const QPen pen(FromColorRef(program_.colors[static_cast<std::size_t>(k)]), 2, Qt::SolidLine,
-                       Qt::RoundCap, Qt::RoundJoin);
-        tools.DrawCurve(H, Series(k), n, u, scale.yMin, scale.yMax, s, pen);
+        tools.DrawCurve(H, Series(k), n, u, scale.yMin, scale.yMax, s,
+                        ToolsGraf::CurvePen(program_.colors[static_cast<std::size_t>(k)]));
     }
 }
 
