@@ -18,6 +18,9 @@ inline constexpr const char* kPictureSuffix = "png";
 inline constexpr const char* kPictureSizeTitle = "Размер рисунка";
 inline constexpr const char* kPictureWidth = "Ширина, точек:";
 inline constexpr const char* kPictureHeight = "Высота, точек:";
+// %1..%3: the smallest and largest side, the most points in millions.
+inline constexpr const char* kPictureSizeLimit =
+    "Каждая сторона от %1 до %2 точек, всего не больше %3 млн точек";
 inline constexpr const char* kPictureNotSaved = "Рисунок не сохранён: ";
 
 inline constexpr const char* kStatisticsPane = "Статистика";

@@ -4,8 +4,11 @@
 
 #include <QImage>
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <utility>
 
 #include "chartgeometry.h"
 #include "inifile.h"
@@ -25,15 +28,26 @@ struct RenderRun {
     std::string err;
 };
 
-RenderRun RunRender(const QStringList& args) {
+// fileSizeLimit: the shell's `ulimit -f` (kilobytes) to run under.
+RenderRun RunRender(const QStringList& args, int fileSizeLimit = 0) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("TZ"), QStringLiteral("MSK-3"));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TARVIK_PROGRAM), QStringList{QStringLiteral("--render")} + args);
+    const QStringList command =
+        QStringList{QStringLiteral(TARVIK_PROGRAM), QStringLiteral("--render")} + args;
+    if (fileSizeLimit > 0)
+        process.start(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"),
+                                  QStringLiteral("ulimit -f %1 && exec \"$@\"").arg(fileSizeLimit),
+                                  QStringLiteral("sh")} +
+                          command);
+    else
+        process.start(command.first(), command.mid(1));
     if (!process.waitForFinished(60000)) return {};
+    if (process.exitStatus() != QProcess::NormalExit) return {};  // ended by a signal
     return {process.exitCode(), process.readAllStandardError().toStdString()};
 }
 
@@ -41,6 +55,10 @@ bool RowHas(const QImage& image, int y, QRgb colour) {
     for (int x = chart::kMargin; x < image.width() - chart::kMargin; ++x)
         if (image.pixel(x, y) == colour) return true;
     return false;
+}
+
+bool Dark(const QImage& image, int x, int y) {
+    return qGray(image.pixel(x, y)) < 128;
 }
 
 bool ImageHas(const QImage& image, QRgb colour) {
@@ -98,16 +116,104 @@ TEST_F(RenderTest, PngHasTheSizeTheColoursTheRowsAndThePeak) {
     EXPECT_FALSE(ImageHas(fitted, kBlue));
 }
 
-TEST_F(RenderTest, SvgIsAnSvgPicture) {
+// Samples to pixels: whatever the number of samples, the curves run from the
+// value axis to the end of the time axis, ticks and dotted lines stay apart
+// and time labels do not touch each other.
+TEST_F(RenderTest, SamplesFillThePlotAndTheGridStaysReadable) {
+    struct Case {
+        const char* to;  // 10 s a sample from 23:40:00
+        int samples;
+    };
+    const Case cases[] = {
+        {"2026-01-01T23:41:30", 10},   // 73 pixels a sample
+        {"2026-01-02T00:23:10", 260},  // below 3 pixels a sample
+        {"2026-01-02T01:53:10", 800},  // between one and two
+        {"2026-01-02T05:46:30", 2200}, {nullptr, kSamples},
+    };
+    constexpr int W = 800;
+    constexpr int H = 400;
+    constexpr int axis = H - chart::kMargin;
+    for (const Case& c : cases) {
+        QStringList args{"day.kr", "range.png", "--size", "800x400", "--ymin", "0", "--ymax", "40"};
+        if (c.to) args << "--to" << c.to;
+        const RenderRun run = RunRender(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const QImage image(QStringLiteral("range.png"));
+        ASSERT_EQ(image.size(), QSize(W, H));
+        // Channel 3's 10 °C is row 265 (and the 2-pixel pen's 264) from the
+        // value axis to the time axis's last pixel.
+        int bare = 0;
+        for (int x = chart::kMargin; x < W - chart::kMargin; ++x)
+            bare += image.pixel(x, 265) != kBlue && image.pixel(x, 264) != kBlue;
+        EXPECT_EQ(bare, 0) << c.samples << " samples";
+
+        // Dotted lines reach 7 pixels above the time axis, ticks only 3:
+        // dotted lines at least 100 pixels apart, ticks at least 10.
+        const auto closest = [&](int y) {
+            int apart = W;
+            for (int x = chart::kMargin + 1, last = -W; x < W - chart::kMargin; ++x)
+                if (Dark(image, x, y)) apart = std::min(apart, x - std::exchange(last, x));
+            return apart;
+        };
+        EXPECT_GE(closest(axis - 7), 100) << c.samples << " samples";
+        EXPECT_GE(closest(axis - 2), 10) << c.samples << " samples";
+
+        // Time labels: runs of inked columns a label wide at most, with
+        // some characters' room between them (a viewer's font of an SVG
+        // may be wider).
+        std::vector<std::pair<int, int>> labels;  // first and last inked column
+        for (int x = chart::kMargin; x < W; ++x) {
+            bool ink = false;
+            for (int y = H - 40; y < H - 28; ++y) ink |= Dark(image, x, y);
+            if (!ink) continue;
+            if (labels.empty() || x - labels.back().second > 20)
+                labels.emplace_back(x, x);
+            else
+                labels.back().second = x;
+        }
+        EXPECT_GE(labels.size(), c.samples < 100 ? 1u : 3u) << c.samples;
+        for (const auto& [left, right] : labels)
+            EXPECT_LE(right - left, 55) << c.samples << " samples, label at " << left;
+    }
+}
+
+TEST_F(RenderTest, SvgIsASmallPictureSizedInPixels) {
     const RenderRun run = RunRender({"day.kr", "day.SVG", "--size", "640x480"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::uint8_t> bytes = ReadFileBytes("day.SVG");
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_TRUE(text.starts_with("<?xml")) << text.substr(0, 80);
-    EXPECT_NE(text.find("<svg"), std::string::npos);
+    EXPECT_NE(text.find("<svg width=\"640\" height=\"480\""), std::string::npos)
+        << text.substr(0, 400);
     EXPECT_NE(text.find("viewBox=\"0 0 640 480\""), std::string::npos);
     EXPECT_NE(text.find("#00ff00"), std::string::npos);  // channel 1's curve
     EXPECT_NE(text.find("</svg>"), std::string::npos);
+
+    // Four channels of a day in the default size: one line a curve, dotted
+    // lines as dashed lines, far below a megabyte.
+    CTarvikDoc doc;
+    for (int i = 0; i < 86400; ++i) {
+        doc.SetTimeStamp(i, kFirstStamp + i);
+        for (int k = 0; k < 4; ++k) doc.Temperatures(k)[i] = 10.0 * k + (i * (k + 7) % 101) / 10.0;
+    }
+    doc.SetSampleCount(86400);
+    ASSERT_TRUE(measurement_file::Save("four.kr", doc, 0xF).ok);
+    ASSERT_EQ(RunRender({"four.kr", "four.svg"}).exitCode, 0);
+    const std::vector<std::uint8_t> four = ReadFileBytes("four.svg");
+    EXPECT_LT(four.size(), 300'000u);
+    const std::string svg(four.begin(), four.end());
+    // Lines of more than one segment: the curves.
+    std::size_t curves = 0;
+    std::size_t lines = 0;
+    static const std::regex kPoints(R"re(<polyline[^>]* points="([^"]*)")re");
+    for (auto at = std::sregex_iterator(svg.begin(), svg.end(), kPoints);
+         at != std::sregex_iterator(); ++at, ++lines) {
+        const std::string points = (*at)[1];
+        curves += std::count(points.begin(), points.end(), ',') > 2;
+    }
+    EXPECT_EQ(curves, 4u);
+    EXPECT_LT(lines, 40u);  // and the dotted lines of the grid
+    EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
 }
 
 TEST_F(RenderTest, RefusalsExitTwoAndWriteNothing) {
@@ -118,6 +224,7 @@ TEST_F(RenderTest, RefusalsExitTwoAndWriteNothing) {
         {"day.kr", "out.jpg"},
         {"day.kr", "out.png", "--size", "10x10"},
         {"day.kr", "out.png", "--size", "800 x 600"},
+        {"day.kr", "out.png", "--size", "20000x20000"},  // over 100 megapixels
         {"day.kr", "out.png", "--humidity"},
         {"day.kr", "out.png", "--channels", "2"},
         {"day.kr", "out.png", "--ymin", "5", "--ymax", "1"},
@@ -131,6 +238,20 @@ TEST_F(RenderTest, RefusalsExitTwoAndWriteNothing) {
         EXPECT_FALSE(fs::exists("out.png"));
         EXPECT_FALSE(fs::exists("out.jpg"));
     }
+    // The size's message names every limit.
+    const RenderRun big = RunRender({"day.kr", "out.png", "--size", "20000x20000"});
+    EXPECT_NE(big.err.find("from 200 to 20000 and at most 100 megapixels"), std::string::npos)
+        << big.err;
+}
+
+TEST_F(RenderTest, AFileSizeLimitIsAFailureToWrite) {
+    const RenderRun run = RunRender({"day.kr", "big.png"}, 8);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("tarvik --render: big.png: File too large"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists("big.png"));
+    // Nor is a temporary file left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -381,6 +382,57 @@ TEST_F(ViewTest, CrosshairAndReadoutGoWithThePointer) {
     MoveMouse({95, 320});
     EXPECT_EQ(graph.timeReadout, "00:02:00 ");
     EXPECT_NE(Render().pixel(95, 450), left.pixel(95, 450));  // the crosshair again
+}
+
+// A small screen at a large scale factor leaves the view too low for a plot
+// in window pixels: the chart then draws in device pixels and shows its
+// grid, curves and labels. Run in a child process with the factor set.
+TEST(ViewAtScaleFactor, ALowWindowDrawsTheChartInDevicePixels) {
+    if (qApp->devicePixelRatio() == 1.0) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ViewAtScaleFactor.*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+        return;
+    }
+    ASSERT_EQ(qApp->devicePixelRatio(), 2.0);
+    CTarvikDoc doc;
+    GraphState graph;
+    ProgramState program;
+    program.colors[0] = 0x0000FF;  // red
+    program.enabledMask = 1;
+    for (int i = 0; i <= 30; ++i) {
+        doc.SetTimeStamp(i, 3600 + i);
+        doc.Temperatures(0)[i] = 25.0;
+    }
+    doc.SetSampleCount(30);
+    CTarvikView view(doc, graph, program);
+    view.resize(400, 130);  // window pixels: 140 go to the margins alone
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(view.ChartScale(), 2.0);
+    ASSERT_EQ(view.WindowHeight(), 260);
+    QApplication::processEvents();
+    const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.width(), 2 * view.viewport()->width());  // one pixel a device pixel
+    const int axis = 260 - 70;
+    // The dotted row 100 pixels above the time axis, 3 on and 3 off.
+    const int W = view.PlotWidth();
+    for (int x = 100; x < 160; ++x)
+        EXPECT_EQ(Dark(image, x, axis - 100), (W - 70 - x) % 6 < 3) << x;
+    // The curve: 25 °C at u = 150 / 120 is 60 pixels above the axis.
+    EXPECT_EQ(image.pixel(150, axis - 60), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(150, axis - 61), qRgb(255, 0, 0));
+    // The value labels at the axis and at the dotted row.
+    for (int top : {axis - 14, axis - 114}) {
+        bool text = false;
+        for (int y = top; y < top + 12; ++y) text |= AnyDark(image, 3, 60, y);
+        EXPECT_TRUE(text) << top;
+    }
 }
 
 // The screen's image gets its grid dots written into its pixels; any other

@@ -3,17 +3,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
+#include "analysistexts.h"
 #include "chartgeometry.h"
 #include "decimaltext.h"
 #include "graphstate.h"
 #include "programstate.h"
 #include "storedstamp.h"
 #include "tarvikdoc.h"
-#include "analysistexts.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
 #include "tools.h"
@@ -56,16 +55,16 @@ ChartCursors::ChartCursors(CTarvikView& view, const CTarvikDoc& doc, const Graph
 
 SampleSpan ChartCursors::VisibleSpan(const CTarvikView& view, const GraphState& graph) {
     const int s = std::max<int>(1, graph.pixelsPerSample);
-    const int scroll = view.horizontalScrollBar()->value();
+    const int scroll = view.ScrollX();
     const int first = std::max(0, chart::FloorDiv(scroll - chart::kMargin + s - 1, s));
     const int last =
         std::min(CTarvikDoc::kLastSlot,
-                 chart::FloorDiv(scroll + view.viewport()->width() - chart::kMargin - 1, s));
+                 chart::FloorDiv(scroll + view.VisibleWidth() - chart::kMargin - 1, s));
     return {first, last};
 }
 
 int ChartCursors::ViewportX(int sample) const {
-    return chart::SampleX(sample, graph_.pixelsPerSample) - view_.horizontalScrollBar()->value();
+    return chart::SampleX(sample, graph_.pixelsPerSample) - view_.ScrollX();
 }
 
 void ChartCursors::SetOn(bool on) {
@@ -173,7 +172,7 @@ QRect ChartCursors::ReadoutRect(const QStringList& lines) const {
     for (const QString& line : lines)
         width = std::max(width, ToolsGraf::TextRect(0, 0, line).width());
     const QSize size(width + 10, static_cast<int>(lines.size()) * ToolsGraf::kTextHeight + 8);
-    QRect box(QPoint(this->width() - chart::kMargin - kBoxInset - size.width(),
+    QRect box(QPoint(view_.VisibleWidth() - chart::kMargin - kBoxInset - size.width(),
                      chart::kMargin + kBoxInset),
               size);
     for (int sample : {a_, b_}) {
@@ -189,13 +188,16 @@ QRect ChartCursors::ReadoutRect(const QStringList& lines) const {
 void ChartCursors::paintEvent(QPaintEvent*) {
     if (!on_) return;
     QPainter painter(this);
+    const double scale = view_.ChartScale();
+    painter.scale(1.0 / scale, 1.0 / scale);  // drawn in chart pixels, as the chart
     painter.setFont(ToolsGraf::ChartFont());
     const int H = view_.WindowHeight();
     const int n = doc_.SampleCount();
     for (int which = 0; which < 2; ++which) {
         const int sample = which == 0 ? a_ : b_;
         const int x = ViewportX(sample);
-        if (x < chart::kMargin || x >= width()) continue;  // out of view: drawn at nothing
+        if (x < chart::kMargin || x >= view_.VisibleWidth())
+            continue;  // out of view: drawn at nothing
         const QColor colour = which == 0 ? kColourA : kColourB;
         const bool selected = (which == 1) == selectedB_;
         painter.setPen(QPen(colour, selected ? 2 : 1, Qt::DashLine));
@@ -223,14 +225,15 @@ bool ChartCursors::eventFilter(QObject* watched, QEvent* event) {
         setGeometry(view_.viewport()->rect());
     if (!on_) return false;
     if (watched == view_.viewport()) {
+        const double scale = view_.ChartScale();  // mouse positions to chart pixels
         switch (event->type()) {
             case QEvent::MouseButtonPress: {
                 auto* mouse = static_cast<QMouseEvent*>(event);
                 if (mouse->button() != Qt::LeftButton) break;
-                const int x = mouse->position().toPoint().x();
+                const int x = static_cast<int>(std::lround(mouse->position().x() * scale));
                 const int toA = std::abs(x - ViewportX(a_));
                 const int toB = std::abs(x - ViewportX(b_));
-                if (std::min(toA, toB) > kGrip) break;
+                if (std::min(toA, toB) > kGrip * scale) break;
                 dragging_ = toB < toA ? 1 : 0;
                 Select(dragging_ == 1);
                 return true;
@@ -239,8 +242,8 @@ bool ChartCursors::eventFilter(QObject* watched, QEvent* event) {
                 if (dragging_ < 0) break;
                 const int s = std::max<int>(1, graph_.pixelsPerSample);
                 const int graphX =
-                    static_cast<int>(static_cast<QMouseEvent*>(event)->position().x()) +
-                    view_.horizontalScrollBar()->value();
+                    static_cast<int>(static_cast<QMouseEvent*>(event)->position().x() * scale) +
+                    view_.ScrollX();
                 const int sample =
                     static_cast<int>(std::lround(static_cast<double>(graphX - chart::kMargin) / s));
                 if (dragging_ == 0)

@@ -44,7 +44,7 @@ public:
 
     // The samples the chart shows now, and x of sample i in the viewport.
     static SampleSpan VisibleSpan(const CTarvikView& view, const GraphState& graph);
-    int ViewportX(int sample) const;
+    int ViewportX(int sample) const;  // chart pixels from the window's left edge
 
 signals:
     void changed();

@@ -1,22 +1,22 @@
 #include "chartpicture.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 #include <algorithm>
+#include <cmath>
 
+#include "atomicfile.h"
 #include "chartgeometry.h"
+#include "colorref.h"
 #include "decimaltext.h"
-#include "graphstate.h"
-#include "programstate.h"
 #include "seriesstatistics.h"
 #include "storedstamp.h"
 #include "tarvikdoc.h"
 #include "tarviktexts.h"
-#include "tarvikview.h"
-#include "toolsgraf.h"
 
 namespace {
 
@@ -24,11 +24,6 @@ constexpr int kLegendInset = 8;  // from the frame's top right corner
 constexpr int kLegendRow = 15;
 constexpr int kLegendSwatch = 18;
 constexpr int kDateDrop = 27;  // a date stands under its time label
-
-QColor FromColorRef(unsigned long color) {
-    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                  static_cast<int>((color >> 16) & 0xFF));
-}
 
 // A value as the window writes it: two decimals and a decimal comma.
 QString CommaValue(double value) {
@@ -40,33 +35,41 @@ QString DateText(std::int32_t stamp) {
     return QString::fromStdString(LocalStampText(stamp, "%d.%m"));
 }
 
+// The axis of `slotCount` slots over a plot `plotWidth` wide: the first slot
+// on the value axis, the last on the time axis's last pixel; ticks at least
+// 10 pixels apart and on a group's first slot (groups of `groupSlots`),
+// dotted lines at least 100 apart, as the window's at 10 pixels a sample.
+TimeAxis SpreadAxis(int slotCount, int plotWidth, int groupSlots) {
+    TimeAxis axis;
+    axis.pixelsPerSample =
+        static_cast<double>(plotWidth - 1) / static_cast<double>(std::max(1, slotCount - 1));
+    const double tick = chart::kTickStep;
+    const double dotted = chart::kTickStep * chart::kDottedEvery;
+    if (axis.pixelsPerSample >= tick) {
+        axis.samplesPerTick = 1;
+        axis.dottedEvery = static_cast<int>(std::ceil(dotted / axis.pixelsPerSample));
+    } else {
+        const int samples = static_cast<int>(std::ceil(tick / axis.pixelsPerSample));
+        axis.samplesPerTick = (samples + groupSlots - 1) / groupSlots * groupSlots;
+        axis.dottedEvery = chart::kDottedEvery;
+    }
+    return axis;
+}
+
 }  // namespace
 
 ChartPicture::ChartPicture(const CTarvikDoc& doc, const PictureRequest& request)
-    : request_(request),
-      store_(std::make_unique<CTarvikDoc>()),
-      graph_(std::make_unique<GraphState>()),
-      program_(std::make_unique<ProgramState>()) {
+    : request_(request) {
     request_.size = request.size.expandedTo(QSize(chart::kPlotExtra + 2, chart::kPlotExtra + 2));
     FillStore(doc);
-    program_->enabledMask = static_cast<std::int32_t>(request_.channels & kAllChannelsMask);
-    for (std::size_t k = 0; k < program_->colors.size(); ++k)
-        program_->colors[k] = request_.colors[k];
-    graph_->temperatureMode = !request_.humidity;
-    graph_->humidityMode = request_.humidity;
-    graph_->autoScroll = false;
-    graph_->scrollExtent = {request_.size.width(), request_.size.height()};
-    view_ = std::make_unique<CTarvikView>(*store_, *graph_, *program_);
-    view_->resize(request_.size);
 }
 
 ChartPicture::~ChartPicture() = default;
 
-double ChartPicture::YMin() const {
-    return graph_->yMin;
-}
-double ChartPicture::YMax() const {
-    return graph_->yMax;
+bool ChartPicture::SizeAllowed(QSize size) {
+    return size.width() >= kSmallestSide && size.height() >= kSmallestSide &&
+           size.width() <= kLargestSide && size.height() <= kLargestSide &&
+           static_cast<long long>(size.width()) * size.height() <= kMostPixels;
 }
 
 void ChartPicture::FillStore(const CTarvikDoc& doc) {
@@ -76,31 +79,33 @@ void ChartPicture::FillStore(const CTarvikDoc& doc) {
     const int plotWidth = request_.size.width() - chart::kPlotExtra;
     const auto quantity =
         request_.humidity ? StatisticsQuantity::Humidity : StatisticsQuantity::Temperature;
-    const auto target = [&](int k) {
-        return request_.humidity ? store_->Humidities(k) : store_->Temperatures(k);
-    };
-    std::int32_t* stamps = store_->TimeStamps();
     const std::int32_t* from = doc.TimeStamps();
     if (count <= 0) return;
 
-    int stored = 0;
-    if (count - 1 <= plotWidth) {
-        // Whole pixels per sample.
-        for (int i = 0; i < count; ++i) stamps[i] = from[first + i];
-        for (int k = 0; k < CTarvikDoc::kChannels; ++k)
-            std::copy_n(SeriesStatistics::SeriesOf(doc, k, quantity) + first, count, target(k));
-        stored = count;
-        graph_->pixelsPerSample =
-            static_cast<std::uint16_t>(std::clamp(plotWidth / std::max(1, count - 1), 1, 160));
+    if (count <= plotWidth) {
+        // Every sample in a column of its own.
+        stamps_.assign(from + first, from + first + count);
+        for (int k = 0; k < kChannelCount; ++k) {
+            const double* series = SeriesStatistics::SeriesOf(doc, k, quantity);
+            series_[static_cast<std::size_t>(k)].assign(series + first, series + first + count);
+        }
+        axis_ = SpreadAxis(count, plotWidth, 1);
     } else {
-        // Two pixels a group: its lowest and highest value, in their order.
+        // Two columns a group, its lowest and highest value in their order;
+        // the groups share the samples out evenly.
         const int groups = std::max(1, plotWidth / 2);
-        const int size = (count + groups - 1) / groups;
-        for (int start = first; start <= last; start += size, stored += 2) {
-            const int end = std::min(last, start + size - 1);
-            stamps[stored] = from[start];
-            stamps[stored + 1] = from[end];
-            for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
+        const auto groupStart = [&](int g) {
+            return first + static_cast<int>(static_cast<long long>(g) * count / groups);
+        };
+        stamps_.resize(2 * static_cast<std::size_t>(groups));
+        for (auto& values : series_) values.assign(stamps_.size(), CTarvikDoc::kNoValue);
+        for (int g = 0; g < groups; ++g) {
+            const int start = groupStart(g);
+            const int end = groupStart(g + 1) - 1;
+            const auto slot = static_cast<std::size_t>(2 * g);
+            stamps_[slot] = from[start];
+            stamps_[slot + 1] = from[end];
+            for (int k = 0; k < kChannelCount; ++k) {
                 const double* series = SeriesStatistics::SeriesOf(doc, k, quantity);
                 int low = -1;
                 int high = -1;
@@ -110,49 +115,61 @@ void ChartPicture::FillStore(const CTarvikDoc& doc) {
                     if (high < 0 || series[i] > series[high]) high = i;
                 }
                 if (low < 0) continue;  // both stay without a value
-                target(k)[stored] = series[std::min(low, high)];
-                target(k)[stored + 1] = series[std::max(low, high)];
+                std::vector<double>& target = series_[static_cast<std::size_t>(k)];
+                target[slot] = series[std::min(low, high)];
+                target[slot + 1] = series[std::max(low, high)];
             }
         }
-        graph_->pixelsPerSample = 1;
+        axis_ = SpreadAxis(2 * groups, plotWidth, 2);
     }
-    store_->SetSampleCount(stored);
+    const int stored = static_cast<int>(stamps_.size());
 
     // The Y limits: as asked, else the values' own with a margin.
     SeriesStatistics statistics;
     std::optional<double> low;
     std::optional<double> high;
-    for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
+    for (int k = 0; k < kChannelCount; ++k) {
         if (!(request_.channels & (1u << k))) continue;
-        const SeriesFigures f = statistics.Of(target(k), stamps, {0, stored - 1}, false);
+        const std::vector<double>& values = series_[static_cast<std::size_t>(k)];
+        const SeriesFigures f =
+            statistics.Of(values.data(), stamps_.data(), {0, stored - 1}, false);
         if (!f.count) continue;
         low = low ? std::min(*low, *f.min) : *f.min;
         high = high ? std::max(*high, *f.max) : *f.max;
         for (int i = stored - 1; i >= 0; --i)
-            if (SeriesStatistics::Counts(target(k)[i])) {
-                lastValues_[static_cast<std::size_t>(k)] = CommaValue(target(k)[i]);
+            if (SeriesStatistics::Counts(values[static_cast<std::size_t>(i)])) {
+                lastValues_[static_cast<std::size_t>(k)] =
+                    CommaValue(values[static_cast<std::size_t>(i)]);
                 break;
             }
     }
     if (low && high) {
         const double margin = *high > *low ? (*high - *low) * 0.05 : 1.0;
-        graph_->yMin = *low - margin;
-        graph_->yMax = *high + margin;
+        yMin_ = *low - margin;
+        yMax_ = *high + margin;
     }
-    if (request_.yMin) graph_->yMin = *request_.yMin;
-    if (request_.yMax) graph_->yMax = *request_.yMax;
+    if (request_.yMin) yMin_ = *request_.yMin;
+    if (request_.yMax) yMax_ = *request_.yMax;
 }
 
 void ChartPicture::Paint(QPainter& painter) const {
     const QRect all(QPoint(0, 0), request_.size);
+    const int W = request_.size.width();
     const int H = request_.size.height();
+    const int n = static_cast<int>(stamps_.size());
     painter.fillRect(all, Qt::white);
-    view_->DrawChartArea(painter, all);
     ToolsGraf tools(painter, all);
-    tools.DrawValueLabels(H, graph_->yMax, graph_->yMin);
-    DrawDates(painter, all, H, graph_->pixelsPerSample, store_->SampleCount(),
-              store_->TimeStamps());
-    DrawLegend(painter, request_.size.width(), request_.channels, request_.colors, lastValues_);
+    const float u = tools.DrawGrid(W, H, yMax_, yMin_, axis_, n, stamps_.data());
+    const chart::ValueScale scale = chart::MakeValueScale(yMax_, yMin_, H);
+    for (int k = 0; k < kChannelCount; ++k) {
+        if (!(request_.channels & (1u << k))) continue;
+        tools.DrawCurve(H, series_[static_cast<std::size_t>(k)].data(), n - 1, u, scale.yMin,
+                        scale.yMax, axis_,
+                        ToolsGraf::CurvePen(request_.colors[static_cast<std::size_t>(k)]));
+    }
+    tools.DrawValueLabels(H, yMax_, yMin_);
+    DrawDates(painter, all, H, axis_, n, stamps_.data());
+    DrawLegend(painter, W, request_.channels, request_.colors, lastValues_);
 }
 
 QImage ChartPicture::ToImage() const {
@@ -167,53 +184,73 @@ bool ChartPicture::KnownExtension(const QString& path) {
     return suffix == QLatin1String("png") || suffix == QLatin1String("svg");
 }
 
-QString ChartPicture::Save(const QString& path) const {
+QByteArray ChartPicture::Svg(const QString& title) const {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (QFileInfo(path).suffix().toLower() == QLatin1String("svg")) {
+    {
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
         svg.setSize(request_.size);
         svg.setViewBox(QRect(QPoint(0, 0), request_.size));
-        svg.setTitle(QFileInfo(path).completeBaseName());
+        svg.setTitle(title);
         QPainter painter(&svg);
         Paint(painter);
-    } else if (!ToImage().save(&buffer, "PNG")) {
-        return QStringLiteral("the picture could not be made");
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return path + QStringLiteral(": ") + file.errorString();
-    return {};
+    // The generator gives the size in millimetres at its resolution, which
+    // viewers turn into other pixels than the picture's: give it in pixels.
+    static const QRegularExpression kSize(
+        QStringLiteral(R"(<svg width="[0-9.]+mm" height="[0-9.]+mm")"));
+    const QString size = QStringLiteral(R"(<svg width="%1" height="%2")")
+                             .arg(request_.size.width())
+                             .arg(request_.size.height());
+    const qsizetype head = std::min<qsizetype>(bytes.size(), 4096);
+    QString start = QString::fromUtf8(bytes.left(head));
+    start.replace(kSize, size);
+    return start.toUtf8() + bytes.mid(head);
 }
 
-void ChartPicture::DrawDates(QPainter& painter, const QRect& area, int H, int s, int n,
-                             const std::int32_t* stamps) {
+QString ChartPicture::Save(const QString& path) const {
+    QByteArray bytes;
+    if (QFileInfo(path).suffix().toLower() == QLatin1String("svg")) {
+        bytes = Svg(QFileInfo(path).completeBaseName());
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!ToImage().save(&buffer, "PNG")) return QStringLiteral("the picture could not be made");
+    }
+    const FileResult written =
+        ReplaceFileAtomically(QFile::encodeName(path).toStdString(), bytes.constData(),
+                              static_cast<std::size_t>(bytes.size()));
+    return written.ok ? QString() : QString::fromStdString(written.message);
+}
+
+void ChartPicture::DrawDates(QPainter& painter, const QRect& area, int H, const TimeAxis& axis,
+                             int n, const std::int32_t* stamps) {
     using namespace chart;
-    if (n <= 0 || s <= 0) return;
+    if (n <= 0 || axis.pixelsPerSample <= 0) return;
     // Only a range that spans midnight needs its dates.
-    const int firstShown = std::clamp(FloorDiv(area.left() - kMargin, s), 0, n - 1);
-    const int lastShown = std::clamp(FloorDiv(area.right() - kMargin, s), 0, n - 1);
+    const int firstShown = std::clamp(axis.SampleAt(area.left()), 0, n - 1);
+    const int lastShown = std::clamp(axis.SampleAt(area.right()), 0, n - 1);
     if (DateText(stamps[firstShown]) == DateText(stamps[lastShown]) &&
         LocalStampText(stamps[firstShown], "%Y") == LocalStampText(stamps[lastShown], "%Y"))
         return;
     painter.setFont(ToolsGraf::ChartFont());
     const auto put = [&](int x, std::int32_t stamp) {
         const QString text = DateText(stamp);
-        const QRect rect = ToolsGraf::TextRect(x, H - kDateDrop, text);
+        const QRect rect = ToolsGraf::TextRect(x - ToolsGraf::kTimeLabelLeft, H - kDateDrop, text);
         if (!rect.intersects(area)) return;
         painter.fillRect(rect, Qt::white);
         painter.setPen(Qt::black);
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text);
     };
-    // The time labels' own places (sample 0 and every kept tenth sample).
-    if (firstShown == 0) put(kMargin - 20, stamps[0]);
-    const int stride =
-        TimeLabelStride(s, ToolsGraf::TextRect(0, 0, QStringLiteral("00:00:00")).width());
-    for (int m = std::max(1, firstShown - kDottedEvery * stride); m <= lastShown + kDottedEvery;
-         ++m)
-        if (HasTimeLabel(m, n, stride)) put(SampleX(m, s) - 20, stamps[m]);
+    // The time labels' own places (sample 0 and the labelled dotted ticks).
+    if (firstShown == 0) put(kMargin, stamps[0]);
+    const int stride = ToolsGraf::TimeLabelStride(axis);
+    const int perTick = axis.samplesPerTick;
+    const int reach = axis.dottedEvery * stride;  // ticks between two labels
+    for (int j = std::max(1, firstShown / perTick - reach); j <= lastShown / perTick + reach; ++j)
+        if (axis.Labelled(j, n, stride)) put(axis.TickX(j), stamps[j * perTick]);
 }
 
 void ChartPicture::DrawLegend(QPainter& painter, int width, std::uint32_t channels,

@@ -6,14 +6,14 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
+#include <vector>
+
+#include "channels.h"
+#include "toolsgraf.h"
 
 class CTarvikDoc;
-class CTarvikView;
-class ProgramState;
 class QPainter;
-struct GraphState;
 
 // What a picture of the chart shows: the samples first..last of a store,
 // the channels of a mask in their colours, one quantity, the Y limits (fitted
@@ -30,13 +30,13 @@ struct PictureRequest {
 };
 
 // The chart as a picture, drawn by the chart's own code (grid, time labels,
-// curves, value labels) over a store of its own that holds the samples of
-// the request spread over the picture's width: whole pixels per sample
-// where they fit, else each column group's lowest and highest value in the
-// order they came, so no peak is lost. Time labels are the samples' own
-// stamps, with the date under them when the range spans midnight; the
-// legend of the shown channels, with their last values, stands in the top
-// right corner.
+// curves, value labels) over samples of its own that spread the samples of
+// the request over the plot's whole width: each sample where they fit,
+// else each column group's lowest and highest value in the order they
+// came, so no peak is lost. Ticks and dotted lines keep apart whatever the
+// number of samples. Time labels are the samples' own stamps, with the date
+// under them when the range spans midnight; the legend of the shown
+// channels, with their last values, stands in the top right corner.
 class ChartPicture {
 public:
     ChartPicture(const CTarvikDoc& doc, const PictureRequest& request);
@@ -44,26 +44,35 @@ public:
     ChartPicture(const ChartPicture&) = delete;
     ChartPicture& operator=(const ChartPicture&) = delete;
 
+    // The sizes a picture may have: room for the margins and a plot, and no
+    // more pixels than one image of them takes in memory (400 MB).
+    static constexpr int kSmallestSide = 200;
+    static constexpr int kLargestSide = 20000;
+    static constexpr long long kMostPixels = 100'000'000;
+    static bool SizeAllowed(QSize size);
+
     QSize Size() const { return request_.size; }
     // Draws on a painter of Size() (white background first).
     void Paint(QPainter& painter) const;
     QImage ToImage() const;
     // PNG or SVG by the file's extension (any case); an empty text when
-    // written, else why not. Written through a temporary file: a failed
-    // write leaves nothing.
+    // written, else why not. Written as a whole or not at all (see
+    // ReplaceFileAtomically).
     QString Save(const QString& path) const;
     static bool KnownExtension(const QString& path);
 
     // Where the value axis ends up: the limits drawn.
-    double YMin() const;
-    double YMax() const;
+    double YMin() const { return yMin_; }
+    double YMax() const { return yMax_; }
+    // Where the picture's samples stand.
+    const TimeAxis& Axis() const { return axis_; }
 
-    // The date lines and the legend over a chart drawn by the view: shared
-    // with the window's own picture of its visible part. lastValues: the
-    // text after each channel's name, empty for none.
+    // The date lines and the legend over a chart: shared with the window's
+    // own picture of its visible part. lastValues: the text after each
+    // channel's name, empty for none.
     // area: the graph pixels shown (the painter set up for graph
     // coordinates); H: the chart's height.
-    static void DrawDates(QPainter& painter, const QRect& area, int H, int s, int n,
+    static void DrawDates(QPainter& painter, const QRect& area, int H, const TimeAxis& axis, int n,
                           const std::int32_t* stamps);
     // At the top right of a picture `width` wide (picture coordinates).
     static void DrawLegend(QPainter& painter, int width, std::uint32_t channels,
@@ -72,11 +81,13 @@ public:
 
 private:
     void FillStore(const CTarvikDoc& doc);
+    QByteArray Svg(const QString& title) const;
 
     PictureRequest request_;
-    std::unique_ptr<CTarvikDoc> store_;
-    std::unique_ptr<GraphState> graph_;
-    std::unique_ptr<ProgramState> program_;
-    std::unique_ptr<CTarvikView> view_;
+    TimeAxis axis_;
+    std::vector<std::int32_t> stamps_;                       // one per slot
+    std::array<std::vector<double>, kChannelCount> series_;  // as many values
+    double yMin_ = -50.0;                                    // the chart's own limits until fitted
+    double yMax_ = 100.0;
     std::array<QString, 10> lastValues_;
 };

@@ -9,8 +9,10 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 #include "chartgeometry.h"
+#include "colorref.h"
 #include "commandtable.h"
 #include "graphstate.h"
 #include "limitsfile.h"
@@ -23,9 +25,9 @@ namespace {
 
 constexpr int kEditMenuId = 119;
 
-QColor FromColorRef(unsigned long color) {
-    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                  static_cast<int>((color >> 16) & 0xFF));
+// The pixels a rectangle covers at `factor` times its scale.
+QRect Scaled(const QRect& rect, double factor) {
+    return QRectF(QPointF(rect.topLeft()) * factor, QSizeF(rect.size()) * factor).toAlignedRect();
 }
 
 void AddDisabledItem(QMenu* menu, const char* text, int id) {
@@ -63,12 +65,39 @@ const double* CTarvikView::Series(int channel) const {
     return graph_.temperatureMode ? doc_.Temperatures(channel) : doc_.Humidities(channel);
 }
 
+double CTarvikView::ChartScale() const {
+    // Room for the margins, one dotted row and two value labels.
+    constexpr int kLowest = chart::kPlotExtra + chart::kTickStep * chart::kDottedEvery;
+    const double ratio = viewport()->devicePixelRatioF();
+    return ratio > 1.0 && height() < kLowest ? ratio : 1.0;
+}
+
+int CTarvikView::ToChart(double windowPixels) const {
+    return static_cast<int>(std::lround(windowPixels * ChartScale()));
+}
+
+QRegion CTarvikView::ToWindow(const QRegion& chartRegion) const {
+    const double scale = ChartScale();
+    if (scale == 1.0) return chartRegion;
+    QRegion shown;
+    for (const QRect& rect : chartRegion) shown += Scaled(rect, 1.0 / scale);
+    return shown;
+}
+
+int CTarvikView::WindowHeight() const {
+    return ToChart(height());
+}
+
+int CTarvikView::VisibleWidth() const {
+    return ToChart(viewport()->width());
+}
+
 QPoint CTarvikView::ScrollPosition() const {
-    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+    return {ToChart(horizontalScrollBar()->value()), ToChart(verticalScrollBar()->value())};
 }
 
 int CTarvikView::PlotWidth() const {
-    return std::max(graph_.scrollExtent.width, viewport()->width());
+    return std::max(graph_.scrollExtent.width, VisibleWidth());
 }
 
 void CTarvikView::UpdateScrollSizes() {
@@ -77,8 +106,12 @@ void CTarvikView::UpdateScrollSizes() {
         bar->setPageStep(std::max(1, total / 10));
         bar->setSingleStep(std::max(1, total / 100));
     };
-    apply(horizontalScrollBar(), graph_.scrollExtent.width, viewport()->width());
-    apply(verticalScrollBar(), graph_.scrollExtent.height, viewport()->height());
+    // The bars count window pixels.
+    const double scale = ChartScale();
+    apply(horizontalScrollBar(), static_cast<int>(std::ceil(graph_.scrollExtent.width / scale)),
+          viewport()->width());
+    apply(verticalScrollBar(), static_cast<int>(std::ceil(graph_.scrollExtent.height / scale)),
+          viewport()->height());
 }
 
 void CTarvikView::ScrollToEnd() {
@@ -140,7 +173,7 @@ void CTarvikView::OnSampleStored(int slot) {
     const int scrollX = ScrollPosition().x();
     const int left = chart::SampleX(from, s) - ToolsGraf::kCurveReach - scrollX;
     const int right = chart::SampleX(slot + 1, s) + ToolsGraf::kCurveReach - scrollX;
-    QRegion changed(QRect(left, 0, right - left + 1, viewport()->height()));
+    QRegion changed(QRect(left, 0, right - left + 1, ToChart(viewport()->height())));
     // The time label this sample brings.
     const int H = WindowHeight();
     if (slot == 0 || chart::IsDottedSample(slot))
@@ -149,7 +182,7 @@ void CTarvikView::OnSampleStored(int slot) {
     // The tick's read-out reaches the sample before the newest.
     UpdateReadout(QPoint(graph_.cursor.x, graph_.cursor.y), slot);
     changed += ToolsGraf::CaptionRect();
-    viewport()->update(changed);
+    viewport()->update(ToWindow(changed));
 }
 
 void CTarvikView::OnStoreReset() {
@@ -238,9 +271,8 @@ void CTarvikView::DrawChartArea(QPainter& painter, const QRect& area) const {
     }
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         if (!(program_.enabledMask & (1 << k))) continue;
-        const QPen pen(FromColorRef(program_.colors[static_cast<std::size_t>(k)]), 2, Qt::SolidLine,
-                       Qt::RoundCap, Qt::RoundJoin);
-        tools.DrawCurve(H, Series(k), n, u, scale.yMin, scale.yMax, s, pen);
+        tools.DrawCurve(H, Series(k), n, u, scale.yMin, scale.yMax, s,
+                        ToolsGraf::CurvePen(program_.colors[static_cast<std::size_t>(k)]));
     }
 }
 
@@ -252,27 +284,34 @@ void CTarvikView::paintEvent(QPaintEvent* event) {
 
     const int H = WindowHeight();
     const QPoint scroll = ScrollPosition();
+    const double scale = ChartScale();
     QPainter painter(viewport());
     for (const QRect& rect : event->region()) {
-        // The chart through an image of this rectangle, whose pixels the
-        // curves are drawn into directly.
-        if (buffer_.width() < rect.width() || buffer_.height() < rect.height())
-            buffer_ = QImage(rect.size().expandedTo(viewport()->size()), QImage::Format_RGB32);
+        // The chart through an image of this rectangle in chart pixels,
+        // whose pixels the curves are drawn into directly; the value
+        // labels, the caption and the crosshair over it.
+        const QRect chartRect = scale == 1.0 ? rect : Scaled(rect, scale);
+        if (buffer_.width() < chartRect.width() || buffer_.height() < chartRect.height())
+            buffer_ = QImage(chartRect.size().expandedTo(viewport()->size() * scale),
+                             QImage::Format_RGB32);
         {
             QPainter chartPainter(&buffer_);
-            chartPainter.setClipRect(QRect(QPoint(0, 0), rect.size()));
-            chartPainter.translate(-rect.topLeft() - scroll);
-            DrawChartArea(chartPainter, rect.translated(scroll));
+            chartPainter.setClipRect(QRect(QPoint(0, 0), chartRect.size()));
+            chartPainter.translate(-chartRect.topLeft() - scroll);
+            DrawChartArea(chartPainter, chartRect.translated(scroll));
+            chartPainter.translate(scroll);
+            ToolsGraf tools(chartPainter, chartRect);
+            tools.SetModeFlags(graph_.temperatureMode, graph_.humidityMode);
+            tools.DrawValueLabels(H, graph_.yMax, graph_.yMin);
+            tools.DrawCaption(graph_);
+            graph_.crosshairDrawn = false;  // this rectangle was drawn afresh
+            if (!pointerOutside_)
+                tools.DrawCross(graph_.cursor.x, graph_.cursor.y, graph_, ToChart(width()), H);
         }
         painter.setClipRect(rect);
-        painter.drawImage(rect.topLeft(), buffer_, QRect(QPoint(0, 0), rect.size()));
-
-        ToolsGraf tools(painter, rect);
-        tools.SetModeFlags(graph_.temperatureMode, graph_.humidityMode);
-        tools.DrawValueLabels(H, graph_.yMax, graph_.yMin);
-        tools.DrawCaption(graph_);
-        graph_.crosshairDrawn = false;  // this rectangle was drawn afresh
-        if (!pointerOutside_) tools.DrawCross(graph_.cursor.x, graph_.cursor.y, graph_, width(), H);
+        painter.drawImage(
+            QRectF(QPointF(chartRect.topLeft()) / scale, QSizeF(chartRect.size()) / scale), buffer_,
+            QRectF(QPoint(0, 0), chartRect.size()));
     }
 }
 
@@ -287,17 +326,18 @@ void CTarvikView::scrollContentsBy(int, int) {
 
 void CTarvikView::mouseMoveEvent(QMouseEvent* event) {
     pointerOutside_ = false;
-    const QPoint q = event->position().toPoint();
+    const QPoint q(ToChart(event->position().x()), ToChart(event->position().y()));
+    const int w = ToChart(width());
     const QRect old_column(graph_.cursor.x, 0, 1, WindowHeight());
-    const QRect old_row(0, graph_.cursor.y, width(), 1);
+    const QRect old_row(0, graph_.cursor.y, w, 1);
     UpdateReadout(q, doc_.SampleCount());
     graph_.cursor = {q.x(), q.y()};
     QRegion changed = ToolsGraf::CaptionRect();
     changed += old_column;
     changed += old_row;
     changed += QRect(q.x(), 0, 1, WindowHeight());
-    changed += QRect(0, q.y(), width(), 1);
-    viewport()->update(changed);
+    changed += QRect(0, q.y(), w, 1);
+    viewport()->update(ToWindow(changed));
     QAbstractScrollArea::mouseMoveEvent(event);
 }
 
@@ -308,8 +348,8 @@ bool CTarvikView::viewportEvent(QEvent* event) {
         UpdateReadout({}, 0);
         QRegion changed = ToolsGraf::CaptionRect();
         changed += QRect(graph_.cursor.x, 0, 1, WindowHeight());
-        changed += QRect(0, graph_.cursor.y, width(), 1);
-        viewport()->update(changed);
+        changed += QRect(0, graph_.cursor.y, ToChart(width()), 1);
+        viewport()->update(ToWindow(changed));
     }
     return QAbstractScrollArea::viewportEvent(event);
 }
@@ -325,7 +365,7 @@ void CTarvikView::contextMenuEvent(QContextMenuEvent* event) {
 void CTarvikView::PrintTo(QPrinter& printer) const {
     QPainter painter(&printer);
     if (!painter.isActive()) return;
-    const QRect area(ScrollPosition(), viewport()->size());
+    const QRect area(ScrollPosition(), QSize(VisibleWidth(), ToChart(viewport()->height())));
     const QRect page = painter.viewport();
     const double factor = std::min(static_cast<double>(page.width()) / area.width(),
                                    static_cast<double>(page.height()) / area.height());

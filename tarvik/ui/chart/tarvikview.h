@@ -67,8 +67,16 @@ public:
 
     // Prints the part of the chart the window shows, fitted to the page.
     void PrintTo(QPrinter& printer) const;
+    // Chart pixels per window pixel. The chart draws at the window's scale
+    // while a plot fits; a window too low for one at a scale factor above 1
+    // (a small screen at a large factor) gets the chart in device pixels,
+    // the chart's own unit. Positions below are in chart pixels.
+    double ChartScale() const;
     // H: the height of the view window, scroll bar and frame included.
-    int WindowHeight() const { return height(); }
+    int WindowHeight() const;
+    // The scroll position and the width the window shows.
+    int ScrollX() const { return ScrollPosition().x(); }
+    int VisibleWidth() const;
     // The width the frame and grid are drawn over: the scroll extent, or the
     // window's width where the window is wider, so the plot fills a larger
     // window; scrolling still follows the extent.
@@ -93,6 +101,10 @@ private:
     // The read-out for client point q against the first n samples.
     void UpdateReadout(QPoint q, int n);
     QPoint ScrollPosition() const;
+    // Window pixels to chart pixels, and a chart region to the window
+    // pixels that show it.
+    int ToChart(double windowPixels) const;
+    QRegion ToWindow(const QRegion& chartRegion) const;
     const double* Series(int channel) const;
 
     const CTarvikDoc& doc_;

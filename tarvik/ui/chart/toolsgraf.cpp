@@ -6,21 +6,23 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "chartgeometry.h"
+#include "colorref.h"
 #include "graphstate.h"
 #include "tarviktexts.h"
 #include "tools.h"
 
 namespace {
 
-constexpr int kDotOn = 3;             // a dotted line: 3 pixels on,
-constexpr int kDotCycle = 6;          // 3 off
+constexpr int kDotOn = 3;     // a dotted line: 3 pixels on,
+constexpr int kDotCycle = 6;  // 3 off
 constexpr QRgb kBlack = 0xff000000;
 constexpr QRgb kWhite = 0xffffffff;
-constexpr int kTimeLabelLeft = 20;    // a time label starts 20 pixels left of its sample
-constexpr int kTimeLabelDrop = 40;    // and 40 pixels above the window's bottom
+constexpr int kTimeLabelLeft = ToolsGraf::kTimeLabelLeft;
+constexpr int kTimeLabelDrop = 40;    // a time label stands 40 pixels above the window's bottom
 constexpr int kDashOn = 6;            // a limit line: 6 pixels on,
 constexpr int kDashCycle = 10;        // 4 off, counted from the value axis
 constexpr int kTimeCaptionTop = 11;   // client y of the caption's time line
@@ -66,9 +68,31 @@ QFont MakeChartFont() {
 
 }  // namespace
 
+int TimeAxis::X(int i) const {
+    return chart::kMargin + static_cast<int>(std::lround(i * pixelsPerSample));
+}
+
+int TimeAxis::SampleAt(int x) const {
+    return static_cast<int>(std::floor((x - chart::kMargin) / pixelsPerSample));
+}
+
+int TimeAxis::TickAt(int x) const {
+    return static_cast<int>(std::floor((x - chart::kMargin) / TickPixels()));
+}
+
+int TimeAxis::LabelStride(int textWidth) const {
+    // In whole pixels between dotted lines, rounded down: never too few.
+    const int apart = static_cast<int>(TickPixels() * dottedEvery);
+    return chart::TimeLabelStride(apart / chart::kDottedEvery, textWidth);
+}
+
 ToolsGraf::ToolsGraf(QPainter& painter, const QRect& area) : painter_(painter), area_(area) {}
 
 ToolsGraf::~ToolsGraf() = default;
+
+QPen ToolsGraf::CurvePen(unsigned long colorRef) {
+    return QPen(FromColorRef(colorRef), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 const QFont& ToolsGraf::ChartFont() {
     static const QFont font = MakeChartFont();
@@ -139,7 +163,7 @@ void ToolsGraf::DottedLine(int x1, int y1, int x2, int y2) {
     const int step = vertical ? (y2 > y1 ? 1 : -1) : (x2 > x1 ? 1 : -1);
     const int start = vertical ? y1 : x1;
     // A grid holds a few thousand dots: on an image they are written
-    // straight into its pixels, elsewhere painted run by run.
+    // straight into its pixels.
     if (const std::optional<DirectPixels> direct = Direct()) {
         const QRect shown = pixels.intersected(direct->clip);
         for (int y = shown.top(); y <= shown.bottom(); ++y)
@@ -149,75 +173,88 @@ void ToolsGraf::DottedLine(int x1, int y1, int x2, int y2) {
             }
         return;
     }
+    // Elsewhere (a picture file, a printer) one dashed line over a white
+    // one: a file holds one line, not a shape per dot.
     painter_.fillRect(pixels, Qt::white);  // the gaps are opaque
     const int lo = vertical ? pixels.top() : pixels.left();
     const int hi = vertical ? pixels.bottom() : pixels.right();
-    // Distances from the start of the visible pixels, and the first cycle.
+    // Distances from the line's start of the first and last pixel shown.
     const int tFirst = std::min((lo - start) * step, (hi - start) * step);
     const int tLast = std::max((lo - start) * step, (hi - start) * step);
-    for (int t = tFirst - tFirst % kDotCycle; t <= tLast; t += kDotCycle) {
-        const int a = std::max(t, tFirst);
-        const int b = std::min(t + kDotOn - 1, tLast);
-        if (a > b) continue;
-        const int p = start + a * step;
-        const int q = start + b * step;
-        const int from = std::min(p, q);
-        const int length = std::abs(q - p) + 1;
-        painter_.fillRect(vertical ? QRect(x1, from, 1, length) : QRect(from, y1, length, 1),
-                          Qt::black);
-    }
+    // The edge where pixel t begins, seen from the line's start.
+    const auto edge = [&](int t) { return start + t * step + (step < 0 ? 1 : 0); };
+    const double across = (vertical ? x1 : y1) + 0.5;  // the pixels' centre line
+    const QPointF from = vertical ? QPointF(across, edge(tFirst)) : QPointF(edge(tFirst), across);
+    const QPointF to =
+        vertical ? QPointF(across, edge(tLast + 1)) : QPointF(edge(tLast + 1), across);
+    QPen dotted(Qt::black, 1, Qt::CustomDashLine, Qt::FlatCap);
+    dotted.setDashPattern({kDotOn, kDotCycle - kDotOn});
+    dotted.setDashOffset(tFirst % kDotCycle);
+    painter_.setPen(dotted);
+    painter_.drawLine(from, to);
 }
 
-float ToolsGraf::DrawGrid(int W, int H, double yMax, double yMin, int s, int n,
+int ToolsGraf::TimeLabelStride(const TimeAxis& axis) {
+    return axis.LabelStride(TextRect(0, 0, QStringLiteral("00:00:00")).width());
+}
+
+float ToolsGraf::DrawGrid(int W, int H, double yMax, double yMin, const TimeAxis& axis, int n,
                           const std::int32_t* stamps) {
     using namespace chart;
     const ValueScale scale = MakeValueScale(yMax, yMin, H);
     painter_.setFont(ChartFont());
-    const int axis = H - kMargin;
+    const int axisY = H - kMargin;
 
     SolidLine(kMargin, kMargin, W, kMargin);  // the top frame line runs to W
     if (n > 0) Text(TimeLabelAt(kMargin, H), TimeLabel(stamps[0]));
 
-    // Vertical pass over the sample positions the area touches; a label
-    // reaches 20 pixels left and a label's width right of its sample.
-    const int samplesInExtent = s > 0 ? std::max(0, (W - 2 * kMargin + s - 1) / s) : 0;
+    // Vertical pass over the ticks left of the time axis's end that the
+    // area touches; a label reaches 20 pixels left and a label's width
+    // right of its tick.
+    const int end = W - kMargin;
+    int last = -1;
+    if (axis.TickPixels() > 0 && end > kMargin) {
+        last = axis.TickAt(end - 1);
+        while (last >= 0 && axis.TickX(last) >= end) --last;
+        while (axis.TickX(last + 1) < end) ++last;
+    }
     int first = 0;
-    int last = samplesInExtent - 1;
-    if (!area_.isNull() && s > 0) {
+    if (!area_.isNull() && last >= 0) {
         const int labelWidth = TextRect(0, 0, kWidestTimeLabel).width();
-        first = std::max(first, FloorDiv(area_.left() - kMargin - labelWidth, s));
-        last = std::min(last, FloorDiv(area_.right() - kMargin + kTimeLabelLeft, s) + 1);
+        first = std::max(first, axis.TickAt(area_.left() - labelWidth));
+        last = std::min(last, axis.TickAt(area_.right() + kTimeLabelLeft) + 1);
     }
     // Every label the same stride whatever the area, so a partial paint
     // draws the labels a whole one would.
-    const int labelStride = TimeLabelStride(s, TextRect(0, 0, QStringLiteral("00:00:00")).width());
-    for (int m = first; m <= last; ++m) {
-        const int x = SampleX(m, s);
-        if (IsDottedSample(m)) {
-            DottedLine(x, axis, x, kMargin);
-            if (HasTimeLabel(m, n, labelStride)) Text(TimeLabelAt(x, H), TimeLabel(stamps[m]));
+    const int labelStride = TimeLabelStride(axis);
+    for (int j = first; j <= last; ++j) {
+        const int x = axis.TickX(j);
+        if (axis.Dotted(j)) {
+            DottedLine(x, axisY, x, kMargin);
+            if (axis.Labelled(j, n, labelStride))
+                Text(TimeLabelAt(x, H), TimeLabel(stamps[j * axis.samplesPerTick]));
         } else {
-            SolidLine(x, axis, x, axis - 4);
+            SolidLine(x, axisY, x, axisY - 4);
         }
     }
 
     // Horizontal pass: dotted every 100 pixels, 3-pixel ticks between.
-    for (int y = axis; y > kMargin; y -= kTickStep) {
+    for (int y = axisY; y > kMargin; y -= kTickStep) {
         if (IsDottedRow(y, H))
             DottedLine(W - kMargin, y, kMargin, y);
         else
             SolidLine(kMargin + 3, y, kMargin, y);
     }
 
-    SolidLine(kMargin, axis, kMargin, kMargin);   // value axis
-    SolidLine(kMargin, axis, W - kMargin, axis);  // time axis
+    SolidLine(kMargin, axisY, kMargin, kMargin);    // value axis
+    SolidLine(kMargin, axisY, W - kMargin, axisY);  // time axis
     return scale.perPixel;
 }
 
 void ToolsGraf::DrawCurve(int H, const double* series, int n, float u, float yMinF, float yMaxF,
-                          int s, const QPen& pen) {
+                          const TimeAxis& axis, const QPen& pen) {
     using namespace chart;
-    if (n <= 0 || s <= 0 || H - kPlotExtra <= 0) return;
+    if (n <= 0 || axis.pixelsPerSample <= 0 || H - kPlotExtra <= 0) return;
     const ValueScale scale{yMinF, yMaxF, u, H};
     int first = 0;
     int last = n;
@@ -225,36 +262,29 @@ void ToolsGraf::DrawCurve(int H, const double* series, int n, float u, float yMi
         // Curves stay between the frame lines, widened by the pen.
         if (area_.bottom() < kMargin - kCurveReach || area_.top() > H - kMargin + kCurveReach)
             return;
-        first = std::clamp(FloorDiv(area_.left() - kCurveReach - kMargin, s), 0, n);
-        last = std::clamp(FloorDiv(area_.right() + kCurveReach - kMargin, s) + 1, 0, n);
+        first = std::clamp(axis.SampleAt(area_.left() - kCurveReach), 0, n);
+        last = std::clamp(axis.SampleAt(area_.right() + kCurveReach) + 1, 0, n);
         // A segment bridging missing samples may enter from the left.
         while (first > 0 && !IsDrawn(series[first])) --first;
     }
-    // The polyline through the present samples (missing ones are bridged),
-    // drawn with one-pixel lines as the pen's centre line and, for a wider
-    // pen, copies shifted up and left: the pixels of a 2-pixel pen at a
+    // The polyline through the present samples (missing ones are bridged).
+    // On an image: one-pixel lines as the pen's centre line and, for a wider
+    // pen, copies shifted up and left, the pixels of a 2-pixel pen at a
     // fraction of a wide stroke's cost.
     points_.clear();
     for (int i = first; i <= n; ++i) {
         const double v = series[i];
         if (!IsDrawn(v)) continue;
-        points_.emplace_back(SampleX(i, s), ValueY(v, scale));
+        points_.emplace_back(axis.X(i), ValueY(v, scale));
         // Past the area: this was the first present sample beyond it.
         if (i >= last) break;
     }
     if (points_.size() < 2) return;
     const int width = std::max(1, pen.width());
     if (PlotDirect(pen.color(), width)) return;
-    QPen thin(pen.color(), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-    thin.setCosmetic(true);
-    painter_.setPen(thin);
-    const int count = static_cast<int>(points_.size());
-    for (int w = 0; w < width && w < 3; ++w) {
-        painter_.save();
-        painter_.translate(kPenShifts[w]);
-        painter_.drawPolyline(points_.data(), count);
-        painter_.restore();
-    }
+    // Elsewhere (a picture file, a printer) the one polyline with the pen.
+    painter_.setPen(pen);
+    painter_.drawPolyline(points_.data(), static_cast<int>(points_.size()));
 }
 
 void ToolsGraf::DrawLimitLine(int W, int H, double value, double yMax, double yMin,

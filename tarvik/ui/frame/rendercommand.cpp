@@ -1,16 +1,17 @@
-#include "acquisitionsettings.h"
 #include "rendercommand.h"
 
 #include <QApplication>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <regex>
 #include <string>
 
+#include "acquisitionsettings.h"
 #include "chartpicture.h"
 #include "commandvalues.h"
 #include "inifile.h"
@@ -28,6 +29,7 @@ const char* const kRenderOptionText =
                    end, without a window or display: the whole file, every
                    channel it holds, Y limits fitted to the values,
                    1600x900, the colours of Color.ini in the working folder.
+                   --size: each side 200 to 20000, at most 100 megapixels.
                    TIME is local YYYY-MM-DDTHH:MM[:SS], or with an offset
                    (Z, +03:00); --humidity draws the relative humidity
                    against wet-bulb channel N. Exit 2: wrong arguments or
@@ -64,15 +66,14 @@ QSize PictureSize(const std::string& text) {
     static const std::regex kForm("([0-9]{1,5})x([0-9]{1,5})");
     std::smatch parts;
     if (std::regex_match(text, parts, kForm)) {
-        const int width = std::stoi(parts[1]);
-        const int height = std::stoi(parts[2]);
-        // Room for the margins and a plot; no picture larger than 100 megapixels.
-        if (width >= 200 && height >= 200 && width <= 20000 && height <= 20000 &&
-            static_cast<long>(width) * height <= 100'000'000L)
-            return {width, height};
+        const QSize size(std::stoi(parts[1]), std::stoi(parts[2]));
+        if (ChartPicture::SizeAllowed(size)) return size;
     }
-    throw RenderError{"--size: expected WIDTHxHEIGHT from 200x200 to 20000x20000, got '" + text +
-                      "'"};
+    throw RenderError{"--size: expected WIDTHxHEIGHT, each from " +
+                      std::to_string(ChartPicture::kSmallestSide) + " to " +
+                      std::to_string(ChartPicture::kLargestSide) + " and at most " +
+                      std::to_string(ChartPicture::kMostPixels / 1'000'000) +
+                      " megapixels in all, got '" + text + "'"};
 }
 
 RenderOptions ParseRenderArguments(int argc, char** argv) {
@@ -193,6 +194,9 @@ int RunRenderCommand(int argc, char** argv) {
     };
     if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A file size limit fails the write (and so the command) instead of
+    // ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
