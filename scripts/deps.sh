@@ -6,7 +6,7 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           qt6-base-dev qt6-svg-dev qt6-translations-l10n xvfb xauth ccache
           influxdb
           libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients
-          libcpp-httplib-dev prometheus
+          libmicrohttpd-dev prometheus
           help2man desktop-file-utils appstream lintian poppler-utils dpkg-dev file
           fonts-dejavu-core
           python3)
