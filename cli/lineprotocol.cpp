@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "utf8text.h"
+#include "utf8decode.h"
 
 namespace line_protocol {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "utf8text.h"
+#include "utf8decode.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "utf8text.h"
+#include "utf8decode.h"
 
 #include <cstdint>
 
