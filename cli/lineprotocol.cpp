@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "utf8decode.h"
+
 namespace line_protocol {
 
 namespace {
@@ -36,6 +38,8 @@ std::string TagValueProblem(std::string_view text) {
             return "must not hold control characters";
         if (c == '\\') return "must not hold a backslash";
     }
+    // Prometheus and MQTT take UTF-8 labels and topics alone.
+    if (!IsUtf8(text)) return "must be UTF-8 text";
     return {};
 }
 

@@ -140,9 +140,11 @@ logged when it happens and at the end.
                   serve the live values over HTTP, read only: /metrics for
                   Prometheus, /api/current and /api/history?minutes=N as
                   JSON, /events (Server-Sent Events) and a live page on /;
-                  without ADDR on 127.0.0.1 alone; with one (0.0.0.0:9730,
-                  [::]:9730) the run warns that the page has no login. A
-                  port that cannot be opened exits 1 before the run starts
+                  without ADDR on 127.0.0.1 alone; with one open to the
+                  network (0.0.0.0:9730, [::]:9730) the run warns that the
+                  page has no login. Only requests naming this machine (an
+                  address, localhost or its host name) are answered. A port
+                  that cannot be opened exits 1 before the run starts
   --help          this text
 
 With limits, a transition is logged on standard error (W! for an alarm or

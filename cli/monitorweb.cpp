@@ -1,5 +1,7 @@
 #include "monitorweb.h"
 
+#include "servedhosts.h"
+
 MonitorWeb::MonitorWeb(MonitorSession& session, const MonitorOptions& options,
                        const ConsoleLog& log)
     : options_(options),
@@ -20,8 +22,12 @@ bool MonitorWeb::Start() {
         log_.Error("--listen: " + error);
         return false;
     }
-    log_.Info("Live values on http://" + bound->Authority() + "/ (Prometheus: /metrics)");
-    if (bound->explicitHost)
+    // A wildcard address is no place a browser can go: name the ones it can.
+    std::string urls;
+    for (const std::string& authority : web::BrowserAuthorities(*bound))
+        urls += (urls.empty() ? "http://" : ", http://") + authority + "/";
+    log_.Info("Live values on " + urls + " (Prometheus: /metrics)");
+    if (!bound->Loopback())
         log_.Warning("The live page and /metrics on " + bound->Authority() +
                      " have no login: anyone who reaches this address reads the values");
     return true;

@@ -13,8 +13,8 @@ public:
     MonitorWeb(MonitorSession& session, const MonitorOptions& options, const ConsoleLog& log);
 
     // Binds the address before the run starts; false (logged with the
-    // reason) when it cannot. An address other than the loopback default
-    // is logged as a warning: the page has no login.
+    // reason) when it cannot. An address open to the network is logged as
+    // a warning: the page has no login.
     bool Start();
     int Port() const { return service_.Server().Port(); }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "utf8decode.h"
+
 namespace {
 
 // Code points of bytes 0x80..0xBF; 0 where the byte is unassigned.
@@ -24,52 +26,12 @@ char ByteFor(char32_t cp) {
     return '?';
 }
 
-// Decodes one UTF-8 sequence at `pos`; a malformed byte yields U+FFFD and
-// advances by one, so bad input costs one '?' per byte and never stalls.
-char32_t NextCodePoint(const std::string& s, std::size_t& pos) {
-    const auto lead = static_cast<std::uint8_t>(s[pos]);
-    int extra = 0;
-    char32_t cp = 0;
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = lead & 0x07;
-    } else {
-        ++pos;
-        return 0xFFFD;
-    }
-    if (pos + extra >= s.size()) {  // truncated sequence
-        ++pos;
-        return 0xFFFD;
-    }
-    for (int i = 1; i <= extra; ++i) {
-        const auto b = static_cast<std::uint8_t>(s[pos + i]);
-        if ((b & 0xC0) != 0x80) {
-            ++pos;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    pos += extra + 1;
-    // Overlong forms and surrogates are not characters.
-    constexpr char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0xFFFD;
-    return cp;
-}
-
 }  // namespace
 
 std::string ToCp1251(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) out.push_back(ByteFor(NextCodePoint(utf8, pos)));
+    for (std::size_t pos = 0; pos < utf8.size();)
+        out.push_back(ByteFor(NextUtf8CodePoint(utf8, pos).value_or(0xFFFD)));
     return out;
 }

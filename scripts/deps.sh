@@ -7,7 +7,7 @@ set -euo pipefail
 # the test libraries are here too, since the build's configuration finds them).
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-svg-dev qt6-translations-l10n xvfb xauth ccache
-          libmosquitto-dev nlohmann-json3-dev libcpp-httplib-dev
+          libmosquitto-dev nlohmann-json3-dev libmicrohttpd-dev
           fonts-dejavu-core)
 case "${1:-}" in
     --demo) ;;

@@ -15,6 +15,10 @@ struct ListenAddress {
 
     // "127.0.0.1:9730", "[::]:9730": as a URL's authority.
     std::string Authority() const;
+    // Reached from this machine alone: 127.0.0.0/8, ::1 or "localhost".
+    bool Loopback() const;
+    // Every interface of the machine: 0.0.0.0 or ::.
+    bool Wildcard() const;
 };
 
 // nullopt with the reason for a wrong form or a port outside 1..65535

@@ -10,8 +10,36 @@ constexpr const char* kPage = R"PAGE(<!DOCTYPE html>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>КЛВ 7306</title>
-<style>
-:root { color-scheme: light dark; --fg: #1b1f24; --bg: #f6f7f9; --card: #fff; --line: #d8dce2;
+<link rel="stylesheet" href="page.css">
+<link rel="icon" href="favicon.ico">
+<script src="page.js" defer></script>
+</head>
+<body>
+<header>
+  <h1>КЛВ 7306 <span id="device"></span></h1>
+  <span>Последний отсчёт: <b id="time">—</b></span>
+  <span id="link" class="down">нет связи</span>
+</header>
+<main>
+<section>
+<table id="channels">
+<thead><tr><th>Канал</th><th>Температура, °C</th><th class="hum">Влажность, %</th>
+<th class="hum">Точка росы, °C</th></tr></thead>
+<tbody></tbody>
+</table>
+<p class="muted">Только просмотр. Красный — выше предела, синий — ниже.</p>
+</section>
+<section>
+<canvas id="chart" aria-label="График за последний час"></canvas>
+<p class="muted">Температура за последний час</p>
+</section>
+</main>
+</body>
+</html>
+)PAGE";
+
+constexpr const char* kStyle =
+    R"PAGE(:root { color-scheme: light dark; --fg: #1b1f24; --bg: #f6f7f9; --card: #fff; --line: #d8dce2;
         --above: #c62828; --below: #1565c0; --ok: #2e7d32; --muted: #6b7280; }
 @media (prefers-color-scheme: dark) {
   :root { --fg: #e6e8eb; --bg: #15181c; --card: #1e2227; --line: #343a42; --muted: #9aa3ad; }
@@ -39,34 +67,17 @@ tr.none td { color: var(--muted); }
 .hum { display: none; } body.humidity .hum { display: table-cell; }
 canvas { width: 100%; height: 320px; display: block; }
 .muted { color: var(--muted); font-size: .9em; }
-</style>
-</head>
-<body>
-<header>
-  <h1>КЛВ 7306 <span id="device"></span></h1>
-  <span>Последний отсчёт: <b id="time">—</b></span>
-  <span id="link" class="down">нет связи</span>
-</header>
-<main>
-<section>
-<table id="channels">
-<thead><tr><th>Канал</th><th>Температура, °C</th><th class="hum">Влажность, %</th>
-<th class="hum">Точка росы, °C</th></tr></thead>
-<tbody></tbody>
-</table>
-<p class="muted">Только просмотр. Красный — выше предела, синий — ниже.</p>
-</section>
-<section>
-<canvas id="chart" aria-label="График за последний час"></canvas>
-<p class="muted">Температура за последний час</p>
-</section>
-</main>
-<script>
-"use strict";
+)PAGE";
+
+constexpr const char* kScript = R"PAGE("use strict";
 const hour = 3600;
 const series = new Map();  // channel -> [[time, value], ...]
 let colours = [];
 let latest = null;
+// Times in the page's own language, not the browser's.
+const locale = document.documentElement.lang;
+const stampFormat = new Intl.DateTimeFormat(locale, {dateStyle: "short", timeStyle: "medium"});
+const clockFormat = new Intl.DateTimeFormat(locale, {hour: "2-digit", minute: "2-digit"});
 
 function text(value) { return value === null ? "—" : value.toFixed(2); }
 function alarmClass(state) { return state === 1 ? "above" : state === -1 ? "below" : ""; }
@@ -106,7 +117,7 @@ function show(current) {
   colours = current.channels.map(c => c.colour);
   document.getElementById("device").textContent = current.device;
   document.getElementById("time").textContent = current.lastSampleTime === null ? "—"
-      : new Date(current.lastSampleTime * 1000).toLocaleString();
+      : stampFormat.format(new Date(current.lastSampleTime * 1000));
   const link = document.getElementById("link");
   link.textContent = current.up ? "связь есть" : "нет связи";
   link.className = current.up ? "up" : "down";
@@ -142,6 +153,13 @@ function draw() {
     for (const [t, v] of points) if (t >= begin) { low = Math.min(low, v); high = Math.max(high, v); }
   if (!isFinite(low)) { low = 0; high = 30; }
   if (high - low < 1) { low -= 0.5; high += 0.5; }
+  // Round values on the axis: a step of 1, 2 or 5 times a power of ten
+  // giving at most six intervals, the ends on whole steps.
+  const power = Math.pow(10, Math.floor(Math.log10((high - low) / 6)));
+  const step = [1, 2, 5, 10].map(k => k * power).find(k => (high - low) / k <= 6);
+  low = Math.floor(low / step) * step;
+  high = Math.ceil(high / step) * step;
+  const decimals = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
   const left = 44, right = 8, top = 8, bottom = 22;
   const x = t => left + (t - begin) / hour * (width - left - right);
   const y = v => top + (high - v) / (high - low) * (height - top - bottom);
@@ -149,16 +167,18 @@ function draw() {
   g.strokeStyle = style.getPropertyValue("--line");
   g.fillStyle = style.getPropertyValue("--muted");
   g.lineWidth = 1;
-  for (let i = 0; i <= 4; ++i) {
-    const v = low + (high - low) * i / 4;
+  for (let k = 0; low + k * step <= high + step / 2; ++k) {
+    const v = low + k * step;
     g.beginPath(); g.moveTo(left, y(v)); g.lineTo(width - right, y(v)); g.stroke();
-    g.fillText(v.toFixed(1), 2, y(v) + 4);
+    g.fillText(v.toFixed(decimals), 2, y(v) + 4);
   }
   for (let m = 0; m <= 60; m += 15) {
     const t = begin + m * 60;
     g.beginPath(); g.moveTo(x(t), top); g.lineTo(x(t), height - bottom); g.stroke();
-    const label = new Date(t * 1000).toLocaleTimeString([], {hour: "2-digit", minute: "2-digit"});
-    g.fillText(label, Math.min(x(t) - 14, width - 40), height - 6);
+    // Centred under its line, but kept whole inside the canvas.
+    const label = clockFormat.format(new Date(t * 1000));
+    const half = g.measureText(label).width / 2;
+    g.fillText(label, Math.max(0, Math.min(x(t) - half, width - 2 * half)), height - 6);
   }
   g.lineWidth = 1.5;
   for (const [channel, points] of series) {
@@ -174,25 +194,66 @@ function draw() {
   }
 }
 
+function showLost() {
+  const link = document.getElementById("link");
+  link.textContent = "нет связи с программой"; link.className = "down";
+}
+
+function received(current) { show(current); append(current); draw(); }
+
+async function loadHistory() {
+  const history = await (await fetch("api/history?minutes=60")).json();
+  for (const c of history.channels) series.set(c.channel, c.temperature);
+}
+
+// Follows the event stream and never gives up: the browser itself comes back
+// after a dropped stream, but not after a refusal (503 when the server holds
+// all the streams it takes), so then the page tries again, later each time.
+function follow(deliver, lost) {
+  let wait = 3000, broken = false;
+  const connect = () => {
+    const events = new EventSource("events");
+    events.onopen = () => {
+      wait = 3000;
+      if (broken) loadHistory().then(draw, () => {});  // fill the gap
+      broken = false;
+    };
+    events.onmessage = message => deliver(JSON.parse(message.data));
+    events.onerror = () => {
+      broken = true;
+      lost();
+      if (events.readyState !== EventSource.CLOSED) return;
+      events.close();
+      setTimeout(connect, wait);
+      wait = Math.min(2 * wait, 60000);
+    };
+  };
+  connect();
+}
+
+// A browser keeps few connections to one server, so its tabs share one
+// stream where they can: the tab holding the lock follows it and passes
+// each message to the others.
+function share() {
+  if (!navigator.locks || !window.BroadcastChannel) { follow(received, showLost); return; }
+  const channel = new BroadcastChannel("klv7306-live");
+  channel.onmessage = message => message.data === null ? showLost() : received(message.data);
+  navigator.locks.request("klv7306-events", () => new Promise(() => {
+    follow(current => { received(current); channel.postMessage(current); },
+           () => { showLost(); channel.postMessage(null); });
+  }));
+}
+
 async function start() {
   try {
     show(await (await fetch("api/current")).json());
-    const history = await (await fetch("api/history?minutes=60")).json();
-    for (const c of history.channels) series.set(c.channel, c.temperature);
+    await loadHistory();
   } catch (e) { /* the event stream below fills in */ }
   draw();
-  const events = new EventSource("events");
-  events.onmessage = message => { const current = JSON.parse(message.data); show(current); append(current); draw(); };
-  events.onerror = () => {
-    const link = document.getElementById("link");
-    link.textContent = "нет связи с программой"; link.className = "down";
-  };
+  share();
   window.addEventListener("resize", draw);
 }
 start();
-</script>
-</body>
-</html>
 )PAGE";
 
 }  // namespace
@@ -200,6 +261,16 @@ start();
 const std::string& LivePageHtml() {
     static const std::string page = kPage;
     return page;
+}
+
+const std::string& LivePageStyle() {
+    static const std::string style = kStyle;
+    return style;
+}
+
+const std::string& LivePageScript() {
+    static const std::string script = kScript;
+    return script;
 }
 
 }  // namespace web

@@ -4,9 +4,12 @@
 
 namespace web {
 
-// The live page: one self-contained HTML document (style and script
-// inside, nothing fetched from elsewhere) that reads /api/current and
-// /api/history and follows /events.
+// The live page: an HTML document, its style and its script, all served
+// by the live server (nothing fetched from elsewhere, nothing inline, so
+// the page's Content-Security-Policy can forbid every other source). The
+// script reads /api/current and /api/history and follows /events.
 const std::string& LivePageHtml();
+const std::string& LivePageStyle();
+const std::string& LivePageScript();
 
 }  // namespace web

@@ -121,7 +121,7 @@ TEST(LineProtocol, EscapingAndRefusedNames) {
     EXPECT_EQ(line_protocol::EscapeKeyOrTagValue("a b,c=d"), R"(a\ b\,c\=d)");
     EXPECT_EQ(line_protocol::EscapeKeyOrTagValue("/dev/serial/by-id/usb-FTDI_A-if00"),
               "/dev/serial/by-id/usb-FTDI_A-if00");
-    for (const char* bad : {"", "a\nb", "tab\there", "back\\slash"})
+    for (const char* bad : {"", "a\nb", "tab\there", "back\\slash", "\xcf\xe5\xf7\xfc", "end\xd0"})
         EXPECT_FALSE(line_protocol::TagValueProblem(bad).empty()) << bad;
     EXPECT_TRUE(line_protocol::TagValueProblem("Лаборатория 3").empty());
 

@@ -51,6 +51,15 @@ TEST(MonitorOptions, TheDefaultDeviceTagIsTheCanonicalPortName) {
     for (const Case& c : cases) EXPECT_EQ(ParseMonitorWords(c.args).name, c.tag) << c.args[1];
 }
 
+// Prometheus and MQTT refuse a label that is not UTF-8: such a tag (a name
+// typed in a single-byte locale) is refused before the run starts.
+TEST(MonitorOptions, ADeviceTagThatIsNotUtf8IsAUsageError) {
+    TempWorkDir dir;
+    const ToolResult tool = RunTool({"monitor", "--port", "COM1", "--name", "\xcf\xe5\xf7\xfc"});
+    EXPECT_EQ(tool.exitCode, 2);
+    EXPECT_NE(tool.err.find("--name must be UTF-8 text"), std::string::npos) << tool.err;
+}
+
 // The archive's backfill lands in the same series as the monitor's points.
 TEST(ArchiveOptions, TheDefaultDeviceTagIsTheCanonicalPortName) {
     TempWorkDir dir;

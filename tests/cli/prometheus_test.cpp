@@ -2,10 +2,12 @@
 // tool on the simulator, a real Prometheus (Debian's) scraping it on the
 // loopback, and the server's bounds against misbehaving clients.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +154,75 @@ TEST_F(LiveTool, PrometheusScrapesTheSimulatorsValues) {
               (Series{{{{"device", device}, {"channel", "3"}, {"quantity", "temperature"}}, 1.0}}));
 }
 
+// Hostile clients on one thread, bounded in number and time: connections
+// that send half a request and event streams that never read, each opened
+// again whenever the server drops it, from other loopback addresses.
+class HostileClients {
+public:
+    HostileClients(int port, int halfRequests, int deafStreams)
+        : thread_([=, this] { Run(port, halfRequests, deafStreams); }) {}
+    ~HostileClients() {
+        stop_ = true;
+        thread_.join();
+    }
+    int Reconnects() const { return reconnects_.load(); }
+
+private:
+    void Run(int port, int halfRequests, int deafStreams) {
+        std::vector<int> fds(static_cast<std::size_t>(halfRequests + deafStreams), -1);
+        while (!stop_.load()) {
+            std::vector<pollfd> watched;
+            for (std::size_t slot = 0; slot < fds.size(); ++slot) {
+                if (fds[slot] < 0) {
+                    const std::string from = "127.0.0." + std::to_string(2 + slot % 10);
+                    fds[slot] = ConnectLoopback(port, from.c_str());
+                    const std::string words =
+                        static_cast<int>(slot) < halfRequests
+                            ? "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Half: "
+                            : "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+                    (void)send(fds[slot], words.data(), words.size(), MSG_NOSIGNAL);
+                    ++reconnects_;
+                }
+                watched.push_back({fds[slot], POLLRDHUP, 0});
+            }
+            if (poll(watched.data(), watched.size(), 100) <= 0) continue;
+            for (std::size_t slot = 0; slot < fds.size(); ++slot)
+                if (watched[slot].revents != 0) {
+                    close(fds[slot]);
+                    fds[slot] = -1;
+                }
+        }
+        for (int fd : fds)
+            if (fd >= 0) close(fd);
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reconnects_{0};
+    std::thread thread_;
+};
+
+// 200 held half-requests and 100 event streams that never read: a real
+// Prometheus scraping once a second still gets every scrape.
+TEST_F(LiveTool, PrometheusMissesNoScrapeBesideHostileClients) {
+    StartTool();
+    HostileClients hostile(port, 200, 100);
+    PrometheusServer prometheus;
+    ASSERT_TRUE(prometheus.Start(dir.Path(), port, &why)) << why;
+    using Series = std::map<std::map<std::string, std::string>, double>;
+    // Twelve scrapes or more in the last 15 s, every one of them up.
+    const auto scrapes = [&](const char* expression) {
+        const Series s = prometheus.Query(expression);
+        return s.empty() ? 0.0 : s.begin()->second;
+    };
+    EXPECT_TRUE(
+        prometheus.WaitFor("count_over_time(up{job=\"klv7306\"}[15s])",
+                           [&](const Series& s) { return !s.empty() && s.begin()->second >= 12; }))
+        << prometheus.Targets();
+    const double all = scrapes("count_over_time(up{job=\"klv7306\"}[15s])");
+    EXPECT_EQ(scrapes("sum_over_time(up{job=\"klv7306\"}[15s])"), all) << prometheus.Targets();
+    EXPECT_GT(hostile.Reconnects(), 300);  // the server dropped and took them again
+}
+
 TEST_F(LiveTool, BadClientsAreAnsweredWithinTheBounds) {
     StartTool();
     HttpReply post = Http(port, "POST", "/metrics", "x");
@@ -164,8 +235,8 @@ TEST_F(LiveTool, BadClientsAreAnsweredWithinTheBounds) {
         headers += "X-" + std::to_string(i) + ": " + std::string(1000, 'y') + "\r\n";
     EXPECT_EQ(HttpRaw(port, "GET /metrics HTTP/1.1\r\n" + headers + "\r\n").status, 431);
 
-    // A byte a second: dropped within 10 s, and the others are served meanwhile.
-    const auto begin = std::chrono::steady_clock::now();
+    // A byte a second: answered 408 at the head's deadline, and the others
+    // are served meanwhile.
     auto slow = std::async(std::launch::async, [&] {
         const int fd = ConnectLoopback(port);
         const std::string request = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -173,35 +244,35 @@ TEST_F(LiveTool, BadClientsAreAnsweredWithinTheBounds) {
             if (send(fd, &c, 1, MSG_NOSIGNAL) != 1) break;
             char probe;
             const std::string got = ReadUntilClosed(fd, 1000);
-            if (!got.empty()) return got;  // answered: the bound failed
+            if (!got.empty()) return got;
             if (recv(fd, &probe, 1, MSG_DONTWAIT) == 0) break;
         }
         close(fd);
         return std::string();
     });
     EXPECT_EQ(Http(port, "GET", "/metrics").status, 200);
-    EXPECT_EQ(slow.get(), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
+    EXPECT_EQ(slow.get().rfind("HTTP/1.1 408", 0), 0u);
 
-    // 100 connections at once: each is answered (200, or 503 beyond the
-    // 32 served at a time) within the bounds, and the server serves on.
+    // 100 connections at once from one address: each is answered, or
+    // closed at once beyond the 64 one address may hold, and the server
+    // serves on.
     std::vector<std::future<int>> clients;
     for (int i = 0; i < 100; ++i)
         clients.push_back(
             std::async(std::launch::async, [&] { return Http(port, "GET", "/metrics").status; }));
-    int served = 0, refused = 0;
+    int served = 0, closed = 0;
     for (auto& client : clients) {
         const int status = client.get();
         served += status == 200;
-        refused += status == 503;
+        closed += status == 0;
     }
-    EXPECT_EQ(served + refused, 100);
-    EXPECT_GE(served, 32);
+    EXPECT_EQ(served + closed, 100);
+    EXPECT_GE(served, 64);
     EXPECT_EQ(Http(port, "GET", "/metrics").status, 200);
 }
 
 // A port already taken ends the run before it starts, with the reason; an
-// explicit address is warned about.
+// address open to the network is warned about, the loopback is not.
 TEST_F(LiveTool, APortInUseExitsBeforeTheRun) {
     StartTool({"--format", "influx"});
     ToolResult second = RunTool({"monitor", "--port", simulator->DevicePath(), "--kr", "second.kr",
@@ -216,12 +287,34 @@ TEST_F(LiveTool, APortInUseExitsBeforeTheRun) {
     tool.reset();
     EXPECT_EQ(first.err.find("W! "), std::string::npos) << first.err;  // the loopback default
 
-    ToolResult open =
+    for (const char* loopback : {"127.0.0.1", "[::1]", "localhost"}) {
+        const ToolResult local = RunTool(
+            {"monitor", "--port", simulator->DevicePath(), "--no-journal", "--samples", "1",
+             "--format", "influx", "--listen", loopback + (":" + std::to_string(FreePort()))});
+        EXPECT_EQ(local.exitCode, 0) << local.err;
+        EXPECT_EQ(local.err.find("W! "), std::string::npos) << local.err;
+    }
+    // Every interface: the addresses a browser can use are named, 0.0.0.0 is not.
+    const std::string free = std::to_string(FreePort());
+    const ToolResult open =
         RunTool({"monitor", "--port", simulator->DevicePath(), "--no-journal", "--samples", "1",
-                 "--format", "influx", "--listen", "127.0.0.1:" + std::to_string(FreePort())});
+                 "--format", "influx", "--listen", "0.0.0.0:" + free});
     EXPECT_EQ(open.exitCode, 0) << open.err;
-    EXPECT_NE(open.err.find("W! The live page and /metrics on 127.0.0.1:"), std::string::npos)
+    EXPECT_NE(open.err.find("W! The live page and /metrics on 0.0.0.0:" + free), std::string::npos)
         << open.err;
+    EXPECT_NE(open.err.find("http://127.0.0.1:" + free + "/ (Prometheus"), std::string::npos)
+        << open.err;
+    EXPECT_EQ(open.err.find("http://0.0.0.0"), std::string::npos) << open.err;
+}
+
+// A name that does not resolve says so, and ends the run before it starts.
+TEST_F(LiveTool, AnUnknownHostNameSaysSo) {
+    const ToolResult run = RunTool({"monitor", "--port", "COM1", "--no-journal", "--listen",
+                                    "no-such-host.invalid:" + std::to_string(FreePort())});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("the name no-such-host.invalid does not resolve"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("Invalid argument"), std::string::npos) << run.err;
 }
 
 }  // namespace

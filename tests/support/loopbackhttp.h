@@ -17,8 +17,10 @@ HttpReply Http(int port, const std::string& method, const std::string& target,
                const std::string& body = {}, const std::string& extraHeaders = {});
 // Sends raw bytes as they are and reads the answer until the server closes.
 HttpReply HttpRaw(int port, const std::string& request);
-// A socket connected to 127.0.0.1:port, -1 when the connect failed.
-int ConnectLoopback(int port);
+// A socket connected to 127.0.0.1:port, -1 when the connect failed; from
+// another loopback address (such as "127.0.0.2") when one is given, as a
+// client on another host would be.
+int ConnectLoopback(int port, const char* from = nullptr);
 // Reads what the server sends until it closes or timeoutMs passes.
 std::string ReadUntilClosed(int fd, int timeoutMs);
 HttpReply ParseReply(const std::string& response);

@@ -171,4 +171,21 @@ TEST(ListenAddress, Forms) {
     EXPECT_EQ(web::ParseListenAddress("[::]:9730", nullptr)->Authority(), "[::]:9730");
 }
 
+TEST(ListenAddress, LoopbackAndWildcard) {
+    const struct {
+        const char* host;
+        bool loopback;
+        bool wildcard;
+    } cases[] = {
+        {"127.0.0.1", true, false},    {"127.1.2.3", true, false},        {"::1", true, false},
+        {"localhost", true, false},    {"0.0.0.0", false, true},          {"::", false, true},
+        {"192.168.1.5", false, false}, {"127.example.org", false, false}, {"fe80::1", false, false},
+    };
+    for (const auto& c : cases) {
+        const web::ListenAddress address{c.host, 9730, true};
+        EXPECT_EQ(address.Loopback(), c.loopback) << c.host;
+        EXPECT_EQ(address.Wildcard(), c.wildcard) << c.host;
+    }
+}
+
 }  // namespace
