@@ -131,6 +131,11 @@ TEST_F(RenderTest, RefusalsExitTwoAndWriteNothing) {
         EXPECT_FALSE(fs::exists("out.png"));
         EXPECT_FALSE(fs::exists("out.jpg"));
     }
+    // A file that is not there is said to be missing, not in use elsewhere.
+    const std::string missing = RunRender({"missing.kr", "out.png"}).err;
+    EXPECT_NE(missing.find("tarvik --render: missing.kr: No such file or directory\n"),
+              std::string::npos)
+        << missing;
 }
 
 }  // namespace
