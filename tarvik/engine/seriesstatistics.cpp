@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -99,9 +100,26 @@ bool SampleFilter::Takes(int i) const {
 namespace {
 
 // Which samples of first..last the filter leaves out, as a hash of their
-// positions; 0 when it takes them all.
+// positions; 0 when it takes them all. Two tight passes find the usual case
+// (nothing held, every stamp inside) at memory speed.
 std::uint64_t LeftOut(const SampleFilter& filter, int first, int last) {
-    if (!filter.held && !filter.from && !filter.to) return 0;
+    bool some = false;
+    if (filter.held) {
+        unsigned held = 0;
+        for (int i = first; i <= last; ++i) held |= filter.held[i];
+        some = (held & filter.heldChannels) != 0;
+    }
+    if (!some && (filter.from || filter.to)) {
+        std::uint32_t low = UINT32_MAX;
+        std::uint32_t high = 0;
+        for (int i = first; i <= last; ++i) {
+            const auto stamp = static_cast<std::uint32_t>(filter.stamps[i]);  // as StampTime
+            low = std::min(low, stamp);
+            high = std::max(high, stamp);
+        }
+        some = (filter.from && low < *filter.from) || (filter.to && high > *filter.to);
+    }
+    if (!some) return 0;
     std::uint64_t h = 0;
     for (int i = first; i <= last; ++i)
         if (!filter.Takes(i)) h = (h ^ static_cast<std::uint64_t>(i + 1)) * 0x100000001B3ull;
