@@ -90,6 +90,25 @@ void AlarmHook::EnforceTimeLimit(Channel& channel) {
     }
 }
 
+void AlarmHook::Finish() {
+    int running = 0;
+    for (Channel& channel : channels_) running += channel.pid > 0 && !Ended(channel) ? 1 : 0;
+    if (running == 0) return;
+    log_.Info("The run has ended; waiting for " + std::to_string(running) +
+              (running == 1 ? " --on-alarm command" : " --on-alarm commands") +
+              " still running, each up to its time limit of " + SecondsText(timeout_));
+    for (;;) {
+        bool any = false;
+        for (Channel& channel : channels_) {
+            if (channel.pid <= 0 || Ended(channel)) continue;
+            EnforceTimeLimit(channel);
+            any = true;
+        }
+        if (!any) return;
+        pause();
+    }
+}
+
 bool AlarmHook::Busy() const {
     for (const Channel& channel : channels_)
         if (channel.pid > 0 || channel.waiting[0] || channel.waiting[1]) return true;

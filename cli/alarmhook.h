@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,9 @@
 // Each command runs in a process group of its own, with the default signal
 // dispositions (the tool ignores SIGPIPE and SIGXFSZ; a command must not
 // inherit that). One that runs longer than its time limit gets SIGTERM, and
-// SIGKILL kKillGrace later; both are logged as errors.
+// SIGKILL kKillGrace later; both are logged as errors. At the end of the run
+// (Finish) the commands still running get the rest of their time limit and
+// are then stopped the same way: none outlives the tool.
 class AlarmHook {
 public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -57,6 +60,15 @@ public:
     void Poll();
     // Whether a command of any channel runs or waits.
     bool Busy() const;
+    // The end of the run: waits for the commands still running, each up to
+    // its time limit, then stops it as the limit does (logged once that it
+    // waits). Transitions still waiting are not run (the destructor says so).
+    void Finish();
+
+    // How Finish waits between two looks (tests make it move their clock).
+    std::function<void()> pause = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
 
     // The time the limits are measured with (tests put in their own).
     std::function<TimePoint()> now = [] { return std::chrono::steady_clock::now(); };

@@ -81,8 +81,7 @@ void ComposeAlarmSettings(AlarmOptions& alarms, bool wetGiven) {
     alarm_limits::LimitsSettings& settings = alarms.settings;
     if (!alarms.limitsFile.empty()) {
         const FileResult read = alarm_limits::ReadLimitsFile(alarms.limitsFile, false, settings);
-        if (!read.ok)
-            throw cli::UsageError{"--limits: " + cli::FileFailureText(alarms.limitsFile, read)};
+        if (!read.ok) throw cli::UsageError{"--limits: " + read.TextFor(alarms.limitsFile)};
     }
     // Limits of the file that can never fire, unless the command line
     // switches their channel on with limits of its own.

@@ -32,6 +32,10 @@ public:
     void Poll();
     // Whether an --on-alarm command runs or waits.
     bool HookBusy() const { return hook_ && hook_->Busy(); }
+    // The end of the run: no --on-alarm command outlives it (AlarmHook::Finish).
+    void Finish() {
+        if (hook_) hook_->Finish();
+    }
 
 private:
     const MonitorOptions& options_;

@@ -143,8 +143,7 @@ bool WriteMeasurementFile(const ArchiveRun& run, const std::string& path, Consol
         log.Info(std::to_string(inFile) + " samples written to " + name);
     }
     if (!result.ok) {
-        log.Error(cli::FileFailureText(ArchiveSamples::PartName(path, int(written.size()) + 1),
-                                       result));
+        log.Error(result.TextFor(ArchiveSamples::PartName(path, int(written.size()) + 1)));
         return false;
     }
     return true;
@@ -340,8 +339,8 @@ int RunArchiveCommand(int argc, char** argv) {
     }
     if (kr && krWritten) {
         if (!kept.empty()) kept += ", ";
-        kept += std::to_string(run.Samples().Samples().size()) + " samples in " +
-                lineOptions.krFile;
+        kept +=
+            std::to_string(run.Samples().Samples().size()) + " samples in " + lineOptions.krFile;
     }
     const std::int64_t resume =
         usersFile ? std::min(run.FileResumeRecord(), run.NextRecord()) : run.NextRecord();

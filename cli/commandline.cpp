@@ -122,8 +122,4 @@ void RefuseSameFile(const std::vector<NamedPath>& paths) {
     }
 }
 
-std::string FileFailureText(const std::string& path, const FileResult& result) {
-    return result.namesFile ? result.message : path + ": " + result.message;
-}
-
 }  // namespace cli

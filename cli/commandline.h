@@ -108,8 +108,4 @@ struct NamedPath {
 // or journal.
 void RefuseSameFile(const std::vector<NamedPath>& paths);
 
-// The line that tells of a failed file: its name, then the message (which
-// may name it already).
-std::string FileFailureText(const std::string& path, const FileResult& result);
-
 }  // namespace cli

@@ -2,8 +2,8 @@
 
 #include "acquisitionsettings.h"
 #include "commandline.h"
-#include "humidityoptions.h"
 #include "commands.h"
+#include "humidityoptions.h"
 #include "measurementfile.h"
 #include "monitoroptions.h"
 #include "spreadsheetexport.h"
@@ -86,7 +86,7 @@ int RunConvertCommand(int argc, char** argv) {
     CTarvikDoc doc;
     FileResult opened = measurement_file::Open(files[0], doc, SystemClock::Instance());
     if (!opened.ok) {
-        std::cerr << cli::FileFailureText(files[0], opened) << '\n';
+        std::cerr << opened.TextFor(files[0]) << '\n';
         return cli::kExitFailure;
     }
     if (o.wetGiven) ComputeStoredHumidities(doc, o.humidity, 0, doc.SampleCount());
@@ -94,7 +94,7 @@ int RunConvertCommand(int argc, char** argv) {
         o.utf8 ? utf8_csv::Export(files[1], doc, {utf8_csv::StoredChannelMask(doc), o.wetGiven})
                : spreadsheet_export::Export(files[1], doc);
     if (!exported.ok) {
-        std::cerr << cli::FileFailureText(files[1], exported) << '\n';
+        std::cerr << exported.TextFor(files[1]) << '\n';
         return cli::kExitFailure;
     }
     return 0;

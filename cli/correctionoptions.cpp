@@ -51,7 +51,7 @@ void ComposeCorrections(CorrectionOptions& options) {
     options.corrections = ChannelCorrections{};
     if (!options.file.empty()) {
         const FileResult read = corrections_file::Read(options.file, false, options.corrections);
-        if (!read.ok) throw cli::UsageError{cli::FileFailureText(options.file, read)};
+        if (!read.ok) throw cli::UsageError{read.TextFor(options.file)};
     }
     for (const auto& [channel, points] : options.given) options.corrections.Set(channel, points);
 }

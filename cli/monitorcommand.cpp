@@ -19,7 +19,7 @@ printed). Posted messages and notices go to standard error.
 
 The run ends after K samples, on Ctrl+C, SIGTERM or SIGHUP (a dropped ssh
 session), when standard output is closed, after ten failed reads in a row
-(unless --reconnect) or when the store (86400 samples) is full (unless
+(unless --reconnect) or when the store (86399 samples) is full (unless
 --rotate or --format influx); then the files are written. Every stored
 sample also goes to a journal at once, so a run killed outright loses
 nothing: "klv7306 recover JOURNAL --kr FILE" turns it into the files, and a
@@ -100,7 +100,9 @@ logged when it happens and at the end.
                   the run goes on
   --on-alarm-timeout S
                   stop an --on-alarm command still running after S seconds
-                  (default 60): SIGTERM, SIGKILL 5 s later, logged as errors
+                  (default 60): SIGTERM, SIGKILL 5 s later, logged as errors;
+                  at the end of the run the tool waits for the commands
+                  still running up to that limit, then stops them so
   --mqtt HOST[:PORT]
                   publish each stored sample to this MQTT broker (port 1883,
                   8883 with --mqtt-tls; an IPv6 address as [ADDR]:PORT):

@@ -12,7 +12,7 @@ bool WriteMonitorFiles(const std::string& krPath, const std::string& csvPath, co
             log.Info(std::string(what) + ' ' + path + ": " + std::to_string(doc.SampleCount()) +
                      " samples");
         } else {
-            log.Error(std::string(what) + ' ' + cli::FileFailureText(path, result));
+            log.Error(std::string(what) + ' ' + result.TextFor(path));
             ok = false;
         }
     };

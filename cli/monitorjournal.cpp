@@ -25,8 +25,7 @@ bool RecoverLeftJournal(const std::string& path, const ConsoleLog& log, StoreRot
     }
     CTarvikDoc doc;
     // Its files hold temperatures only: no humidities to compute.
-    const std::optional<journal_format::Summary> restored =
-        left->RestoreInto(doc, nullptr, &error);
+    const std::optional<journal_format::Summary> restored = left->RestoreInto(doc, nullptr, &error);
     if (!restored) {
         log.Error("Journal " + error);
         return false;
@@ -36,7 +35,9 @@ bool RecoverLeftJournal(const std::string& path, const ConsoleLog& log, StoreRot
     if (restored->dropped > 0)
         line += ", " + std::to_string(restored->dropped) + " damaged records dropped";
     log.Info(line + (restored->samples > 0 ? "; saving them" : ""));
-    if (!saver.SaveStore(doc)) {
+    // A sample past what one file takes goes in a file of its own.
+    const std::unique_ptr<CTarvikDoc> rest = SamplesPastAFile(doc, *restored);
+    if (!saver.SaveStore(doc) || (rest && !saver.SaveStore(*rest))) {
         log.Error("Journal " + path + " is kept: its samples could not be saved");
         return false;
     }

@@ -58,6 +58,8 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
     };
     keeper_.setQuiet = [this](bool on) { quiet_ = notice_.quiet = on; };
     session_.placeSample = [this](int slot) { return PlaceSample(slot); };
+    // A rotating run moves the sample that finds the store full into a fresh one.
+    session_.Run().roomWhenFull = [this] { return options_.Rotates(); };
     session_.onSampleStored = [this](int slot) { OnSampleStored(slot); };
 }
 
@@ -66,7 +68,7 @@ bool MonitorSession::WritePlainCsv(const CTarvikDoc& doc) {
     const FileResult result = utf8_csv::Export(
         options_.csvUtf8File, doc, {utf8_csv::StoredChannelMask(doc), options_.wetGiven});
     if (!result.ok) {
-        log_.Error("UTF-8 CSV file " + cli::FileFailureText(options_.csvUtf8File, result));
+        log_.Error("UTF-8 CSV file " + result.TextFor(options_.csvUtf8File));
         return false;
     }
     log_.Info("UTF-8 CSV file " + options_.csvUtf8File + ": " + std::to_string(doc.SampleCount()) +
@@ -176,6 +178,7 @@ int MonitorSession::Finish() {
     }
     monitor_journal::Finish(session_, filesWritten, log_, journalStopped_);
     if (mqtt_) mqtt_->Finish();
+    alarms_.Finish();  // last: a command that hangs holds up no file and no broker
     if (outputFailed_)
         log_.Error("Standard output " + outputError_ + ": the run stopped after " +
                    std::to_string(stored_) + " samples");

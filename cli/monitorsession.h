@@ -23,7 +23,8 @@
 //
 //   Begin(now)   the journal (an interrupted run's recovered first) and the port
 //   Step(now)    every kTickMs while it returns true
-//   Finish()     the files, the end of the journal; the exit code
+//   Finish()     the files, the end of the journal, the --on-alarm commands
+//                still running waited for (or stopped); the exit code
 class MonitorSession {
 public:
     using SteadyClock = std::chrono::steady_clock;
@@ -38,7 +39,8 @@ public:
     bool Begin(SteadyClock::time_point now);
     // One tick; false once the run is over.
     bool Step(SteadyClock::time_point now);
-    // Stops a run still going, writes the files and ends the journal.
+    // Stops a run still going, writes the files, ends the journal and sees
+    // the --on-alarm commands end.
     int Finish();
 
     CTarvikDoc& Doc() { return session_.Doc(); }

@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 
+#include "archivesamples.h"
 #include "commandline.h"
 #include "commands.h"
 #include "journalrestore.h"
@@ -18,7 +20,9 @@ Tarvik in ~/.local/state/klv7306/) into the usual files: the store as the
 journal's valid records leave it, all ten channels in the measurement file.
 Damaged records (a write cut short by the crash) are dropped and counted,
 and leave no row; a damaged header does not hide the records behind it. The
-journal itself is left as it is. The humidity parameters of the run (wet
+journal itself is left as it is. A journal holding more samples than one
+file takes (86399; an earlier version kept one more in a full store) puts
+the rest in FILE-2.kr and FILE-2.csv. The humidity parameters of the run (wet
 channel, coefficient, pressure), when the journal recorded them, are named.
 
   --kr FILE       write a measurement file (.kr)
@@ -76,7 +80,7 @@ std::string HumidityText(const HumidityParameters& humidity) {
 }
 
 bool Report(const std::string& path, const FileResult& result) {
-    if (!result.ok) std::cerr << cli::FileFailureText(path, result) << '\n';
+    if (!result.ok) std::cerr << result.TextFor(path) << '\n';
     return result.ok;
 }
 
@@ -122,10 +126,24 @@ int RunRecoverCommand(int argc, char** argv) {
                   << " damaged records in a row (the rest of the file is not read)";
     std::cerr << '\n';
 
-    bool ok = true;
-    if (!o.krFile.empty())
-        ok = Report(o.krFile, measurement_file::Save(o.krFile, doc, kAllChannelsMask)) && ok;
-    if (!o.csvFile.empty())
-        ok = Report(o.csvFile, spreadsheet_export::Export(o.csvFile, doc)) && ok;
-    return ok ? 0 : cli::kExitFailure;
+    // An earlier version's run kept a sample in the store's last slot, which
+    // no file takes: it goes on in NAME-2, as the archive's groups do.
+    const std::unique_ptr<CTarvikDoc> rest = SamplesPastAFile(doc, summary);
+    const auto write = [&](const std::string& path, const char* extension, const auto& writeFile) {
+        if (path.empty()) return true;
+        bool ok = Report(path, writeFile(path, doc));
+        if (!rest) return ok;
+        const std::string second = ArchiveSamples::PartName(path, 2, extension);
+        ok = Report(second, writeFile(second, *rest)) && ok;
+        std::cerr << rest->SampleCount() << " sample more than one file takes written to " << second
+                  << '\n';
+        return ok;
+    };
+    const bool kr = write(o.krFile, ".kr", [](const std::string& path, const CTarvikDoc& d) {
+        return measurement_file::Save(path, d, kAllChannelsMask);
+    });
+    const bool csv = write(o.csvFile, ".csv", [](const std::string& path, const CTarvikDoc& d) {
+        return spreadsheet_export::Export(path, d);
+    });
+    return kr && csv ? 0 : cli::kExitFailure;
 }

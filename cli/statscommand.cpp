@@ -9,6 +9,7 @@
 #include "seriesstatistics.h"
 #include "statsoutput.h"
 #include "storedhumidities.h"
+#include "storedstamp.h"
 
 namespace {
 constexpr const char* kStatsHelp =
@@ -16,11 +17,15 @@ constexpr const char* kStatsHelp =
                      [--wet N [--coef A] [--pressure HPA]] [--format text|csv|json]
 
 Prints, for every channel the measurement file holds (or those of LIST, such
-as 1,3,5), over the samples whose time stamps lie in [--from, --to] (both
-included; by default the whole file): the number of values, the minimum and
-the time it was first reached, the maximum and its time, the mean, the
+as 1,3,5), over the samples whose own time stamps lie in [--from, --to]
+(both included, each sample by its stamp, also where the instrument's clock
+was set back; by default the whole file): the number of values, the minimum
+and the time it was first reached, the maximum and its time, the mean, the
 sample standard deviation (n - 1) and the mean kinetic temperature (MKT,
-dH/R = 10000 K). Missing readings do not count.
+dH/R = 10000 K). Missing readings (no value, not a finite number) do not
+count. A reading the instrument refused is kept in the file as the value
+before it, and a file cannot tell it from a measured one: such held values
+count here.
 
 TIME is local time, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS, or with an
 offset that is then honoured: 2026-01-02T10:20Z, 2026-01-02T10:20:00+03:00.
@@ -120,7 +125,7 @@ int RunStatsCommand(int argc, char** argv) {
     std::uint32_t stored = 0;
     const FileResult opened = measurement_file::Open(o.file, doc, SystemClock::Instance(), &stored);
     if (!opened.ok) {
-        std::cerr << cli::FileFailureText(o.file, opened) << '\n';
+        std::cerr << opened.TextFor(o.file) << '\n';
         return cli::kExitFailure;
     }
     // Channels the file does not hold have no readings to speak of.
@@ -142,17 +147,25 @@ int RunStatsCommand(int argc, char** argv) {
     const SampleSpan span = SpanOfTimes(doc, o.from, o.to);
     stats_output::Report report;
     report.file = o.file;
-    if (!span.Empty()) {
-        report.from = doc.TimeStamps()[span.first];
-        report.to = doc.TimeStamps()[span.last];
+    // The earliest and the latest stamp taken: with a clock set back, not
+    // those of the first and the last sample.
+    const SampleFilter taken{doc.TimeStamps(), o.from, o.to};
+    for (int i = span.first; i <= span.last; ++i) {
+        if (!taken.Takes(i)) continue;
+        const std::int32_t stamp = doc.TimeStamps()[i];
+        if (!report.from || StampTime(stamp) < StampTime(*report.from)) report.from = stamp;
+        if (!report.to || StampTime(stamp) > StampTime(*report.to)) report.to = stamp;
     }
     SeriesStatistics statistics;
     for (int k = 0; k < kChannelCount; ++k) {
         if (!(o.channels & (1u << k))) continue;
         stats_output::ChannelRow row;
         row.channel = k + 1;
-        row.temperature = statistics.Of(doc, k, StatisticsQuantity::Temperature, span);
-        if (o.wetChannel) row.humidity = statistics.Of(doc, k, StatisticsQuantity::Humidity, span);
+        row.temperature =
+            statistics.Of(doc, k, StatisticsQuantity::Temperature, span, o.from, o.to);
+        if (o.wetChannel)
+            row.humidity = statistics.Of(doc, k, StatisticsQuantity::Humidity, span, o.from, o.to,
+                                         *o.wetChannel);
         report.rows.push_back(row);
     }
     stats_output::Write(std::cout, report, o.format);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iomanip>
 
@@ -18,7 +19,7 @@ std::string Decimal(const std::optional<double>& value) {
 
 // A figure for programs: the shortest text that reads back as the same double.
 std::string JsonNumber(const std::optional<double>& value) {
-    if (!value) return "null";
+    if (!value || !std::isfinite(*value)) return "null";  // JSON has no infinity
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, *value).ptr;
     return std::string(text, end);

@@ -45,6 +45,7 @@ int StoreRotation::OnSampleStored(CTarvikDoc& doc, int slot) {
 
     // Keep the new sample aside, save the ones before it, start again with it.
     CTarvikDoc::ChannelValues temperatures{}, humidities{};
+    const std::uint16_t held = doc.HeldChannels()[slot];
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         temperatures[static_cast<std::size_t>(k)] = doc.Temperatures(k)[slot];
         humidities[static_cast<std::size_t>(k)] = doc.Humidities(k)[slot];
@@ -65,6 +66,7 @@ int StoreRotation::OnSampleStored(CTarvikDoc& doc, int slot) {
         doc.Humidities(k)[0] = humidities[static_cast<std::size_t>(k)];
     }
     doc.SetTimeStamp(0, stamp);
+    doc.HeldChannels()[0] = held;
     doc.SetSampleCount(0);
     return 0;
 }

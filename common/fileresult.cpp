@@ -6,11 +6,19 @@
 #include <system_error>
 
 FileResult FileResult::SystemFailure(int error) {
-    return Failure(std::generic_category().message(error));
+    FileResult result = Failure(std::generic_category().message(error));
+    result.systemError = error;
+    return result;
 }
 
 FileResult FileResult::SystemFailure(const std::string& path, int error) {
-    return {false, path + ": " + std::generic_category().message(error), true};
+    return {false, path + ": " + std::generic_category().message(error), true, error};
+}
+
+std::string FileResult::TextFor(const std::string& path) const {
+    if (namesFile) return message;
+    if (systemError != 0) return path + ": " + std::generic_category().message(systemError);
+    return path + ": " + message;
 }
 
 int WriteAll(int fd, const void* data, std::size_t size) {

@@ -62,10 +62,10 @@ void ArchiveSamples::ClosePending() {
     pendingSample_.reset();
 }
 
-std::string ArchiveSamples::PartName(const std::string& path, int part) {
+std::string ArchiveSamples::PartName(const std::string& path, int part,
+                                     const std::string& extension) {
     if (part <= 1) return path;
     const std::string suffix = "-" + std::to_string(part);
-    const std::string extension = ".kr";
     const std::size_t slash = path.find_last_of('/');
     const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
     if (path.size() > base + extension.size() &&
@@ -80,8 +80,7 @@ FileResult ArchiveSamples::Write(const std::string& path, std::vector<std::strin
     std::size_t next = 0;
     int part = 1;
     do {  // an empty reading still writes one empty file
-        const std::size_t count =
-            std::min<std::size_t>(kSamplesPerFile, samples_.size() - next);
+        const std::size_t count = std::min<std::size_t>(kSamplesPerFile, samples_.size() - next);
         doc->Clear();
         std::uint32_t mask = 0;
         for (std::size_t i = 0; i < count; ++i) {

@@ -28,8 +28,8 @@ public:
 
     // Why a group is left out of the file.
     enum class Skip {
-        NoDate,       // its time stamp is no real date (month 0, day 32, ...)
-        OutOfRange,   // its time does not fit the file's 32-bit stamp
+        NoDate,      // its time stamp is no real date (month 0, day 32, ...)
+        OutOfRange,  // its time does not fit the file's 32-bit stamp
     };
     struct Skipped {
         std::int64_t record = 0;  // the group's first record
@@ -54,8 +54,10 @@ public:
     // The files written are listed in written; the first failure ends it.
     FileResult Write(const std::string& path, std::vector<std::string>& written) const;
 
-    // The name of part n (1, 2, ...) of path: path itself, then "day-2.kr".
-    static std::string PartName(const std::string& path, int part);
+    // The name of part n (1, 2, ...) of path: path itself, then "day-2.kr"
+    // (the number before the extension given, when path ends with it).
+    static std::string PartName(const std::string& path, int part,
+                                const std::string& extension = ".kr");
 
     static constexpr int kSamplesPerFile = 86399;
 

@@ -124,7 +124,12 @@ void AcquisitionRun::SendRequest() {
 
 bool AcquisitionRun::StoreSample() {
     const int slot = doc_.SampleCount();
+    // The last slot holds a sample no file can take (files hold at most
+    // kLastSlot): the store is full before it, unless someone moves it.
+    if (slot >= CTarvikDoc::kLastSlot && !(roomWhenFull && roomWhenFull())) return EndFull();
     doc_.StoreTemperatures(slot, readings_.presentMask, readings_.currentTemperatures);
+    doc_.HeldChannels()[slot] =
+        static_cast<std::uint16_t>(readings_.presentMask & ~readings_.acceptedMask);
     ComputeHumidities(slot);
     // Absent channels show what their slot held before.
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
@@ -134,9 +139,11 @@ bool AcquisitionRun::StoreSample() {
     // Stamps stay 32-bit; readers take their bits as unsigned.
     doc_.SetTimeStamp(slot, static_cast<std::int32_t>(clock_.Now()));
     if (onSampleStored) onSampleStored(slot);
+    // A sample moved into a fresh store leaves room behind it.
+    return doc_.AdvanceSampleCount() || EndFull();
+}
 
-    if (doc_.AdvanceSampleCount()) return true;
-    // The sample in the last slot stays; the count stays at that slot.
+bool AcquisitionRun::EndFull() {
     running_ = false;
     ReleasePort();
     notice_.Show(tarvik_text::kBufferOverflow);

@@ -76,14 +76,19 @@ public:
 
     // What a tick does with a valid reply, once the readings are decoded into
     // the state: stores the current temperatures of the present channels in
-    // slot SampleCount(), the humidities, the time stamp, and advances the
-    // count. Returns false when that slot was the last one: the run has then
-    // ended with the overflow notice. Public for benchmarks and tests.
+    // slot SampleCount(), which of them are held (present, not accepted),
+    // the humidities, the time stamp, and advances the count. When that slot
+    // is the last one, no file could hold the sample: unless roomWhenFull
+    // says it has a place, nothing is stored, the run ends with the overflow
+    // notice and the result is false. Public for benchmarks and tests.
     bool StoreSample();
 
     // Called with the slot of each stored sample, before the count advances
     // (the window redraws the curves and labels here).
     std::function<void(int slot)> onSampleStored;
+    // Whether a sample arriving at a full store has a place all the same
+    // (the tool's store rotation moves it into a fresh store); no when null.
+    std::function<bool()> roomWhenFull;
     // Applied to every accepted reading of a valid reply; none when null.
     const ChannelCorrections* corrections = nullptr;
 
@@ -93,6 +98,7 @@ private:
     bool Poll();  // true when a valid reply has been decoded
     void SendRequest();
     void ComputeHumidities(int slot);
+    bool EndFull();  // the run ends on a full store: false
 
     CTarvikDoc& doc_;
     const AcquisitionSettings& settings_;

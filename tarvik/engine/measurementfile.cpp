@@ -74,6 +74,7 @@ FileResult Load(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc, co
     if (size < FileSize(count, mask)) return FileError();
 
     GetLittleArray(doc.TimeStamps(), bytes + kHeaderSize, count);
+    std::fill_n(doc.HeldChannels(), count, std::uint16_t{0});           // a file cannot say
     const std::uint8_t* in = bytes + kHeaderSize + kValueSize * count;  // past the filler
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         if (!(mask & (1u << k))) {
@@ -93,7 +94,12 @@ FileResult Load(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc, co
 FileResult Open(const std::string& path, CTarvikDoc& doc, const Clock& clock,
                 std::uint32_t* storedMask) {
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return FileResult::Failure(tarvik_text::kFileOpenError);
+    if (stat(path.c_str(), &status) != 0) {
+        // The window's message for it; a tool says the system's (TextFor).
+        FileResult failure = FileResult::Failure(tarvik_text::kFileOpenError);
+        failure.systemError = errno;
+        return failure;
+    }
     // Without waiting, and only a regular file: a FIFO would block the open
     // and a device such as /dev/zero never ends.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -24,15 +25,16 @@ struct SeriesStatistics::Summary {
     double arrhenius = 0;
     bool belowAbsoluteZero = false;
 
-    // The samples first..last of a series, in one pass.
-    static Summary Of(const double* series, int first, int last, bool withMkt) {
+    // The samples first..last of a series that filter takes, in one pass.
+    static Summary Of(const double* series, int first, int last, bool withMkt,
+                      const SampleFilter& filter) {
         Summary s;
         double shift = 0;
         double sum = 0;
         double sumSquares = 0;
         for (int i = first; i <= last; ++i) {
             const double v = series[i];
-            if (!Counts(v)) continue;
+            if (!Counts(v) || !filter.Takes(i)) continue;
             if (s.count == 0) {
                 shift = s.low = s.high = v;
                 s.lowSlot = s.highSlot = i;
@@ -56,7 +58,9 @@ struct SeriesStatistics::Summary {
         }
         if (s.count > 0) {
             s.mean = shift + sum / s.count;
-            s.squares = std::max(0.0, sumSquares - sum * sum / s.count);
+            // Overflowed squares stay infinite (no deviation), never a 0.
+            s.squares = std::isfinite(sumSquares) ? std::max(0.0, sumSquares - sum / s.count * sum)
+                                                  : sumSquares;
         }
         return s;
     }
@@ -86,7 +90,41 @@ struct SeriesStatistics::Summary {
     }
 };
 
+bool SampleFilter::Takes(int i) const {
+    if (held && (held[i] & heldChannels)) return false;
+    if (!from && !to) return true;
+    const std::int64_t seconds = StampTime(stamps[i]);
+    return (!from || seconds >= *from) && (!to || seconds <= *to);
+}
+
 namespace {
+
+// Which samples of first..last the filter leaves out, as a hash of their
+// positions; 0 when it takes them all. Two tight passes find the usual case
+// (nothing held, every stamp inside) at memory speed.
+std::uint64_t LeftOut(const SampleFilter& filter, int first, int last) {
+    bool some = false;
+    if (filter.held) {
+        unsigned held = 0;
+        for (int i = first; i <= last; ++i) held |= filter.held[i];
+        some = (held & filter.heldChannels) != 0;
+    }
+    if (!some && (filter.from || filter.to)) {
+        std::uint32_t low = UINT32_MAX;
+        std::uint32_t high = 0;
+        for (int i = first; i <= last; ++i) {
+            const auto stamp = static_cast<std::uint32_t>(filter.stamps[i]);  // as StampTime
+            low = std::min(low, stamp);
+            high = std::max(high, stamp);
+        }
+        some = (filter.from && low < *filter.from) || (filter.to && high > *filter.to);
+    }
+    if (!some) return 0;
+    std::uint64_t h = 0;
+    for (int i = first; i <= last; ++i)
+        if (!filter.Takes(i)) h = (h ^ static_cast<std::uint64_t>(i + 1)) * 0x100000001B3ull;
+    return h;
+}
 
 // The block's values as bits, four chains of FNV-1a over whole words: any
 // one changed value changes its chain, and the loop runs at memory speed.
@@ -106,6 +144,7 @@ std::uint64_t Fingerprint(const double* values, int count) {
 struct SeriesStatistics::KeptBlocks {
     struct Block {
         std::uint64_t fingerprint = 0;
+        std::uint64_t leftOut = 0;  // the samples the filter left out
         bool known = false;
         bool withMkt = false;
         Summary summary;
@@ -123,7 +162,7 @@ SeriesStatistics::SeriesStatistics() : kept_(std::make_unique<KeptBlocks>()) {}
 SeriesStatistics::~SeriesStatistics() = default;
 
 SeriesFigures SeriesStatistics::Of(const double* series, const std::int32_t* stamps,
-                                   SampleSpan span, bool withMkt) {
+                                   SampleSpan span, bool withMkt, const SampleFilter& filter) {
     const int first = std::max(span.first, 0);
     const int last = std::min(span.last, CTarvikDoc::kLastSlot);
     Summary total;
@@ -132,13 +171,16 @@ SeriesFigures SeriesStatistics::Of(const double* series, const std::int32_t* sta
         const int blockEnd = (block + 1) * kBlock - 1;
         const int end = std::min(last, blockEnd);
         if (start % kBlock != 0 || end != blockEnd) {
-            total.Merge(Summary::Of(series, start, end, withMkt));
+            total.Merge(Summary::Of(series, start, end, withMkt, filter));
         } else {
             KeptBlocks::Block& kept = kept_->Of(series, block);
             const std::uint64_t fingerprint = Fingerprint(series + start, kBlock);
-            if (!kept.known || kept.fingerprint != fingerprint || kept.withMkt != withMkt) {
-                kept.summary = Summary::Of(series, start, end, withMkt);
+            const std::uint64_t leftOut = LeftOut(filter, start, end);
+            if (!kept.known || kept.fingerprint != fingerprint || kept.leftOut != leftOut ||
+                kept.withMkt != withMkt) {
+                kept.summary = Summary::Of(series, start, end, withMkt, filter);
                 kept.fingerprint = fingerprint;
+                kept.leftOut = leftOut;
                 kept.withMkt = withMkt;
                 kept.known = true;
             }
@@ -156,10 +198,13 @@ SeriesFigures SeriesStatistics::Of(const double* series, const std::int32_t* sta
     figures.maxSlot = total.highSlot;
     figures.minTime = stamps[total.lowSlot];
     figures.maxTime = stamps[total.highSlot];
-    figures.mean = total.mean;
-    if (total.count >= 2) figures.deviation = std::sqrt(total.squares / (total.count - 1));
+    // Values near the largest double overflow the sums: such a figure has none.
+    const auto finite = [](double v) { return std::isfinite(v) ? std::optional(v) : std::nullopt; };
+    figures.mean = finite(total.mean);
+    if (total.count >= 2) figures.deviation = finite(std::sqrt(total.squares / (total.count - 1)));
     if (withMkt && !total.belowAbsoluteZero && total.arrhenius > 0)
-        figures.mkt = kActivationOverGas / -std::log(total.arrhenius / total.count) - kKelvinOffset;
+        figures.mkt =
+            finite(kActivationOverGas / -std::log(total.arrhenius / total.count) - kKelvinOffset);
     return figures;
 }
 
@@ -175,19 +220,24 @@ const double* SeriesStatistics::SeriesOf(const CTarvikDoc& doc, int channel,
 }
 
 SeriesFigures SeriesStatistics::Of(const CTarvikDoc& doc, int channel, StatisticsQuantity quantity,
-                                   SampleSpan span) {
-    return Of(SeriesOf(doc, channel, quantity), doc.TimeStamps(), span,
-              quantity == StatisticsQuantity::Temperature);
+                                   SampleSpan span, std::optional<std::int64_t> from,
+                                   std::optional<std::int64_t> to, int wetChannel) {
+    const bool temperature = quantity == StatisticsQuantity::Temperature;
+    SampleFilter filter{doc.TimeStamps(), from, to, doc.HeldChannels(),
+                        static_cast<std::uint16_t>(1u << channel)};
+    // A humidity derived from a held wet-bulb value is no measurement either.
+    if (!temperature && wetChannel >= 0 && wetChannel < CTarvikDoc::kChannels)
+        filter.heldChannels = static_cast<std::uint16_t>(filter.heldChannels | (1u << wetChannel));
+    return Of(SeriesOf(doc, channel, quantity), doc.TimeStamps(), span, temperature, filter);
 }
 
 SampleSpan SpanOfTimes(const CTarvikDoc& doc, std::optional<std::int64_t> from,
                        std::optional<std::int64_t> to) {
-    const std::int32_t* stamps = doc.TimeStamps();
+    const SampleFilter inside{doc.TimeStamps(), from, to};
     const int n = doc.SampleCount();
-    const auto seconds = [&](int i) { return static_cast<std::int64_t>(StampTime(stamps[i])); };
     int first = 0;
-    while (first < n && from && seconds(first) < *from) ++first;
+    while (first < n && !inside.Takes(first)) ++first;
     int last = n - 1;
-    while (last >= first && to && seconds(last) > *to) --last;
+    while (last >= first && !inside.Takes(last)) --last;
     return {first, last};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -36,9 +37,25 @@ struct SampleSpan {
     bool Empty() const { return last < first; }
 };
 
+// Which samples of a span count, beside their values' own say: those whose
+// own stamp lies in [from, to] (either may be open; a file whose clock was
+// set back holds stamps out of order, so no span of positions says it), and
+// those whose value was measured, not held (a refused reading keeps the
+// value before it in the store; only a live or restored store knows).
+struct SampleFilter {
+    const std::int32_t* stamps = nullptr;  // needed with from or to
+    std::optional<std::int64_t> from;
+    std::optional<std::int64_t> to;
+    const std::uint16_t* held = nullptr;  // per slot the channels held, or null
+    std::uint16_t heldChannels = 0;       // a sample holding any of these is left out
+
+    bool Takes(int i) const;
+};
+
 // Count, extremes with the time of their first occurrence, mean, sample
 // standard deviation and mean kinetic temperature of a stored series. The
-// no-value marker (-1000 and below) and NaN never count.
+// no-value marker (-1000 and below), NaN and the infinities never count; a
+// figure that overflows has no value either.
 //
 // Figures are kept for each aligned block of samples (count, extremes, mean
 // and squared deviations, the MKT sum) together with a fingerprint of the
@@ -57,24 +74,29 @@ public:
     static constexpr double kActivationOverGas = 10000.0;
     static constexpr double kKelvinOffset = 273.15;
     static constexpr int kBlock = 1024;  // samples a kept MKT sum covers
+    static constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
     SeriesStatistics();
     ~SeriesStatistics();
     SeriesStatistics(const SeriesStatistics&) = delete;
     SeriesStatistics& operator=(const SeriesStatistics&) = delete;
 
-    // series[span] with stamps[span]; indices outside 0..kLastSlot are
-    // left out. MKT only when asked.
+    // series[span] with stamps[span], the samples filter takes; indices
+    // outside 0..kLastSlot are left out. MKT only when asked.
     SeriesFigures Of(const double* series, const std::int32_t* stamps, SampleSpan span,
-                     bool withMkt);
-    // One channel of the store in one quantity (MKT for temperature only).
+                     bool withMkt, const SampleFilter& filter = {});
+    // One channel of the store in one quantity (MKT for temperature only),
+    // over the samples of span whose stamps lie in [from, to]; the values
+    // the store knows as held do not count (for humidity, those of the
+    // channel or of wetChannel, when given).
     SeriesFigures Of(const CTarvikDoc& doc, int channel, StatisticsQuantity quantity,
-                     SampleSpan span);
+                     SampleSpan span, std::optional<std::int64_t> from = std::nullopt,
+                     std::optional<std::int64_t> to = std::nullopt, int wetChannel = -1);
     // The store's series of that quantity.
     static const double* SeriesOf(const CTarvikDoc& doc, int channel, StatisticsQuantity quantity);
 
-    // Whether a stored value counts.
-    static bool Counts(double v) { return v > -1000.0; }  // false for NaN too
+    // Whether a stored value counts: false for NaN and the infinities too.
+    static bool Counts(double v) { return v > -1000.0 && v < kInfinity; }
 
     struct Summary;  // the figures of some samples, merged block by block
 
@@ -83,8 +105,9 @@ private:
     std::unique_ptr<KeptBlocks> kept_;
 };
 
-// The samples of the store whose time stamps lie in [from, to] (seconds,
-// both included; either may be open), for stamps in time order as the
-// store keeps them.
+// The positions from the first to the last sample of the store whose own
+// time stamp lies in [from, to] (seconds, both included; either may be
+// open). Where the clock stepped back, samples between them may lie
+// outside: what counts them takes each by its stamp (SampleFilter).
 SampleSpan SpanOfTimes(const CTarvikDoc& doc, std::optional<std::int64_t> from,
                        std::optional<std::int64_t> to);

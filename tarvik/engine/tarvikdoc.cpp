@@ -6,6 +6,7 @@ struct CTarvikDoc::Store {
     double humidity[kChannels][kSlots];
     double temperature[kChannels][kSlots];
     std::int32_t stamps[kSlots];
+    std::uint16_t held[kSlots];
 };
 
 namespace {
@@ -20,6 +21,7 @@ void FillNoValue(double (&series)[CTarvikDoc::kChannels][CTarvikDoc::kSlots]) {
 CTarvikDoc::CTarvikDoc() : store_(std::make_unique<Store>()) {
     FillNoValue(store_->humidity);
     FillNoValue(store_->temperature);
+    std::fill(std::begin(store_->held), std::end(store_->held), std::uint16_t{0});
 }
 
 CTarvikDoc::~CTarvikDoc() = default;
@@ -28,6 +30,7 @@ void CTarvikDoc::Clear() {
     sampleCount_ = 0;
     ClearHumidities();
     FillNoValue(store_->temperature);
+    std::fill(std::begin(store_->held), std::end(store_->held), std::uint16_t{0});
 }
 
 void CTarvikDoc::ClearHumidities() {
@@ -54,6 +57,12 @@ std::int32_t* CTarvikDoc::TimeStamps() {
 }
 const std::int32_t* CTarvikDoc::TimeStamps() const {
     return store_->stamps;
+}
+std::uint16_t* CTarvikDoc::HeldChannels() {
+    return store_->held;
+}
+const std::uint16_t* CTarvikDoc::HeldChannels() const {
+    return store_->held;
 }
 
 void CTarvikDoc::SetSampleCount(int count) {

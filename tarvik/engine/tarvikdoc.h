@@ -28,8 +28,8 @@ public:
     CTarvikDoc(const CTarvikDoc&) = delete;
     CTarvikDoc& operator=(const CTarvikDoc&) = delete;
 
-    // The reset: count 0, every slot of both series kNoValue. Time stamps
-    // are kept.
+    // The reset: count 0, every slot of both series kNoValue, nothing
+    // held. Time stamps are kept.
     void Clear();
 
     // Every humidity kNoValue, count and temperatures as they are. Costs
@@ -43,6 +43,11 @@ public:
     const double* Humidities(int channel) const;
     std::int32_t* TimeStamps();
     const std::int32_t* TimeStamps() const;
+    // Per slot, the channels whose value there is held: their reading was
+    // refused and the value before it kept, so it is no measurement. Only
+    // the run (and a journal's restore) knows; a file's slots hold none.
+    std::uint16_t* HeldChannels();
+    const std::uint16_t* HeldChannels() const;
 
     // Number of samples stored; while a sample is being stored, its slot.
     int SampleCount() const { return sampleCount_; }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "instrumentresponder.h"
 #include "monitorrig.h"
 #include "testsupport.h"
 #include "toolrunner.h"
@@ -140,6 +141,71 @@ TEST_F(AlarmHookTest, ACommandPastItsTimeLimitIsStoppedAndTheNextOneRuns) {
     }
 }
 
+// The run ends while commands still run: each gets the rest of its time
+// limit, is then stopped as the limit does, and the wait is logged once;
+// none is left running behind the tool.
+TEST_F(AlarmHookTest, TheEndOfTheRunSeesEveryCommandEnd) {
+    struct Case {
+        const char* what;
+        const char* command;
+        std::chrono::seconds clockStep;  // per look at the commands
+        std::string ending;              // in the log: the command was reaped
+    };
+    const Case cases[] = {
+        // Released once the wait has begun; the test's clock stands still.
+        {"ends within its limit", "touch started; until [ -e open ]; do sleep 0.05; done; exit 3",
+         std::chrono::seconds(0), "ended with status 3"},
+        {"ignores SIGTERM", "trap '' TERM; touch started; sleep 30", std::chrono::seconds(1),
+         "was ended by signal " + std::to_string(SIGKILL)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaughtLog log;
+        AlarmHook hook(c.command, log.log, AlarmHook::Seconds(2.5));
+        UseTestClock(hook);
+        hook.pause = [&] {
+            WriteFileBytes("open", {});
+            clock += c.clockStep;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+        hook.Run(4, 0, {}, "channel 5 temperature above");
+        hook.Run(4, 1, {}, "channel 5 humidity above");  // waits
+        ASSERT_TRUE(WaitForFile("started"));
+        hook.Finish();
+        const std::string text = log.Text();
+        EXPECT_EQ(CountOf(text,
+                          "I! The run has ended; waiting for 1 --on-alarm command still "
+                          "running, each up to its time limit of 2.5 s\n"),
+                  1u)
+            << text;
+        EXPECT_EQ(CountOf(text, c.ending), 1u) << text;
+        EXPECT_EQ(CountOf(text, "sent SIGTERM"), c.clockStep.count() == 0 ? 0u : 1u) << text;
+        std::filesystem::remove("started");
+        std::filesystem::remove("open");
+    }
+}
+
+// The monitor's end: its files written, a command still running is stopped
+// at its time limit (here half a second of real time) before the tool ends.
+TEST_F(AlarmHookTest, AMonitorRunEndsWithNoCommandRunning) {
+    MonitorRig rig({"--alarm", "1:3:8", "--on-alarm", "echo $$ > pid; exec sleep 30",
+                    "--on-alarm-timeout", "0.5", "--kr", "day.kr"});
+    sim::Options instrument;
+    sim::Readings above;
+    above[0] = 9.0f;
+    instrument.readings = {above};
+    rig.line.responder = InstrumentResponder(instrument);
+    ASSERT_TRUE(rig.Begin());
+    ASSERT_TRUE(rig.RunSamples(1));
+    ASSERT_TRUE(WaitForFile("pid"));
+    EXPECT_EQ(rig.session->Finish(), 0);
+    const std::string log = rig.err.Text();
+    EXPECT_EQ(CountOf(log, "waiting for 1 --on-alarm command still running"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "ran longer than 0.5 s: sent SIGTERM"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "was ended by signal " + std::to_string(SIGTERM)), 1u) << log;
+    EXPECT_TRUE(std::filesystem::exists("day.kr"));
+}
+
 // The tool ignores SIGPIPE and SIGXFSZ; a command starts as any program
 // does, with no signal ignored or blocked.
 TEST_F(AlarmHookTest, ACommandStartsWithDefaultSignalDispositions) {
@@ -159,7 +225,8 @@ TEST_F(AlarmHookTest, ACommandStartsWithDefaultSignalDispositions) {
     // real-time signals may show as ignored in a shell: they are not ours).
     const std::string signals = ReadText("signals");
     ASSERT_EQ(signals.rfind("SigBlk:\t0000000000000000\nSigIgn:\t", 0), 0u) << signals;
-    const unsigned long long ignored = std::stoull(signals.substr(signals.rfind('\t') + 1), nullptr, 16);
+    const unsigned long long ignored =
+        std::stoull(signals.substr(signals.rfind('\t') + 1), nullptr, 16);
     EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << signals;
     EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << signals;
 }

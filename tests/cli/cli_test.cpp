@@ -168,6 +168,11 @@ TEST_F(ToolTest, ConvertEqualsTheExportOfTheSameStore) {
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("Ошибка файла"), std::string::npos);
     EXPECT_FALSE(fs::exists("bad.csv"));
+
+    // A file that is not there is said to be missing, not in use elsewhere.
+    ToolResult missing = RunTool({"convert", "missing.kr", "missing.csv"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "missing.kr: No such file or directory\n");
 }
 
 TEST_F(ToolTest, MissingPortGivesOneNoticeAndFailure) {

@@ -208,6 +208,33 @@ TEST_F(FileFaultsTest, RecoverNamesTheVersionOfANewerJournalAndDropsDamagedRows)
     EXPECT_EQ(csv.find("\n3;"), std::string::npos) << csv;
 }
 
+// A journal holding a sample in the store's last slot (kept by an earlier
+// version of the run): one more than a file takes, so it goes on in NAME-2.
+TEST_F(FileFaultsTest, RecoverPutsTheSamplesPastOneFileInTheNext) {
+    LeaveJournal("full.journal", CTarvikDoc::kSlots, 10);
+    const Outcome tool =
+        RunWith({"recover", "full.journal", "--kr", "full.kr", "--csv", "full.csv"});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    EXPECT_NE(tool.err.find("full.journal: 86400 samples"), std::string::npos) << tool.err;
+    for (const char* second : {"full-2.kr", "full-2.csv"})
+        EXPECT_NE(tool.err.find(std::string("1 sample more than one file takes written to ") +
+                                second + "\n"),
+                  std::string::npos)
+            << tool.err;
+    FakeClock clock(kStart);
+    CTarvikDoc read;
+    ASSERT_TRUE(measurement_file::Open("full.kr", read, clock).ok);
+    EXPECT_EQ(read.SampleCount(), CTarvikDoc::kLastSlot);
+    EXPECT_EQ(read.TimeStamps()[CTarvikDoc::kLastSlot - 1], kStart + CTarvikDoc::kLastSlot - 1);
+    ASSERT_TRUE(measurement_file::Open("full-2.kr", read, clock).ok);
+    ASSERT_EQ(read.SampleCount(), 1);
+    EXPECT_EQ(read.TimeStamps()[0], kStart + CTarvikDoc::kLastSlot);
+    EXPECT_EQ(read.Temperatures(9)[0], 19.0);
+    const std::string csv = ReadText("full-2.csv");
+    EXPECT_NE(csv.find("\n1;"), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("\n2;"), std::string::npos) << csv;
+}
+
 // Started with standard output or error closed, the tool must not write
 // its lines into the journal that would otherwise get that number.
 TEST_F(FileFaultsTest, ClosedStandardDescriptorsNeverLandInTheJournal) {

@@ -300,4 +300,22 @@ TEST_F(FleetTest, RotationKeepsTheSamplesWhenTheFilesCannotBeWritten) {
     EXPECT_EQ(doc.Temperatures(0)[1], 21.0);
 }
 
+// The sample that starts a fresh store keeps which of its values are held.
+TEST_F(FleetTest, TheSampleMovedIntoAFreshStoreStaysHeld) {
+    CTarvikDoc doc;
+    doc.SetTimeStamp(0, 1797379199);  // 2026-12-15 23:59:59 UTC
+    doc.Temperatures(0)[0] = 20.0;
+    doc.HeldChannels()[0] = 0b10;
+    doc.SetSampleCount(1);
+    doc.SetTimeStamp(1, 1797379200);  // the next day
+    doc.Temperatures(0)[1] = 21.0;
+    doc.HeldChannels()[1] = 0b1;
+    ConsoleLog log;
+    StoreRotation rotation("day.kr", "", log);
+    EXPECT_EQ(rotation.OnSampleStored(doc, 1), 0);
+    EXPECT_EQ(doc.Temperatures(0)[0], 21.0);
+    EXPECT_EQ(doc.HeldChannels()[0], 0b1);
+    EXPECT_EQ(doc.HeldChannels()[1], 0);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -102,6 +103,59 @@ TEST_F(StatsTest, TextIsAnAlignedTable) {
     EXPECT_TRUE(Has(table[2], " 0  ")) << table[2];  // channel 3: no values, dashes
 }
 
+// The instrument's clock was set back an hour in the middle: the range
+// takes each sample by its own stamp, and says the stamps it took.
+TEST_F(StatsTest, ARangeOverAClockSetBackTakesEachSampleByItsStamp) {
+    CTarvikDoc doc;
+    const std::int32_t offsets[] = {0, 60, 120, -3600, -3540, 180};
+    for (int i = 0; i < 6; ++i) {
+        doc.SetTimeStamp(i, kFirstStamp + offsets[i]);
+        doc.Temperatures(0)[i] = i + 1;
+    }
+    doc.SetSampleCount(6);
+    ASSERT_TRUE(measurement_file::Save("stepped.kr", doc, 0x1).ok);
+    // 23:59:00 .. 00:00:30 holds the samples of 23:59 and 00:00 only; and
+    // 22:58:30 .. 22:59:30 the one of 22:59 between them.
+    const ToolResult late = RunTool({"stats", "stepped.kr", "--from", "2026-01-01T23:59", "--to",
+                                     "2026-01-02T00:00:30", "--format", "json"});
+    ASSERT_EQ(late.exitCode, 0) << late.err;
+    EXPECT_TRUE(
+        late.out.starts_with(R"({"file": "stepped.kr", "from": "2026-01-01T23:59:00+03:00", )"
+                             R"("to": "2026-01-02T00:00:00+03:00", )"))
+        << late.out;
+    EXPECT_TRUE(Has(late.out, R"("count": 2, "min": 2,)")) << late.out;
+    const ToolResult early = RunTool({"stats", "stepped.kr", "--from", "2026-01-01T22:58:30",
+                                      "--to", "2026-01-01T22:59:30", "--format", "json"});
+    ASSERT_EQ(early.exitCode, 0) << early.err;
+    EXPECT_TRUE(Has(early.out, R"("from": "2026-01-01T22:59:00+03:00", )"
+                               R"("to": "2026-01-01T22:59:00+03:00")"))
+        << early.out;
+    EXPECT_TRUE(Has(early.out, R"("count": 1, "min": 5,)")) << early.out;
+}
+
+// A hand-made file holding infinities: they are no values, and the JSON
+// stays JSON however large the figures.
+TEST_F(StatsTest, InfinitiesAreNoValuesAndJsonHasNoInfinity) {
+    CTarvikDoc doc;
+    const double channel1[] = {1, std::numeric_limits<double>::infinity(), 2};
+    const double channel2[] = {0, 1.7e308, 1.7e308};  // whose sums overflow
+    for (int i = 0; i < 3; ++i) {
+        doc.SetTimeStamp(i, kFirstStamp + 60 * i);
+        doc.Temperatures(0)[i] = channel1[i];
+        doc.Temperatures(1)[i] = channel2[i];
+    }
+    doc.SetSampleCount(3);
+    ASSERT_TRUE(measurement_file::Save("hand.kr", doc, 0x3).ok);
+    const ToolResult tool = RunTool({"stats", "hand.kr", "--format", "json"});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    EXPECT_TRUE(Has(tool.out, R"({"channel": 1, "count": 2, "min": 1,)")) << tool.out;
+    EXPECT_TRUE(Has(tool.out, R"("mean": 1.5, "std": 0.7071067811865476,)")) << tool.out;
+    EXPECT_TRUE(Has(tool.out, R"({"channel": 2, "count": 3,)")) << tool.out;
+    EXPECT_TRUE(Has(tool.out, R"("mean": null, "std": null, "mkt": )")) << tool.out;
+    EXPECT_FALSE(Has(tool.out, "inf")) << tool.out;
+    EXPECT_FALSE(Has(tool.out, "nan")) << tool.out;
+}
+
 TEST_F(StatsTest, WrongArgumentsExitTwoAndUnreadableFilesOne) {
     WriteFileBytes("bad.kr", {'K', 'R', 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
     struct Case {
@@ -123,7 +177,7 @@ TEST_F(StatsTest, WrongArgumentsExitTwoAndUnreadableFilesOne) {
         {{"stats", "day.kr", "--wet", "5", "--pressure", "5"}, 2, "--pressure"},
         {{"stats", "day.kr", "--format", "xml"}, 2, "--format"},
         {{"stats", "day.kr", "other.kr"}, 2, "expected one file"},
-        {{"stats", "missing.kr"}, 1, "Ошибка открытия файла"},
+        {{"stats", "missing.kr"}, 1, "missing.kr: No such file or directory"},
         {{"stats", "bad.kr"}, 1, "Ошибка файла"},
     };
     for (const Case& c : cases) {

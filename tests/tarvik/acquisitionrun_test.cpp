@@ -1,6 +1,7 @@
 #include "acquisitionrun.h"
 
 #include <gtest/gtest.h>
+
 #include <limits>
 #include <string>
 #include <vector>
@@ -195,6 +196,9 @@ TEST_F(AcquisitionRunTest, CorrectionsGoOnAcceptedReadingsBeforeTheHumidity) {
     // A refused reading keeps the corrected value before it, not corrected twice.
     EXPECT_NEAR(Temperature(2, 1), 20.3, 1e-6);
     EXPECT_NEAR(Temperature(10, 1), 15.5, 1e-6);
+    // The store knows those values as held, no measurement.
+    EXPECT_EQ(doc.HeldChannels()[0], 0);
+    EXPECT_EQ(doc.HeldChannels()[1], (1u << 1) | (1u << 9));
 }
 
 TEST_F(AcquisitionRunTest, MissingPortGivesOneNoticeAndOneErrorPost) {
@@ -223,11 +227,15 @@ TEST_F(AcquisitionRunTest, MissingPortGivesOneNoticeAndOneErrorPost) {
     EXPECT_EQ(posts, 2);
 }
 
-TEST_F(AcquisitionRunTest, FullStoreKeepsLastSampleAndEndsRun) {
+// A file holds kLastSlot samples at most: the sample after them finds the
+// store full and is not taken at all (nothing prints or journals it).
+TEST_F(AcquisitionRunTest, FullStoreTakesNoSampleNoFileCanHoldAndEndsRun) {
     sim::Options options;
     options.readings = {Channels({{2, 12.0f}}), Channels({{2, 13.0f}})};
     StartInstrument(options);
     doc.SetSampleCount(CTarvikDoc::kLastSlot - 1);
+    std::vector<int> stored;
+    run.onSampleStored = [&](int slot) { stored.push_back(slot); };
     ASSERT_TRUE(run.Start());
     const std::string startPost = program.pendingMessage;
 
@@ -238,7 +246,8 @@ TEST_F(AcquisitionRunTest, FullStoreKeepsLastSampleAndEndsRun) {
     EXPECT_FALSE(run.Running());
     EXPECT_EQ(doc.SampleCount(), CTarvikDoc::kLastSlot);
     EXPECT_EQ(Temperature(2, CTarvikDoc::kLastSlot - 1), 12.0);
-    EXPECT_EQ(Temperature(2, CTarvikDoc::kLastSlot), 13.0);
+    EXPECT_EQ(Temperature(2, CTarvikDoc::kLastSlot), CTarvikDoc::kNoValue);
+    EXPECT_EQ(stored, std::vector<int>{CTarvikDoc::kLastSlot - 1});
     EXPECT_EQ(notice.texts, std::vector<std::string>{"Переполнение буфера данных"});
     EXPECT_EQ(program.pendingMessage, startPost);  // nothing posted
 

@@ -27,14 +27,16 @@ namespace {
 
 constexpr std::int64_t kStart = 1767333930;
 
-// Stores a sample as the run does and tells the journal.
+// Stores a sample as the run does and tells the journal; held: the present
+// channels whose reading was refused.
 void StoreSample(CTarvikDoc& doc, CaptureJournal& journal, std::uint16_t mask, double base,
-                 std::int32_t stamp) {
+                 std::int32_t stamp, std::uint16_t held = 0) {
     const int slot = doc.SampleCount();
     CTarvikDoc::ChannelValues values{};
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) values[static_cast<std::size_t>(k)] = base + k;
     doc.StoreTemperatures(slot, mask, values);
     doc.SetTimeStamp(slot, stamp);
+    doc.HeldChannels()[slot] = held;
     journal.AppendSample(doc, slot, mask);
     doc.AdvanceSampleCount();
 }
@@ -98,6 +100,32 @@ TEST_F(JournalTest, ResetAndOpenedFileRestoreAsTheStoreHeldThem) {
     ExpectSameStore(doc, restored);
     EXPECT_EQ(restored.Temperatures(4)[7], CTarvikDoc::kNoValue);
     EXPECT_EQ(restored.Temperatures(0)[3], CTarvikDoc::kNoValue);  // channel 1 absent at slot 3
+}
+
+// Which values were held (refused readings) comes back with the samples:
+// from the samples' own records, from a store recorded whole (a restore
+// written again), and nothing held where a reset or a sample overwrote it.
+TEST_F(JournalTest, HeldValuesComeBackAsHeld) {
+    std::string error;
+    ASSERT_TRUE(journal->CreateIn((dir.Path() / "state").string(), &error)) << error;
+    StoreSample(doc, *journal, 0x3FF, 10, kStart, 0x005);
+    doc.Clear();
+    journal->RecordReset();
+    StoreSample(doc, *journal, 0x3FF, 20, kStart + 1, 0x200);
+    StoreSample(doc, *journal, 0x3FF, 30, kStart + 2);
+    journal->RecordContent(doc);  // as after a restore
+    StoreSample(doc, *journal, 0x003, 40, kStart + 3, 0x002);
+    const auto bytes = Leave(journal);
+
+    CTarvikDoc restored;
+    restored.HeldChannels()[3] = 0x3FF;  // whatever a store held before is gone
+    const journal_format::Summary summary =
+        journal_format::Replay(bytes.data(), bytes.size(), restored);
+    EXPECT_EQ(summary.dropped, 0);
+    ASSERT_EQ(restored.SampleCount(), 3);
+    ExpectSameStore(doc, restored);
+    const std::vector<std::uint16_t> held(restored.HeldChannels(), restored.HeldChannels() + 4);
+    EXPECT_EQ(held, (std::vector<std::uint16_t>{0x200, 0, 0x002, 0}));
 }
 
 TEST_F(JournalTest, ACutAtAnyByteKeepsEveryWholeRecordBeforeIt) {
@@ -312,8 +340,9 @@ struct JournalBytes {
 };
 
 // A journal of a whole day: a record for every slot, the last one included
-// (the store keeps its count there), and one damaged record below it. Both
-// ways of reading must stay inside the store and agree.
+// (an earlier version of the run kept a sample there), and one damaged
+// record below it. Both ways of reading must stay inside the store, agree,
+// and count every sample.
 TEST(JournalReplayTest, AFullStoreWithADroppedRecordStaysInsideTheStore) {
     constexpr int kDropped = 5;
     auto bytes = JournalBytes().Samples(0, CTarvikDoc::kSlots).bytes;
@@ -323,17 +352,27 @@ TEST(JournalReplayTest, AFullStoreWithADroppedRecordStaysInsideTheStore) {
     auto restored = std::make_unique<CTarvikDoc>();
     const journal_format::Summary replayed =
         journal_format::Replay(bytes.data(), bytes.size(), *restored);
-    constexpr int kRows = CTarvikDoc::kLastSlot - 1;  // the full count less the dropped one
+    constexpr int kRows = CTarvikDoc::kSlots - 1;  // every slot's sample less the dropped one
     for (const journal_format::Summary& got : {asked, replayed}) {
         EXPECT_EQ(got.samples, kRows);
         EXPECT_EQ(got.dropped, 1);
         EXPECT_EQ(got.firstStamp, kStart);
-        EXPECT_EQ(got.lastStamp, kStart + CTarvikDoc::kLastSlot - 1);
+        EXPECT_EQ(got.lastStamp, kStart + CTarvikDoc::kLastSlot);
     }
     ASSERT_EQ(restored->SampleCount(), kRows);
     EXPECT_EQ(restored->Temperatures(0)[kDropped], kDropped + 1);
-    EXPECT_EQ(restored->TimeStamps()[kRows - 1], kStart + CTarvikDoc::kLastSlot - 1);
+    EXPECT_EQ(restored->TimeStamps()[kRows - 1], kStart + CTarvikDoc::kLastSlot);
     EXPECT_EQ(restored->Temperatures(9)[kRows], CTarvikDoc::kNoValue);
+
+    // Undamaged, the last slot's sample is counted; the store keeps it
+    // past its count, where a file cannot.
+    const auto whole = JournalBytes().Samples(0, CTarvikDoc::kSlots).bytes;
+    const journal_format::Summary all =
+        journal_format::Replay(whole.data(), whole.size(), *restored);
+    EXPECT_EQ(all.samples, CTarvikDoc::kSlots);
+    EXPECT_EQ(all.lastStamp, kStart + CTarvikDoc::kLastSlot);
+    EXPECT_EQ(restored->SampleCount(), CTarvikDoc::kLastSlot);
+    EXPECT_EQ(restored->Temperatures(0)[CTarvikDoc::kLastSlot], CTarvikDoc::kLastSlot);
 }
 
 // A long damaged tail (a hole, a hostile file) ends the reading; a shorter

@@ -152,8 +152,11 @@ TEST_F(MeasurementFileTest, RefusedFilesLeaveStoreUntouched) {
         EXPECT_EQ(doc.Temperatures(0)[0], 1.0);
     }
 
+    // The window's message for a file whose status cannot be read; a tool
+    // says what the system said.
     const FileResult missing = measurement_file::Open(PathOf("missing.kr"), doc, clock);
     EXPECT_EQ(missing.message, tarvik_text::kFileOpenError);
+    EXPECT_EQ(missing.TextFor("missing.kr"), "missing.kr: No such file or directory");
     const FileResult folder = measurement_file::Open(work.Path(), doc, clock);
     EXPECT_FALSE(folder.ok);
     EXPECT_EQ(folder.message,

@@ -242,6 +242,11 @@ TEST_F(RenderTest, RefusalsExitTwoAndWriteNothing) {
     const RenderRun big = RunRender({"day.kr", "out.png", "--size", "20000x20000"});
     EXPECT_NE(big.err.find("from 200 to 20000 and at most 100 megapixels"), std::string::npos)
         << big.err;
+    // A file that is not there is said to be missing, not in use elsewhere.
+    const std::string missing = RunRender({"missing.kr", "out.png"}).err;
+    EXPECT_NE(missing.find("tarvik --render: missing.kr: No such file or directory\n"),
+              std::string::npos)
+        << missing;
 }
 
 TEST_F(RenderTest, AFileSizeLimitIsAFailureToWrite) {

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kGap = CTarvikDoc::kNoValue;
 
 struct FiguresCase {
@@ -106,7 +107,30 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt,
                     std::nullopt},
         FiguresCase{
-            "mktAboveMean", {-20, 30}, 2, -20, 0, 30, 1, 5, std::sqrt(1250.0), 23.77412310907613}),
+            "mktAboveMean", {-20, 30}, 2, -20, 0, 30, 1, 5, std::sqrt(1250.0), 23.77412310907613},
+        // Infinities are no values, as NaN: the figures are those of 1 and 2.
+        FiguresCase{"infinities",
+                    {1, kInf, 2, -kInf},
+                    2,
+                    1,
+                    0,
+                    2,
+                    2,
+                    1.5,
+                    std::sqrt(0.5),
+                    1.5156497083596605},
+        // Values near the largest double: the sums overflow, and those
+        // figures have none (the squares once made a deviation of 0).
+        FiguresCase{"overflow",
+                    {0, 1.7e308, 1.7e308},
+                    3,
+                    0,
+                    0,
+                    1.7e308,
+                    1,
+                    std::nullopt,
+                    std::nullopt,
+                    24389.884623764312}),
     [](const ::testing::TestParamInfo<FiguresCase>& row) { return std::string(row.param.name); });
 
 TEST(SeriesStatistics, StoreSeriesHaveMktOnlyForTemperature) {
@@ -231,11 +255,85 @@ TEST(SeriesStatistics, SpanOfTimesFollowsTheStamps) {
     };
     for (const Case& c :
          {Case{std::nullopt, std::nullopt, 0, 4}, Case{1300, 5200, 1, 3}, Case{1301, 5199, 2, 2},
-          Case{1601, 5199, 3, 2}, Case{6000, {}, 5, 4}, Case{{}, 999, 0, -1}}) {
+          Case{1601, 5199, 0, -1}, Case{6000, {}, 0, -1}, Case{{}, 999, 0, -1}}) {
         const SampleSpan span = SpanOfTimes(doc, c.from, c.to);
+        if (c.last < c.first) {
+            EXPECT_TRUE(span.Empty()) << span.first << ".." << span.last;
+            continue;
+        }
         EXPECT_EQ(span.first, c.first);
         EXPECT_EQ(span.last, c.last);
     }
+}
+
+// The instrument's clock was set back: stamps go back in the file. A range
+// takes each sample by its own stamp, not the run of positions between the
+// first and the last one that fits.
+TEST(SeriesStatistics, ARangeTakesEachSampleByItsOwnStamp) {
+    CTarvikDoc doc;
+    const std::int32_t stamps[] = {1000, 1060, 1120, 400, 460, 1180};
+    for (int i = 0; i < 6; ++i) {
+        doc.SetTimeStamp(i, stamps[i]);
+        doc.Temperatures(0)[i] = i + 1;
+    }
+    doc.SetSampleCount(6);
+    struct Case {
+        std::int64_t from, to;
+        int count;
+        double mean;
+    };
+    for (const Case& c : {Case{450, 1070, 3, 8.0 / 3},  // 1000, 1060 and 460
+                          Case{1100, 1150, 1, 3.0},     // 1120 alone
+                          Case{300, 450, 1, 4.0}}) {    // 400 alone
+        SCOPED_TRACE(c.from);
+        const SampleSpan span = SpanOfTimes(doc, c.from, c.to);
+        SeriesStatistics statistics;
+        const SeriesFigures f =
+            statistics.Of(doc, 0, StatisticsQuantity::Temperature, span, c.from, c.to);
+        EXPECT_EQ(f.count, c.count);
+        ASSERT_TRUE(f.mean);
+        EXPECT_NEAR(*f.mean, c.mean, 1e-12);
+    }
+}
+
+// A refused reading keeps the value before it in the store; the store knows
+// it as held, and the figures leave it out, also in a block kept from an
+// earlier call and for a humidity whose wet bulb was held.
+TEST(SeriesStatistics, HeldValuesDoNotCount) {
+    CTarvikDoc doc;
+    const int n = 2 * SeriesStatistics::kBlock;
+    for (int i = 0; i < n; ++i) {
+        doc.SetTimeStamp(i, 1000 + i);
+        doc.Temperatures(0)[i] = 10.0;
+        doc.Humidities(0)[i] = 50.0;
+    }
+    doc.Temperatures(0)[700] = 40.0;
+    doc.Humidities(0)[900] = 90.0;
+    doc.SetSampleCount(n);
+    SeriesStatistics statistics;
+    const SampleSpan all{0, n - 1};
+    const auto temperature = [&] {
+        return statistics.Of(doc, 0, StatisticsQuantity::Temperature, all);
+    };
+    EXPECT_EQ(temperature().max, 40.0);
+
+    doc.HeldChannels()[700] = 0b1;      // channel 1 held: the 40 is no measurement
+    doc.HeldChannels()[900] = 0b10000;  // channel 5, the wet bulb, held
+    const SeriesFigures t = temperature();
+    EXPECT_EQ(t.count, n - 1);
+    EXPECT_EQ(t.max, 10.0);
+    ASSERT_TRUE(t.mkt);
+    EXPECT_NEAR(*t.mkt, 10.0, 1e-9);
+
+    const SeriesFigures h =
+        statistics.Of(doc, 0, StatisticsQuantity::Humidity, all, std::nullopt, std::nullopt, 4);
+    EXPECT_EQ(h.count, n - 2);
+    EXPECT_EQ(h.max, 50.0);
+    // Without a wet channel named only the channel's own holding counts.
+    EXPECT_EQ(statistics.Of(doc, 0, StatisticsQuantity::Humidity, all).max, 90.0);
+
+    doc.Clear();  // a reset: nothing held any more
+    EXPECT_EQ(doc.HeldChannels()[700], 0);
 }
 
 }  // namespace

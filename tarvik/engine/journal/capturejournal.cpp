@@ -88,10 +88,22 @@ void CaptureJournal::AppendSample(const CTarvikDoc& doc, int slot, std::uint16_t
     record.stamp = doc.TimeStamps()[slot];
     for (int k = 0; k < CTarvikDoc::kChannels; ++k)
         record.temperatures[static_cast<std::size_t>(k)] = doc.Temperatures(k)[slot];
-    std::uint8_t bytes[journal_format::kRecordSize];
+    std::uint8_t bytes[2 * journal_format::kRecordSize];
     journal_format::EncodeRecord(record, bytes);
-    Write(bytes, sizeof bytes);
+    const bool held = HeldRecord(doc, slot, bytes + journal_format::kRecordSize);
+    Write(bytes, (held ? 2 : 1) * journal_format::kRecordSize);
     PushIfDue();
+}
+
+bool CaptureJournal::HeldRecord(const CTarvikDoc& doc, int slot, std::uint8_t* out) {
+    const std::uint16_t held = doc.HeldChannels()[slot];
+    if (held == 0) return false;
+    Record record;
+    record.kind = RecordKind::Held;
+    record.presentMask = held;
+    record.slot = slot;
+    journal_format::EncodeRecord(record, out);
+    return true;
 }
 
 void CaptureJournal::RecordReset() {
@@ -142,8 +154,9 @@ void CaptureJournal::WriteHumidityIfDue() {
 void CaptureJournal::WriteContent(const CTarvikDoc& doc) {
     needsContent_ = false;
     const int count = doc.SampleCount();
-    std::vector<std::uint8_t> bytes(journal_format::kRecordSize *
-                                    (1 + static_cast<std::size_t>(count)));
+    std::size_t records = 1 + static_cast<std::size_t>(count);
+    for (int i = 0; i < count; ++i) records += doc.HeldChannels()[i] != 0 ? 1 : 0;
+    std::vector<std::uint8_t> bytes(journal_format::kRecordSize * records);
     Record record;
     record.kind = RecordKind::Content;
     record.presentMask = static_cast<std::uint16_t>(kAllChannelsMask);
@@ -151,13 +164,15 @@ void CaptureJournal::WriteContent(const CTarvikDoc& doc) {
     record.stamp = doc.TimeStamps()[count];
     journal_format::EncodeRecord(record, bytes.data());
     record.kind = RecordKind::ContentSlot;
+    std::uint8_t* out = bytes.data() + journal_format::kRecordSize;
     for (int i = 0; i < count; ++i) {
         record.slot = i;
         record.stamp = doc.TimeStamps()[i];
         for (int k = 0; k < CTarvikDoc::kChannels; ++k)
             record.temperatures[static_cast<std::size_t>(k)] = doc.Temperatures(k)[i];
-        journal_format::EncodeRecord(
-            record, bytes.data() + journal_format::kRecordSize * (1 + static_cast<std::size_t>(i)));
+        journal_format::EncodeRecord(record, out);
+        out += journal_format::kRecordSize;
+        if (HeldRecord(doc, i, out)) out += journal_format::kRecordSize;
     }
     Write(bytes.data(), bytes.size());
 }

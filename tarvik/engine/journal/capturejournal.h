@@ -53,11 +53,13 @@ public:
     bool CreateAt(const std::string& path, std::string* error);
 
     // The sample just stored in slot (before the store's count advances):
-    // its time stamp and the temperatures of the channels in presentMask.
+    // its time stamp, the temperatures of the channels in presentMask and
+    // which of them are held.
     void AppendSample(const CTarvikDoc& doc, int slot, std::uint16_t presentMask);
     void RecordReset();
     // The store's whole content was replaced (a file opened, a journal
-    // restored): its count and every slot below it, all ten channels.
+    // restored): its count and every slot below it, all ten channels and
+    // the held ones.
     void RecordContent(const CTarvikDoc& doc);
     // The humidity parameters in force. Written when they change and at the
     // start of every file, before the first record of the store: a file
@@ -93,6 +95,8 @@ private:
     bool Ready();  // a file to write to, created again after a save
     void Write(const std::uint8_t* bytes, std::size_t size);
     void WriteContent(const CTarvikDoc& doc);
+    // The Held record of slot at out, when some of its values are held.
+    static bool HeldRecord(const CTarvikDoc& doc, int slot, std::uint8_t* out);
     void WriteHumidityIfDue();  // before a record of the store
     void CloseFile(bool remove);
     void PushLoop();

@@ -86,7 +86,7 @@ bool DecodeInto(const std::uint8_t* in, bool values, bool checkSum, Record& reco
     if (checkSum && GetLittle<std::uint32_t>(in + kRecordSumAt) != Checksum(in, kRecordSumAt))
         return false;
     if (in[0] < static_cast<std::uint8_t>(RecordKind::Sample) ||
-        in[0] > static_cast<std::uint8_t>(RecordKind::Humidity))
+        in[0] > static_cast<std::uint8_t>(RecordKind::Held))
         return false;
     record.kind = static_cast<RecordKind>(in[0]);
     record.presentMask = GetLittle<std::uint16_t>(in + 2);
@@ -118,6 +118,8 @@ void EncodeRecord(const Record& record, std::uint8_t* out) {
     if (record.kind == RecordKind::Humidity) {
         std::fill(out + kPayloadAt, out + kRecordSumAt, std::uint8_t{0});
         PutHumidity(record.humidity, out);
+    } else if (record.kind == RecordKind::Held) {
+        std::fill(out + kPayloadAt, out + kRecordSumAt, std::uint8_t{0});
     } else {
         for (std::size_t k = 0; k < record.temperatures.size(); ++k)
             PutLittle(out + kPayloadAt + 8 * k,

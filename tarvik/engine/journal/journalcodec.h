@@ -34,6 +34,10 @@
 //       as its default from zero bytes (older journals have them zero)
 // A journal without a Humidity record (written before there was one) is
 // restored with the parameters in force where it is read.
+// A Held record follows the Sample or ContentSlot record of a slot where
+// some channels hold a refused reading's previous value: bytes 2..3 name
+// them, 4 the slot; its other bytes are zero. A journal without such
+// records holds no held values.
 // A record whose sum does not match (a torn last write, a damaged sector) is
 // dropped on its own; the records around it still count, and the slot it
 // would have filled leaves no sample behind (the later ones move up). A
@@ -53,6 +57,7 @@ enum class RecordKind : std::uint8_t {
     Content = 3,      // the store's content is replaced: its new sample count
     ContentSlot = 4,  // one slot of the replaced content, all ten channels
     Humidity = 5,     // the humidity parameters in force; the store is not touched
+    Held = 6,         // the channels of a slot just recorded whose values are held
 };
 
 struct Record {

@@ -35,10 +35,17 @@ bool InStore(std::int32_t slot) {
     return slot >= 0 && slot <= CTarvikDoc::kLastSlot;
 }
 
-// The one rule of both stores below, the live store's own: a full store
-// keeps its count at the last slot, so the slot at the count always exists.
+// A count of both stores below: up to every slot, the last one included
+// (an earlier version of the run stored a sample there, which no file
+// takes; a summary counts it, so the recovery can put it in a file of its
+// own).
 int StoreCount(int count) {
-    return std::clamp(count, 0, CTarvikDoc::kLastSlot);
+    return std::clamp(count, 0, CTarvikDoc::kSlots);
+}
+
+// The stamp at the count goes with it where one is kept there.
+void KeepStampAtCount(std::int32_t* stamps, int kept, int count) {
+    if (count < CTarvikDoc::kSlots) stamps[kept] = stamps[count];
 }
 
 // Values written past the cache (below) are in the store once this returns.
@@ -63,13 +70,14 @@ public:
     void SetTimeStamp(int slot, std::int32_t stamp) {
         stamps_[static_cast<std::size_t>(slot)] = stamp;
     }
+    void SetHeld(int, std::uint16_t) {}
     void SetSampleCount(int count) { count_ = StoreCount(count); }
     void Finish() {
         const auto at = [](int slot) { return static_cast<std::size_t>(slot); };
         const int kept = CloseGaps(
             count_, [&](int i) { return stored_[at(i)] != 0; },
             [&](int from, int to) { stamps_[at(to)] = stamps_[at(from)]; });
-        stamps_[at(kept)] = stamps_[at(count_)];
+        KeepStampAtCount(stamps_.data(), kept, count_);
         count_ = kept;
     }
     int SampleCount() const { return count_; }
@@ -90,7 +98,10 @@ private:
 class DocStore {
 public:
     explicit DocStore(CTarvikDoc& doc)
-        : doc_(doc), stamps_(doc.TimeStamps()), written_(CTarvikDoc::kSlots, 0) {
+        : doc_(doc),
+          stamps_(doc.TimeStamps()),
+          held_(doc.HeldChannels()),
+          written_(CTarvikDoc::kSlots, 0) {
         for (int k = 0; k < CTarvikDoc::kChannels; ++k)
             series_[static_cast<std::size_t>(k)] = doc.Temperatures(k);
     }
@@ -119,21 +130,24 @@ public:
             written = static_cast<std::uint16_t>(written & ~kSlotStored);
     }
     void SetTimeStamp(int slot, std::int32_t stamp) { stamps_[slot] = stamp; }
+    void SetHeld(int slot, std::uint16_t channels) { held_[slot] = channels; }
     void SetSampleCount(int count) { count_ = StoreCount(count); }
     void Finish() {
         Flush();
         EndStreaming();  // the streamed values are seen before the store is used
         for (std::size_t i = 0; i < written_.size(); ++i) {
+            // Held only what a record since the last clear held.
+            held_[i] = static_cast<std::uint16_t>(held_[i] & written_[i] & kAllChannels);
             const unsigned missing = ~written_[i] & kAllChannels;
             if (missing == 0) continue;
             for (std::size_t k = 0; k < series_.size(); ++k)
                 if (missing & (1u << k)) series_[k][i] = CTarvikDoc::kNoValue;
         }
         CloseGapsOfDroppedRecords();
-        doc_.ClearHumidities();  // not part of the journal
-        doc_.SetSampleCount(count_);
+        doc_.ClearHumidities();       // not part of the journal
+        doc_.SetSampleCount(count_);  // the last slot's sample stays past the count
     }
-    int SampleCount() const { return doc_.SampleCount(); }
+    int SampleCount() const { return count_; }
     const std::int32_t* TimeStamps() const { return stamps_; }
 
 private:
@@ -149,11 +163,14 @@ private:
             [&](int from, int to) {
                 for (double* series : series_) series[to] = series[from];
                 stamps_[to] = stamps_[from];
+                held_[to] = held_[from];
             });
         if (kept == count_) return;
-        stamps_[kept] = stamps_[count_];
-        for (int i = kept; i < count_; ++i)
+        KeepStampAtCount(stamps_, kept, count_);
+        for (int i = kept; i < count_; ++i) {
             for (double* series : series_) series[i] = CTarvikDoc::kNoValue;
+            held_[i] = 0;
+        }
         count_ = kept;
     }
 
@@ -187,6 +204,7 @@ private:
 
     CTarvikDoc& doc_;
     std::int32_t* stamps_;
+    std::uint16_t* held_;
     int count_ = 0;  // the store's, given to it at the end
     std::array<double*, CTarvikDoc::kChannels> series_{};
     std::vector<std::uint16_t> written_;  // per slot, the channels set since the last clear
@@ -211,7 +229,8 @@ bool Apply(const Record& r, const std::uint8_t* bytes, Store& store) {
             if (!InStore(r.slot)) return false;
             store.StoreTemperatures(r.slot, r.presentMask, bytes);
             store.SetTimeStamp(r.slot, r.stamp);
-            store.SetSampleCount(r.slot + 1);  // a full store keeps its count at the last slot
+            store.SetHeld(r.slot, 0);  // until its Held record says otherwise
+            store.SetSampleCount(r.slot + 1);
             return true;
         case RecordKind::Reset:
             store.Clear();
@@ -228,6 +247,11 @@ bool Apply(const Record& r, const std::uint8_t* bytes, Store& store) {
             if (!InStore(r.slot)) return false;
             store.StoreTemperatures(r.slot, kAllChannels, bytes);
             store.SetTimeStamp(r.slot, r.stamp);
+            store.SetHeld(r.slot, 0);
+            return true;
+        case RecordKind::Held:
+            if (!InStore(r.slot)) return false;
+            store.SetHeld(r.slot, static_cast<std::uint16_t>(r.presentMask & kAllChannels));
             return true;
         case RecordKind::Humidity:
             return true;  // the summary's, not the store's

@@ -21,8 +21,11 @@ struct Summary {
     std::uint16_t recordSize = 0;  // the record size a whole header names
     int records = 0;               // valid records replayed
     int dropped = 0;               // damaged records, a torn last one included
-    int samples = 0;               // the store's sample count after the last record
-    std::int32_t firstStamp = 0;   // time stamps of the first and the last sample
+    // The store's sample count after the last record; kSlots when its last
+    // slot holds a sample too (an earlier version of the run kept one there,
+    // which no file takes).
+    int samples = 0;
+    std::int32_t firstStamp = 0;  // time stamps of the first and the last sample
     std::int32_t lastStamp = 0;
     // The humidity parameters of the last Humidity record; none in a journal
     // written before there were such records.
@@ -43,8 +46,9 @@ inline constexpr std::size_t kListedDamaged = CTarvikDoc::kSlots;
 
 // Rebuilds the store from a journal's bytes: the store is cleared first (a
 // journal starts with the empty store of a starting program), then every
-// valid record is applied in order. Humidities are not part of the journal:
-// every humidity is left without a value.
+// valid record is applied in order, the held channels of each slot included.
+// Humidities are not part of the journal: every humidity is left without a
+// value.
 // With checked, the Summarize() result of the same bytes, the sums are not
 // computed a second time.
 Summary Replay(const std::uint8_t* bytes, std::size_t size, CTarvikDoc& doc,

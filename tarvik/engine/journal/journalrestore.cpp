@@ -137,6 +137,21 @@ std::optional<journal_format::Summary> UnfinishedJournal::RestoreInto(
     return restored;
 }
 
+std::unique_ptr<CTarvikDoc> SamplesPastAFile(const CTarvikDoc& doc,
+                                             const journal_format::Summary& restored) {
+    if (restored.samples <= CTarvikDoc::kLastSlot) return nullptr;
+    auto rest = std::make_unique<CTarvikDoc>();
+    const int last = CTarvikDoc::kLastSlot;
+    CTarvikDoc::ChannelValues values{};
+    for (int k = 0; k < CTarvikDoc::kChannels; ++k)
+        values[static_cast<std::size_t>(k)] = doc.Temperatures(k)[last];
+    rest->StoreTemperatures(0, static_cast<std::uint16_t>(kAllChannelsMask), values);
+    rest->SetTimeStamp(0, doc.TimeStamps()[last]);
+    rest->HeldChannels()[0] = doc.HeldChannels()[last];
+    rest->SetSampleCount(1);
+    return rest;
+}
+
 void UnfinishedJournal::Delete() {
     if (fd_ < 0) return;
     unlink(path_.c_str());  // while still locked

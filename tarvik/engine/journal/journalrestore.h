@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,12 @@ private:
     std::size_t size_ = 0;  // bytes read by Take()
     journal_format::Summary summary_;
 };
+
+// The samples a restored store holds past what one file takes (a sample in
+// its last slot, which an earlier version of the run kept), as a store of
+// their own; null when there are none.
+std::unique_ptr<CTarvikDoc> SamplesPastAFile(const CTarvikDoc& doc,
+                                             const journal_format::Summary& restored);
 
 // The journals in folder of programs that are no longer running and that
 // hold samples, newest first (a damaged header does not hide the records

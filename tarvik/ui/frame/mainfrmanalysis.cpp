@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <algorithm>
 
+#include "analysistexts.h"
 #include "chartcursors.h"
 #include "chartpicture.h"
 #include "commandtable.h"
@@ -17,7 +18,6 @@
 #include "inkicon.h"
 #include "mainfrm.h"
 #include "statisticspane.h"
-#include "analysistexts.h"
 #include "tarviktexts.h"
 #include "tarvikview.h"
 #include "utf8text.h"
@@ -47,8 +47,8 @@ void CMainFrame::CreateAnalysis() {
     using namespace tarvik_command;
     TimedSession& session = *session_;
     cursors_ = new ChartCursors(*view_, session.Doc(), session.Graph(), program_);
-    statisticsPane_ =
-        new CStatisticsPane(session.Doc(), session.Graph(), program_, *view_, *cursors_);
+    statisticsPane_ = new CStatisticsPane(session.Doc(), session.Graph(), session.Settings(),
+                                          program_, *view_, *cursors_);
 
     // The pane, shown and hidden from «Вид» like the others; its place is
     // kept with the window layout by its object name.

@@ -148,8 +148,7 @@ void LoadFile(RenderOptions& o, CTarvikDoc& doc) {
     std::uint32_t stored = 0;
     const FileResult opened =
         measurement_file::Open(o.input, doc, SystemClock::Instance(), &stored);
-    if (!opened.ok)
-        throw RenderError{opened.namesFile ? opened.message : o.input + ": " + opened.message};
+    if (!opened.ok) throw RenderError{opened.TextFor(o.input)};
     const std::uint32_t wanted = o.channels ? o.channels : stored;
     const std::uint32_t needed = wanted | (o.wetChannel ? 1u << *o.wetChannel : 0u);
     for (int k = 0; k < kChannelCount; ++k)

@@ -11,13 +11,14 @@
 #include <QVBoxLayout>
 #include <iterator>
 
+#include "analysistexts.h"
 #include "chartcursors.h"
 #include "decimaltext.h"
 #include "graphstate.h"
+#include "humidityparameters.h"
 #include "programstate.h"
 #include "storedstamp.h"
 #include "tarvikdoc.h"
-#include "analysistexts.h"
 #include "tarviktexts.h"
 #include "utf8text.h"
 
@@ -39,9 +40,16 @@ QString TimeOf(const SeriesFigures& f, bool ofMax) {
 }  // namespace
 
 CStatisticsPane::CStatisticsPane(const CTarvikDoc& doc, const GraphState& graph,
-                                 const ProgramState& program, const CTarvikView& view,
-                                 const ChartCursors& cursors, QWidget* parent)
-    : QWidget(parent), doc_(doc), graph_(graph), program_(program), view_(view), cursors_(cursors) {
+                                 const HumidityParameters& humidity, const ProgramState& program,
+                                 const CTarvikView& view, const ChartCursors& cursors,
+                                 QWidget* parent)
+    : QWidget(parent),
+      doc_(doc),
+      graph_(graph),
+      humidity_(humidity),
+      program_(program),
+      view_(view),
+      cursors_(cursors) {
     setObjectName(QStringLiteral("statisticsPane"));
     range_ = new QComboBox(this);
     range_->setObjectName(QStringLiteral("statisticsRange"));
@@ -132,7 +140,8 @@ void CStatisticsPane::Refresh(bool force) {
     table_->setRowCount(0);
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         if (!(program_.enabledMask & (1 << k))) continue;
-        const SeriesFigures f = statistics_.Of(doc_, k, quantity, span);
+        const SeriesFigures f = statistics_.Of(doc_, k, quantity, span, std::nullopt, std::nullopt,
+                                               humidity_.wetChannel);
         const int row = table_->rowCount();
         table_->insertRow(row);
         const QString cells[kColumns] = {Text(tarvik_text::kChannelPrefix) + QString::number(k + 1),

@@ -6,6 +6,7 @@
 
 class ChartCursors;
 class CTarvikDoc;
+struct HumidityParameters;
 class CTarvikView;
 class ProgramState;
 class QComboBox;
@@ -18,13 +19,16 @@ struct GraphState;
 // part of the chart (following zoom, scroll and new samples), the whole
 // buffer, or the samples between the cursors. «Копировать» and Ctrl+C put
 // the table on the clipboard as tab-separated text with a header line.
+// Values the store knows as held (a refused reading's previous value; for
+// humidity, the wet bulb's too) do not count.
 class CStatisticsPane : public QWidget {
     Q_OBJECT
 
 public:
     enum class Range { Visible, WholeBuffer, BetweenCursors };
 
-    CStatisticsPane(const CTarvikDoc& doc, const GraphState& graph, const ProgramState& program,
+    CStatisticsPane(const CTarvikDoc& doc, const GraphState& graph,
+                    const HumidityParameters& humidity, const ProgramState& program,
                     const CTarvikView& view, const ChartCursors& cursors,
                     QWidget* parent = nullptr);
     ~CStatisticsPane() override;
@@ -46,6 +50,7 @@ public:
 private:
     const CTarvikDoc& doc_;
     const GraphState& graph_;
+    const HumidityParameters& humidity_;
     const ProgramState& program_;
     const CTarvikView& view_;
     const ChartCursors& cursors_;
