@@ -121,10 +121,21 @@ void MqttPublisher::Network() {
         const auto limit = std::chrono::steady_clock::now() + kAnswerWait;
         bool unanswered = false;
         while (code == MOSQ_ERR_SUCCESS && !unanswered) {
+            bool stop = false;
+            bool up = false;
             {
                 std::lock_guard lock(mutex_);
-                if (stopping_) return;
-                unanswered = !acknowledged_ && std::chrono::steady_clock::now() > limit;
+                stop = stopping_;
+                up = acknowledged_;
+                unanswered = !up && std::chrono::steady_clock::now() > limit;
+            }
+            if (stop) {
+                // Stop's disconnection goes out first, so the broker does
+                // not take the end for a loss and publish the will.
+                for (int k = 0; up && k < 10 && mosquitto_loop(client_, 100, 1) == MOSQ_ERR_SUCCESS;
+                     ++k) {
+                }
+                return;
             }
             if (unanswered) break;
             code = mosquitto_loop(client_, 500, 1);
@@ -419,11 +430,12 @@ void MqttPublisher::Finish() {
 
 void MqttPublisher::Stop() {
     if (!network_.joinable()) return;
+    // The disconnection first: the network thread sends it before it ends.
+    mosquitto_disconnect(client_);
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         changed_.notify_all();
     }
-    mosquitto_disconnect(client_);
     network_.join();
 }
