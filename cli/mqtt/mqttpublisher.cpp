@@ -130,8 +130,9 @@ void MqttPublisher::Network() {
                 unanswered = !up && std::chrono::steady_clock::now() > limit;
             }
             if (stop) {
-                // Stop's disconnection goes out first, so the broker does
-                // not take the end for a loss and publish the will.
+                // Stop's disconnection (made just after stopping_ is set)
+                // goes out first, so the broker does not take the end for
+                // a loss and publish the will.
                 for (int k = 0; up && k < 10 && mosquitto_loop(client_, 100, 1) == MOSQ_ERR_SUCCESS;
                      ++k) {
                 }
@@ -430,12 +431,12 @@ void MqttPublisher::Finish() {
 
 void MqttPublisher::Stop() {
     if (!network_.joinable()) return;
-    // The disconnection first: the network thread sends it before it ends.
-    mosquitto_disconnect(client_);
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         changed_.notify_all();
     }
+    // The network thread sends it before it ends, and wakes for it.
+    mosquitto_disconnect(client_);
     network_.join();
 }
