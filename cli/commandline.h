@@ -59,6 +59,28 @@ constexpr OptionEntry<Options> kHelpEntry{
 // When asked, prints the command's help on standard output and says so.
 bool ShowHelp(bool asked, std::string_view text);
 
+// An option the table does not name. What follows a '=' may be a secret
+// ("--mqtt-password=..."), so it is never repeated; an option of the table
+// written with '=' is told how to give its value, or refused as the table's
+// entry refuses it.
+template <class Options>
+[[noreturn]] void RefuseUnknown(std::span<const OptionEntry<Options>> table, Options& options,
+                                const std::string& argument) {
+    const auto equals = argument.find('=');
+    if (argument.size() < 2 || argument[0] != '-' || equals == std::string::npos)
+        throw UsageError{"unknown argument '" + argument + "'"};
+    const std::string name = argument.substr(0, equals);
+    const auto entry =
+        std::find_if(table.begin(), table.end(), [&](const auto& e) { return name == e.name; });
+    if (entry == table.end()) throw UsageError{"unknown argument '" + name + "=...'"};
+    if (entry->takesValue)
+        throw UsageError{name + "=...: give the value as the next argument (" + name + " VALUE)"};
+    // A refusing entry throws its own reason here; any other sets what a
+    // flag sets, on options the caller never sees.
+    entry->apply(options, name, std::string());
+    throw UsageError{name + " takes no value"};
+}
+
 // Reads argv[1..] by the table. An argument no entry names is an operand
 // for the given reader (one not starting with '-', or "-" alone) or, without
 // one, an unknown argument. Throws UsageError.
@@ -73,7 +95,7 @@ void ReadOptions(int argc, char** argv, std::span<const OptionEntry<Options>> ta
         });
         if (entry == table.end()) {
             if (operand == nullptr || (argument.size() > 1 && argument[0] == '-'))
-                throw UsageError{"unknown argument '" + argument + "'"};
+                RefuseUnknown(table, options, argument);
             operand(options, argument);
             continue;
         }

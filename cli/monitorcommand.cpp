@@ -1,3 +1,5 @@
+#include <stdlib.h>
+
 #include <chrono>
 #include <memory>
 
@@ -107,23 +109,33 @@ logged when it happens and at the end.
                   publish each stored sample to this MQTT broker (port 1883,
                   8883 with --mqtt-tls; an IPv6 address as [ADDR]:PORT):
                   PREFIX/DEVICE/channelN/temperature and, with --wet,
-                  .../humidity, for each reading accepted in the sample, as
-                  the line protocol writes it (QoS 0, not retained); with
-                  limits .../channelN/alarm and .../humidity_alarm (above,
-                  below, normal; QoS 1, retained) when the state changes;
-                  PREFIX/DEVICE/status online, and offline at the end or by
-                  the broker's last will. DEVICE is the device tag with each
-                  character but A-Z a-z 0-9 _ - as _. The broker never holds
-                  the run up: while it is away the run goes on, the loss and
-                  the return are logged once each, only the newest sample
-                  waits, and the client tries again after 3 s, then less
-                  often, up to once a minute
-  --mqtt-prefix P the first topic level(s) (default klv7306)
+                  .../humidity, .../dew_point and .../absolute_humidity,
+                  for each reading accepted in the sample, as the line
+                  protocol writes it (QoS 0, not retained); with limits
+                  .../channelN/alarm and .../humidity_alarm (above, below,
+                  normal; QoS 1, retained) when the state changes;
+                  PREFIX/DEVICE/status online, and offline while the
+                  instrument does not answer (--reconnect), at the end or
+                  by the broker's last will. DEVICE is the device tag with each
+                  character but A-Z a-z 0-9 _ - as _; a tag that is not all
+                  ASCII has its Russian letters in Latin ones and a
+                  checksum of the tag after them (склад: sklad_fcfb18).
+                  What the run does not publish (humidity without --wet,
+                  alarm states without limits) is cleared on the broker.
+                  The broker never holds the run up: while it is away the
+                  run goes on, the first failure (with its reason) and the
+                  return are logged once each, only the newest sample
+                  waits, and the client tries again for as long as the run
+                  lasts, after 3 s, then twice the wait each time, up to a
+                  minute
+  --mqtt-prefix P the first topic level(s) (default klv7306; UTF-8, at
+                  most 200 bytes)
   --mqtt-discovery PREFIX
                   Home Assistant's discovery prefix (default homeassistant):
                   a retained config per channel and quantity before its
                   first value, again on each connection and when Home
-                  Assistant's status says online
+                  Assistant's status says online (at most once in 10 s); a
+                  value expires after three polling periods, at least 30 s
   --no-mqtt-discovery
                   publish no discovery configs
   --mqtt-user USER
@@ -131,13 +143,14 @@ logged when it happens and at the end.
                   or else of the environment variable KLV_MQTT_PASSWORD; a
                   password is never taken on the command line
   --mqtt-password-file FILE
-                  the password: the file's first line
+                  the password: the first line of FILE, a regular file of
+                  at most 4 KiB
   --mqtt-tls      connect with TLS, checking the broker's certificate
                   against the system's certificate authorities
   --mqtt-cafile FILE
                   ... against those of FILE (PEM) instead
-  --mqtt-required exit with 1 when the broker cannot be reached at the start
-                  (without it the run starts and keeps trying)
+  --mqtt-required exit with 1 when the broker cannot be reached at the start,
+                  saying why (without it the run starts and keeps trying)
   --listen [ADDR:]PORT
                   serve the live values over HTTP, read only: /metrics for
                   Prometheus, /api/current and /api/history?minutes=N as
@@ -170,6 +183,9 @@ mistake among them).
 
 int RunMonitorCommand(int argc, char** argv) {
     const MonitorOptions o = ParseMonitorArguments(argc, argv);
+    // Read once; the --on-alarm commands, which inherit the environment,
+    // are no business of the broker's password.
+    unsetenv("KLV_MQTT_PASSWORD");
     if (cli::ShowHelp(o.help, kMonitorHelp)) return 0;
     ConsoleLog log;
     log.UseTelegrafMarks(o.format == cli::OutputFormat::Influx);

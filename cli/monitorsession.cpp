@@ -1,5 +1,6 @@
 #include "monitorsession.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -10,6 +11,22 @@
 #include "utf8csv.h"
 
 namespace {
+
+// What the run publishes over MQTT, from its options.
+mqtt::Plan MqttPlanOf(const MonitorOptions& options) {
+    mqtt::Plan plan;
+    plan.humidity = options.wetGiven;
+    const auto& channels = options.alarms.settings.channels;
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+        const alarm_limits::ChannelLimits& limits = channels[k];
+        plan.temperatureLimits[k] = limits.enabled && limits.temperature.Any();
+        plan.humidityLimits[k] = limits.enabled && limits.humidity.Any();
+    }
+    // A value is current for three polling periods, and never less than
+    // half a minute, so a late sample does not make the sensors blink.
+    plan.expireAfter = std::max(3 * options.period, 30);
+    return plan;
+}
 
 ConsoleLog::Level LevelOf(ProgramState::Severity severity) {
     switch (severity) {
@@ -39,9 +56,9 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
       rotation_(options.krFile, options.csvFile, log),
       keeper_(session_, options.port, SpeedText(options.speedIndex), log),
       alarms_(options, log),
-      mqtt_(options.mqtt.Enabled()
-                ? std::make_unique<MqttPublisher>(options.mqtt, options.name, log)
-                : nullptr) {
+      mqtt_(options.mqtt.Enabled() ? std::make_unique<MqttPublisher>(options.mqtt, options.name,
+                                                                     MqttPlanOf(options), log)
+                                   : nullptr) {
     AcquisitionSettings& settings = session_.Settings();
     settings.pollingPeriod = options.period;
     settings.wetChannel = options.wetChannel;
@@ -159,6 +176,7 @@ bool MonitorSession::Step(SteadyClock::time_point now) {
         return false;
     }
     if (options_.reconnect) keeper_.Check(now);
+    if (mqtt_) mqtt_->SetInstrumentAnswers(!keeper_.Reconnecting());
     return session_.Running() || keeper_.Reconnecting();
 }
 

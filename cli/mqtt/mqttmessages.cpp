@@ -1,8 +1,11 @@
 #include "mqttmessages.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "lineprotocol.h"
+#include "maker.h"
 #include "tarviktexts.h"
 
 namespace mqtt {
@@ -14,10 +17,18 @@ constexpr const char* kOffline = "offline";
 constexpr const char* kModel = "КЛВ 7306";
 
 constexpr std::array<QuantityInfo, kQuantityCount> kQuantities{{
-    {"temperature", "temperature", "°C", "температура"},
-    {"humidity", "humidity", "%", "влажность"},
-    {"dew_point", "temperature", "°C", "точка росы"},
+    {"temperature", "temperature", "°C", "температура", 2},
+    {"humidity", "humidity", "%", "влажность", 1},
+    {"dew_point", "temperature", "°C", "точка росы", 1},
+    {"absolute_humidity", "absolute_humidity", "g/m³", "абсолютная влажность", 2},
 }};
+
+// The maker's name as the build sets it, without the contact details after
+// its first comma.
+std::string Manufacturer() {
+    const std::string_view maker = kMakerName;
+    return std::string(maker.substr(0, maker.find(',')));
+}
 
 bool TopicSafe(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -34,6 +45,35 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
     return length;
 }
 
+// Russian Cyrillic in Latin letters, as passports write names: the
+// letters of U+0410..U+044F and Ё ё; null for any other character.
+const char* LatinOf(std::string_view utf8) {
+    static constexpr const char* kLower[32] = {
+        "a", "b", "v", "g", "d", "e",  "zh", "z",  "i",  "i",    "k",  "l", "m", "n", "o",  "p",
+        "r", "s", "t", "u", "f", "kh", "ts", "ch", "sh", "shch", "ie", "y", "",  "e", "iu", "ia"};
+    static constexpr const char* kUpper[32] = {
+        "A", "B", "V", "G", "D", "E",  "Zh", "Z",  "I",  "I",    "K",  "L", "M", "N", "O",  "P",
+        "R", "S", "T", "U", "F", "Kh", "Ts", "Ch", "Sh", "Shch", "Ie", "Y", "",  "E", "Iu", "Ia"};
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    const auto next = static_cast<unsigned char>(utf8[1]);
+    const unsigned code = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
+    if (code == 0x401) return "E";  // Ё
+    if (code == 0x451) return "e";  // ё
+    if (code >= 0x410 && code < 0x430) return kUpper[code - 0x410];
+    if (code >= 0x430 && code < 0x450) return kLower[code - 0x430];
+    return nullptr;
+}
+
+// FNV-1a, 32 bits: small, and the same on every machine and run.
+std::uint32_t Fnv1a(std::string_view text) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
 std::string ChannelLevel(int channel) {
     return "channel" + std::to_string(channel + 1);
 }
@@ -46,10 +86,27 @@ const QuantityInfo& InfoOf(Quantity quantity) {
 
 std::string SanitizedDeviceTag(std::string_view tag) {
     std::string out;
+    bool ascii = true;
     for (std::size_t at = 0; at < tag.size();) {
         const std::size_t length = SequenceLength(tag, at);
-        out += length == 1 && TopicSafe(tag[at]) ? tag[at] : '_';
+        if (length == 1 && TopicSafe(tag[at])) {
+            out += tag[at];
+        } else if (const char* latin = length == 2 ? LatinOf(tag.substr(at, 2)) : nullptr) {
+            out += latin;
+        } else {
+            out += '_';
+        }
+        ascii = ascii && static_cast<unsigned char>(tag[at]) < 0x80;
         at += length;
+    }
+    // An ASCII tag keeps the level it always had (Home Assistant knows its
+    // entities by it). Any other loses letters on the way (Cyrillic letters
+    // alike in Latin, other scripts as _): the tag's own checksum beside them
+    // keeps two tags apart, the same on every run.
+    if (!ascii) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, "_%06x", Fnv1a(tag) & 0xFFFFFFu);
+        out += suffix;
     }
     return out;
 }
@@ -98,16 +155,17 @@ std::string Naming::DiscoveryTopic(int channel, Quantity quantity) const {
            InfoOf(quantity).topic + "/config";
 }
 
-std::string Naming::DiscoveryConfig(int channel, Quantity quantity) const {
+std::string Naming::DiscoveryConfig(int channel, Quantity quantity, int expireAfter) const {
     const QuantityInfo& info = InfoOf(quantity);
     const std::string node = "klv7306_" + device_;
-    const nlohmann::ordered_json config = {
+    nlohmann::ordered_json config = {
         {"name",
          std::string(tarvik_text::kChannelPrefix) + std::to_string(channel + 1) + " " + info.name},
         {"unique_id", node + "_" + ChannelLevel(channel) + "_" + info.topic},
         {"state_topic", ValueTopic(channel, quantity)},
         {"device_class", info.deviceClass},
         {"unit_of_measurement", info.unit},
+        {"suggested_display_precision", info.decimals},
         {"state_class", "measurement"},
         {"availability_topic", StatusTopic()},
         {"payload_available", kOnline},
@@ -115,9 +173,12 @@ std::string Naming::DiscoveryConfig(int channel, Quantity quantity) const {
         {"device",
          {{"identifiers", {node}},
           {"name", std::string(kModel) + " " + deviceTag_},
-          {"model", kModel}}},
+          {"manufacturer", Manufacturer()},
+          {"model", kModel},
+          {"sw_version", KLV_TOOLS_VERSION}}},
         {"origin", {{"name", "klv7306"}}},
     };
+    if (expireAfter > 0) config["expire_after"] = expireAfter;
     // A tag that is not UTF-8 is still published: its stray bytes become U+FFFD.
     return config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -162,7 +223,24 @@ std::vector<Message> Book::OnConnect() const {
         if (humidityAlarms_[at])
             out.push_back(Alarm(k, alarm_limits::Quantity::Humidity, *humidityAlarms_[at]));
     }
+    AddClearing(out);
     return out;
+}
+
+void Book::AddClearing(std::vector<Message>& out) const {
+    const auto clear = [&](std::string topic) { out.push_back({std::move(topic), "", 1, true}); };
+    for (int k = 0; k < kChannelCount; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        if (discovery_ && !plan_.humidity) {
+            for (const Quantity wet :
+                 {Quantity::Humidity, Quantity::DewPoint, Quantity::AbsoluteHumidity})
+                clear(naming_.DiscoveryTopic(k, wet));
+        }
+        if (!plan_.temperatureLimits[at])
+            clear(naming_.AlarmTopic(k, alarm_limits::Quantity::Temperature));
+        if (!plan_.humidityLimits[at])
+            clear(naming_.AlarmTopic(k, alarm_limits::Quantity::Humidity));
+    }
 }
 
 std::vector<Message> Book::Configs() const {
@@ -176,12 +254,12 @@ std::vector<Message> Book::Configs() const {
 }
 
 Message Book::Status(bool online) const {
-    return {naming_.StatusTopic(), online ? kOnline : kOffline, 1, true};
+    return {naming_.StatusTopic(), online && instrumentAnswers_ ? kOnline : kOffline, 1, true};
 }
 
 Message Book::Config(int channel, Quantity quantity) const {
-    return {naming_.DiscoveryTopic(channel, quantity), naming_.DiscoveryConfig(channel, quantity),
-            1, true};
+    return {naming_.DiscoveryTopic(channel, quantity),
+            naming_.DiscoveryConfig(channel, quantity, plan_.expireAfter), 1, true};
 }
 
 Message Book::Alarm(int channel, alarm_limits::Quantity quantity, alarm_limits::State state) const {

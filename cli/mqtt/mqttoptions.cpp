@@ -1,8 +1,43 @@
 #include "mqttoptions.h"
 
+#include <cstdint>
 #include <fstream>
+#include <string_view>
 
 #include "commandline.h"
+#include "settingsfile.h"
+
+namespace {
+
+// Room enough for any sensible topic tree; the rest of each topic follows.
+constexpr std::size_t kLongestPrefix = 200;
+
+// Well-formed UTF-8: no stray or missing continuation byte, no overlong
+// form, nothing above U+10FFFF and no surrogate.
+bool IsUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xC2 ? 0
+                                   : lead < 0xE0 ? 2
+                                   : lead < 0xF0 ? 3
+                                   : lead < 0xF5 ? 4
+                                                 : 0;
+        if (length == 0 || at + length > text.size()) return false;
+        std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[at + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        const std::uint32_t least = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0;
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        at += length;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string MqttOptions::Address() const {
     const bool ipv6 = host.find(':') != std::string::npos;
@@ -40,6 +75,11 @@ std::string ParsePrefix(const std::string& option, const std::string& text) {
         return cli::UsageError{option + ": '" + text + "' " + why};
     };
     if (text.empty()) throw refuse("is empty");
+    // Topics are UTF-8 text; a broker drops the client that sends other bytes.
+    if (!IsUtf8(text)) throw cli::UsageError{option + ": the prefix is not UTF-8 text"};
+    if (text.size() > kLongestPrefix)
+        throw cli::UsageError{option + ": the prefix is longer than " +
+                              std::to_string(kLongestPrefix) + " bytes"};
     if (text.find_first_of("+#") != std::string::npos)
         throw refuse("holds a wildcard (+ or #), which no topic may hold");
     if (text.front() == '$') throw refuse("starts with $, which the broker keeps for itself");
@@ -52,11 +92,15 @@ std::string ParsePrefix(const std::string& option, const std::string& text) {
 
 namespace {
 
+// A password file is read as a settings file is: only a regular file, an
+// open that never waits, and no more than a password could sensibly need.
+constexpr std::size_t kPasswordFileLimit = 4096;
+
 std::string FirstLine(const std::string& option, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw cli::UsageError{option + ": cannot read '" + path + "'"};
-    std::string line;
-    std::getline(in, line);
+    const SettingsFileText read = ReadSettingsFile(path, kPasswordFileLimit);
+    if (!read.result.ok)
+        throw cli::UsageError{option + ": " + cli::FileFailureText(path, read.result)};
+    std::string line = read.text.substr(0, read.text.find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }

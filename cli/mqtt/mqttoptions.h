@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 // The MQTT options of `klv7306 monitor`, as its help text describes them.
@@ -16,6 +17,13 @@ struct MqttOptions {
     bool tls = false;
     std::string caFile;  // empty: the system's certificate authorities
     bool required = false;
+    // After a failed try, the next one after firstRetry, then after twice
+    // the wait before, up to longestRetry; tests shorten them.
+    std::chrono::milliseconds firstRetry{3000};
+    std::chrono::milliseconds longestRetry{60000};
+    // Home Assistant's birth messages bring the configs again at most once
+    // in this time; one that comes sooner is answered when it is over.
+    std::chrono::milliseconds republishGap{10000};
 
     bool Enabled() const { return !host.empty(); }
     int Port() const { return port != 0 ? port : tls ? 8883 : 1883; }

@@ -2,11 +2,13 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "psychrometry.h"
 #include "alarmsample.h"
+#include "lineprotocol.h"
+#include "psychrometry.h"
 
 namespace {
 
@@ -21,20 +23,25 @@ std::string ErrorText(int code) {
     return mosquitto_strerror(code);
 }
 
-// "every 3 s, then less often, up to once every 60 s": the library's backoff.
-std::string RetryText() {
-    return "trying again after " + std::to_string(MqttPublisher::kFirstRetry.count()) +
-           " s, then less often, up to once every " +
-           std::to_string(MqttPublisher::kLongestRetry.count()) + " s";
+constexpr const char* kSystemAuthorities = "/etc/ssl/certs";
+
+bool IsConnectError(int error) {
+    return error == ECONNREFUSED || error == ECONNRESET || error == EHOSTUNREACH ||
+           error == ENETUNREACH;
+}
+
+std::string SecondsText(std::chrono::milliseconds wait) {
+    return line_protocol::FloatText(static_cast<double>(wait.count()) / 1000) + " s";
 }
 
 }  // namespace
 
 MqttPublisher::MqttPublisher(const MqttOptions& options, const std::string& deviceTag,
-                             const ConsoleLog& log)
+                             const mqtt::Plan& plan, const ConsoleLog& log)
     : options_(options),
       log_(log),
-      book_(mqtt::Naming(options.prefix, deviceTag, options.discoveryPrefix), options.discovery) {}
+      book_(mqtt::Naming(options.prefix, deviceTag, options.discoveryPrefix), options.discovery,
+            plan) {}
 
 MqttPublisher::~MqttPublisher() {
     Stop();
@@ -50,10 +57,13 @@ bool MqttPublisher::Start() {
         log_.Error("MQTT: cannot make a client: " + std::string(std::strerror(errno)));
         return false;
     }
+    // The tick publishes while the network thread runs the connection.
+    mosquitto_threaded_set(client_, true);
     mosquitto_connect_callback_set(client_, &MqttPublisher::OnConnect);
     mosquitto_disconnect_callback_set(client_, &MqttPublisher::OnDisconnect);
     mosquitto_publish_callback_set(client_, &MqttPublisher::OnPublish);
     mosquitto_message_callback_set(client_, &MqttPublisher::OnMessage);
+    mosquitto_log_callback_set(client_, &MqttPublisher::OnLog);
     const mqtt::Message will = book_.Status(false);
     int code =
         mosquitto_will_set(client_, will.topic.c_str(), static_cast<int>(will.payload.size()),
@@ -63,48 +73,116 @@ bool MqttPublisher::Start() {
             mosquitto_username_pw_set(client_, options_.user.c_str(),
                                       options_.hasPassword ? options_.password.c_str() : nullptr);
     if (code == MOSQ_ERR_SUCCESS && options_.tls) {
-        code = options_.caFile.empty() ? mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
+        // The system's authorities by their folder: the library's own option
+        // for them refuses every try after a failed handshake.
+        code = options_.caFile.empty() ? mosquitto_tls_set(client_, nullptr, kSystemAuthorities,
+                                                           nullptr, nullptr, nullptr)
                                        : mosquitto_tls_set(client_, options_.caFile.c_str(),
                                                            nullptr, nullptr, nullptr, nullptr);
     }
     // A window of unacknowledged QoS 1 messages wide enough for every config
     // (20 by default): the configs of a sample then go out before its values.
     mosquitto_int_option(client_, MOSQ_OPT_SEND_MAXIMUM, 65535);
-    if (code == MOSQ_ERR_SUCCESS)
-        code = mosquitto_reconnect_delay_set(client_, static_cast<unsigned>(kFirstRetry.count()),
-                                             static_cast<unsigned>(kLongestRetry.count()), true);
     if (code != MOSQ_ERR_SUCCESS) {
         log_.Error("MQTT: cannot set the client up: " + ErrorText(code));
         return false;
     }
-
-    code =
-        mosquitto_connect_async(client_, options_.host.c_str(), options_.Port(), kKeepAliveSeconds);
-    if (code != MOSQ_ERR_SUCCESS) {
-        const std::string why =
-            code == MOSQ_ERR_EAI ? "the host name does not resolve" : ErrorText(code);
-        if (options_.required) {
-            log_.Error("MQTT broker " + options_.Address() + " not reached: " + why);
-            return false;
-        }
-        Failed(why);
-    }
-    // The library's thread tries again by itself after a failed first try.
-    code = mosquitto_loop_start(client_);
-    if (code != MOSQ_ERR_SUCCESS) {
-        log_.Error("MQTT: cannot start the client's thread: " + ErrorText(code));
-        return false;
-    }
-    looping_ = true;
+    network_ = std::thread([this] { Network(); });
     if (!options_.required) return true;
 
+    // A try ends within kAnswerWait, and tells why.
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, kAnswerWait, [this] { return connected_ || failures_ > 0; });
+    changed_.wait_for(lock, kAnswerWait + std::chrono::seconds(5),
+                      [this] { return connected_ || failures_ > 0; });
     if (connected_) return true;
-    log_.Error(
-        "MQTT broker " + options_.Address() + " not reached: " +
-        (failures_ > 0 ? why_ : "no answer in " + std::to_string(kAnswerWait.count()) + " s"));
+    log_.Error("MQTT broker " + options_.Address() +
+               " not reached: " + (failures_ > 0 ? why_ : "no answer"));
     return false;
+}
+
+void MqttPublisher::Network() {
+    std::chrono::milliseconds wait = options_.firstRetry;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            acknowledged_ = false;
+            refusal_.clear();
+            libraryError_.clear();
+        }
+        // The loop's time-out bounds how long Stop waits for a connection
+        // still being made; a publish or a disconnection wakes it at once.
+        int code = mosquitto_connect_async(client_, options_.host.c_str(), options_.Port(),
+                                           kKeepAliveSeconds);
+        int error = errno;
+        const int connectError = error;
+        // Unanswered, a try ends after kAnswerWait: with TLS, a refused
+        // connection leaves the library waiting for ever.
+        const auto limit = std::chrono::steady_clock::now() + kAnswerWait;
+        bool unanswered = false;
+        while (code == MOSQ_ERR_SUCCESS && !unanswered) {
+            bool stop = false;
+            bool up = false;
+            {
+                std::lock_guard lock(mutex_);
+                stop = stopping_;
+                up = acknowledged_;
+                unanswered = !up && std::chrono::steady_clock::now() > limit;
+            }
+            if (stop) {
+                // Stop's disconnection (made just after stopping_ is set)
+                // goes out first, so the broker does not take the end for
+                // a loss and publish the will.
+                for (int k = 0; up && k < 10 && mosquitto_loop(client_, 100, 1) == MOSQ_ERR_SUCCESS;
+                     ++k) {
+                }
+                return;
+            }
+            if (unanswered) break;
+            code = mosquitto_loop(client_, 500, 1);
+            error = errno;
+            if (code == MOSQ_ERR_SUCCESS) Republish(false);
+        }
+        std::unique_lock lock(mutex_);
+        if (stopping_) return;
+        const bool wasUp = acknowledged_;
+        connected_ = false;
+        unwritten_.clear();
+        if (unanswered) {
+            // The library swallowed why; the connect's own error, if any, tells it.
+            why_ = IsConnectError(connectError)
+                       ? std::strerror(connectError)
+                       : "no answer in " + std::to_string(kAnswerWait.count()) + " s";
+        } else {
+            why_ = FailureText(code, error, wasUp);
+        }
+        ++failures_;
+        changed_.notify_all();
+        if (wasUp) wait = options_.firstRetry;
+        if (changed_.wait_for(lock, wait, [this] { return stopping_; })) return;
+        wait = std::min(wait * 2, options_.longestRetry);
+    }
+}
+
+std::string MqttPublisher::FailureText(int code, int error, bool wasUp) const {
+    if (!refusal_.empty()) return refusal_;
+    switch (code) {
+        case MOSQ_ERR_EAI:
+            return "the host name does not resolve";
+        case MOSQ_ERR_TLS:
+            return "the TLS handshake failed" +
+                   (libraryError_.empty() ? std::string() : " (" + libraryError_ + ")");
+        case MOSQ_ERR_CONN_LOST:
+        case MOSQ_ERR_NO_CONN:
+            return wasUp ? "the connection was lost" : "the broker closed the connection";
+        case MOSQ_ERR_KEEPALIVE:
+            return "the broker stopped answering";
+        case MOSQ_ERR_ERRNO:
+            return std::strerror(error);
+        default:
+            break;
+    }
+    return mosquitto_strerror(code);
 }
 
 void MqttPublisher::OfferSample(const CTarvikDoc& doc, int slot, std::uint16_t acceptedMask,
@@ -116,9 +194,15 @@ void MqttPublisher::OfferSample(const CTarvikDoc& doc, int slot, std::uint16_t a
     sample.values[static_cast<std::size_t>(mqtt::Quantity::Temperature)] = values.temperatures;
     sample.values[static_cast<std::size_t>(mqtt::Quantity::Humidity)] = values.humidities;
     auto& dewPoints = sample.values[static_cast<std::size_t>(mqtt::Quantity::DewPoint)];
-    for (std::size_t k = 0; k < dewPoints.size(); ++k)
-        if (values.temperatures[k] && values.humidities[k])
-            dewPoints[k] = psychrometry::DewPointAt(*values.temperatures[k], *values.humidities[k]);
+    auto& absolute = sample.values[static_cast<std::size_t>(mqtt::Quantity::AbsoluteHumidity)];
+    for (std::size_t k = 0; k < dewPoints.size(); ++k) {
+        const auto& temperature = values.temperatures[k];
+        const auto& humidity = values.humidities[k];
+        if (!temperature || !humidity) continue;
+        dewPoints[k] = psychrometry::DewPointAt(*temperature, *humidity);
+        // No vapour below 0 %, as in the line protocol.
+        if (*humidity >= 0.0) absolute[k] = psychrometry::AbsoluteHumidity(*temperature, *humidity);
+    }
     for (int k = 0; alarms != nullptr && k < kChannelCount; ++k) {
         const auto at = static_cast<std::size_t>(k);
         const alarm_limits::ChannelLimits& limits = alarms->LimitsOf(k);
@@ -192,14 +276,12 @@ void MqttPublisher::OnConnect(mosquitto* client, void* self, int code) {
     {
         std::lock_guard lock(me->mutex_);
         if (code != 0) {
-            me->connected_ = false;
-            me->why_ = mosquitto_connack_string(code);
-            ++me->failures_;
-            me->changed_.notify_all();
+            // The network thread tells it once the library ends the try.
+            me->refusal_ = mosquitto_connack_string(code);
             return;
         }
         me->connected_ = true;
-        ++me->connections_;
+        me->acknowledged_ = true;
         me->unwritten_.clear();
         lasting = me->book_.OnConnect();
         if (me->waiting_ && !me->sending_) {
@@ -214,24 +296,19 @@ void MqttPublisher::OnConnect(mosquitto* client, void* self, int code) {
     if (!values.empty()) me->SendValues(std::move(values));
 }
 
-void MqttPublisher::OnDisconnect(mosquitto*, void* self, int code) {
+// The network thread tells why, once the library's loop returns.
+void MqttPublisher::OnDisconnect(mosquitto*, void* self, int) {
     auto* me = static_cast<MqttPublisher*>(self);
-    if (code == MOSQ_ERR_CONN_REFUSED) {
-        // The broker's refusal, already told by OnConnect in its own words.
-        std::lock_guard lock(me->mutex_);
-        me->connected_ = false;
-        return;
-    }
-    me->Failed(code == MOSQ_ERR_CONN_LOST ? "the connection was lost" : ErrorText(code));
+    std::lock_guard lock(me->mutex_);
+    me->connected_ = false;
+    me->unwritten_.clear();
 }
 
-void MqttPublisher::Failed(std::string why) {
-    std::lock_guard lock(mutex_);
-    connected_ = false;
-    unwritten_.clear();
-    why_ = std::move(why);
-    ++failures_;
-    changed_.notify_all();
+void MqttPublisher::OnLog(mosquitto*, void* self, int level, const char* text) {
+    if ((level & MOSQ_LOG_ERR) == 0 || text == nullptr) return;
+    auto* me = static_cast<MqttPublisher*>(self);
+    std::lock_guard lock(me->mutex_);
+    me->libraryError_ = text;
 }
 
 void MqttPublisher::OnPublish(mosquitto*, void* self, int mid) {
@@ -260,12 +337,37 @@ void MqttPublisher::OnMessage(mosquitto*, void* self, const mosquitto_message* m
     const std::string payload(static_cast<const char*>(message->payload),
                               static_cast<std::size_t>(message->payloadlen));
     if (message->topic != me->book_.Names().BirthTopic() || payload != "online") return;
+    me->Republish(true);
+}
+
+// On the network thread.
+void MqttPublisher::Republish(bool birth) {
     std::vector<mqtt::Message> configs;
     {
-        std::lock_guard lock(me->mutex_);
-        configs = me->book_.Configs();
+        std::lock_guard lock(mutex_);
+        if (!birth && !republishDue_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (lastRepublish_ != std::chrono::steady_clock::time_point{} &&
+            now - lastRepublish_ < options_.republishGap) {
+            republishDue_ = republishDue_ || birth;
+            return;
+        }
+        lastRepublish_ = now;
+        republishDue_ = false;
+        configs = book_.Configs();
     }
-    me->Publish(configs);
+    Publish(configs);
+}
+
+void MqttPublisher::SetInstrumentAnswers(bool answers) {
+    std::optional<mqtt::Message> status;
+    {
+        std::lock_guard lock(mutex_);
+        if (book_.InstrumentAnswers() == answers) return;
+        book_.SetInstrumentAnswers(answers);
+        if (connected_) status = book_.Status(true);
+    }
+    if (status) Publish({*status});
 }
 
 void MqttPublisher::Poll() {
@@ -279,8 +381,11 @@ void MqttPublisher::Poll() {
         why = why_;
     }
     const std::string broker = "MQTT broker " + options_.Address();
+    const std::string retrying = "trying again after " + SecondsText(options_.firstRetry) +
+                                 ", then after twice the wait each time, up to " +
+                                 SecondsText(options_.longestRetry);
     if (failures != failuresSeen_ && told_ == Told::Up) {
-        log_.Warning(broker + " lost: " + why + "; the run goes on, " + RetryText());
+        log_.Warning(broker + " lost: " + why + "; the run goes on, " + retrying);
         told_ = Told::Lost;
     }
     failuresSeen_ = failures;
@@ -294,13 +399,13 @@ void MqttPublisher::Poll() {
         told_ = Told::Up;
         everUp_ = true;
     } else if (!connected && told_ == Told::Nothing && failures > 0) {
-        log_.Warning(broker + " not reached: " + why + "; the run goes on, " + RetryText());
+        log_.Warning(broker + " not reached: " + why + "; the run goes on, " + retrying);
         told_ = Told::Lost;
     }
 }
 
 void MqttPublisher::Finish() {
-    if (client_ == nullptr || !looping_) return;
+    if (!network_.joinable()) return;
     Poll();
     const mqtt::Message offline = book_.Status(false);
     std::unique_lock lock(mutex_);
@@ -325,15 +430,13 @@ void MqttPublisher::Finish() {
 }
 
 void MqttPublisher::Stop() {
-    if (!looping_) return;
-    looping_ = false;
-    bool connected;
+    if (!network_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
-        connected = connected_;
+        stopping_ = true;
+        changed_.notify_all();
     }
+    // The network thread sends it before it ends, and wakes for it.
     mosquitto_disconnect(client_);
-    // Connected, the library's loop ends with the disconnection; otherwise
-    // it may sleep before its next try, and is stopped outright.
-    mosquitto_loop_stop(client_, !connected);
+    network_.join();
 }

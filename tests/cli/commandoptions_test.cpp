@@ -16,6 +16,20 @@ TEST(CommandOptions, EachCommandTakesItsOptionsAndTellsWhatItRefuses) {
     const Case cases[] = {
         {{"monitor", "--bogus"}, 2, "klv7306 monitor: unknown argument '--bogus'\n"},
         {{"monitor", "COM1"}, 2, "klv7306 monitor: unknown argument 'COM1'\n"},
+        // What follows '=' is never repeated: it may be a secret.
+        {{"monitor", "--bogus=s3cret"}, 2, "klv7306 monitor: unknown argument '--bogus=...'\n"},
+        {{"monitor", "--mqtt-password=s3cret", "--port", "COM1"},
+         2,
+         "klv7306 monitor: --mqtt-password: a password on the command line is seen by every "
+         "user"},
+        {{"monitor", "--mqtt-user=s3cret"},
+         2,
+         "klv7306 monitor: --mqtt-user=...: give the value as the next argument (--mqtt-user "
+         "VALUE)\n"},
+        {{"monitor", "--rotate=s3cret"}, 2, "klv7306 monitor: --rotate takes no value\n"},
+        {{"archive", "--port=s3cret"},
+         2,
+         "klv7306 archive: --port=...: give the value as the next argument (--port VALUE)\n"},
         {{"monitor", "--port"}, 2, "klv7306 monitor: --port needs a value\n"},
         {{"monitor", "--period", "0", "--port", "COM1"},
          2,
@@ -72,6 +86,7 @@ TEST(CommandOptions, EachCommandTakesItsOptionsAndTellsWhatItRefuses) {
         EXPECT_EQ(tool.exitCode, c.exitCode);
         EXPECT_TRUE((c.exitCode == 0 ? tool.out : tool.err).starts_with(c.said))
             << tool.out << tool.err;
+        EXPECT_EQ(tool.err.find("s3cret"), std::string::npos) << tool.err;
     }
 }
 

@@ -21,10 +21,12 @@
 #include <sstream>
 #include <thread>
 
+#include "instrumentresponder.h"
 #include "lineparser.h"
 #include "lineprotocol.h"
 #include "monitorrig.h"
 #include "mqttmessages.h"
+#include "mqttpublisher.h"
 #include "simulator.h"
 #include "testsupport.h"
 #include "toolrunner.h"
@@ -203,8 +205,9 @@ private:
     std::vector<Received> messages_;
 };
 
+// A discovery config (an empty one clears what an earlier run left).
 bool IsConfig(const Received& m) {
-    return m.topic.ends_with("/config");
+    return m.topic.ends_with("/config") && !m.payload.empty();
 }
 
 std::unique_ptr<sim::Simulator> StartSimulator(sim::Options options) {
@@ -253,31 +256,34 @@ TEST_F(MqttBroker, ValuesConfigsAndStatusOfARun) {
     for (std::string line; std::getline(lines, line);) {
         const auto parsed = ParseLine(line);
         ASSERT_TRUE(parsed) << line;
-        for (const char* field : {"temperature", "humidity"})
-            expected.emplace_back(
-                "klv7306/Lab_1_west/channel" + parsed->tags.at("channel") + "/" + field,
-                line_protocol::FloatText(parsed->fields.at(field)));
+        for (const char* field : {"temperature", "humidity", "dew_point", "absolute_humidity"})
+            if (parsed->fields.count(field))
+                expected.emplace_back(
+                    "klv7306/Lab_1_west/channel" + parsed->tags.at("channel") + "/" + field,
+                    line_protocol::FloatText(parsed->fields.at(field)));
     }
-    ASSERT_EQ(expected.size(), 12u);  // three channels, two quantities, two samples
+    ASSERT_EQ(expected.size(), 24u);  // three channels, four quantities, two samples
     std::vector<std::pair<std::string, std::string>> values;
     std::set<std::string> valueTopics;
     for (const auto& m : live.Messages()) {
-        const bool dewPoint = m.topic.ends_with("/dew_point");
-        if (!m.topic.ends_with("/temperature") && !m.topic.ends_with("/humidity") && !dewPoint)
+        if (m.topic.ends_with("/config") || m.topic.ends_with("/status") ||
+            m.topic.ends_with("alarm"))
             continue;
         EXPECT_EQ(m.qos, 0) << m.topic;
         EXPECT_FALSE(m.retain) << m.topic;
         valueTopics.insert(m.topic);
-        // The dew points derive from the two measured values compared below.
-        if (!dewPoint) values.emplace_back(m.topic, m.payload);
+        values.emplace_back(m.topic, m.payload);
     }
-    EXPECT_TRUE(valueTopics.count("klv7306/Lab_1_west/channel1/dew_point"));
+    EXPECT_TRUE(valueTopics.count("klv7306/Lab_1_west/channel1/absolute_humidity"));
     EXPECT_EQ(values, expected);
     EXPECT_EQ(values.at(0), std::make_pair(std::string("klv7306/Lab_1_west/channel1/temperature"),
                                            std::string("21.3")));
     EXPECT_EQ(live.On("klv7306/Lab_1_west/channel5/temperature").at(0).payload, "-7.125");
-    EXPECT_EQ(
-        live.Count([](const Received& m) { return m.topic.find("channel2") != m.topic.npos; }), 0u);
+    // Channel 2 read nothing: of it only the clearing of an alarm state it does not have.
+    EXPECT_EQ(live.Count([](const Received& m) {
+        return m.topic.find("channel2") != m.topic.npos && !m.payload.empty();
+    }),
+              0u);
 
     // Each sensor's config came before its first value.
     std::set<std::string> configured;
@@ -300,7 +306,7 @@ TEST_F(MqttBroker, ValuesConfigsAndStatusOfARun) {
     // topics, the alarm state and offline, all retained.
     Subscriber later(broker.Port());
     ASSERT_TRUE(later.WaitFor([](const Received& m) { return m.payload == "offline"; }));
-    ASSERT_TRUE(later.WaitFor(IsConfig, 6));
+    ASSERT_TRUE(later.WaitFor(IsConfig, 12));
     std::set<std::string> stateTopics;
     for (const auto& m : later.Messages()) {
         EXPECT_TRUE(m.retain) << m.topic;
@@ -364,10 +370,24 @@ TEST_F(MqttBroker, PasswordFromAFileAndNeverInTheOutput) {
     auto simulator = StartSimulator(ThreeChannels());
     Subscriber live(broker.Port(), "klv", password.c_str());
     std::ofstream("password") << password << "\n";
-    ToolResult tool = RunTool({"monitor", "--port", simulator->DevicePath(), "--samples", "1",
-                               "--mqtt", broker.Address(), "--mqtt-user", "klv",
-                               "--mqtt-password-file", "password", "--mqtt-required"});
+    ToolResult tool;
+    {
+        // The file's password wins; the environment's reaches no --on-alarm command.
+        ScopedEnv inEnvironment("KLV_MQTT_PASSWORD", "env s3cret");
+        tool = RunTool({"monitor", "--port", simulator->DevicePath(), "--samples", "1", "--mqtt",
+                        broker.Address(), "--mqtt-user", "klv", "--mqtt-password-file", "password",
+                        "--mqtt-required", "--alarm", "1:3:8", "--on-alarm",
+                        "env > env.txt; echo done >> env.txt"});
+    }
     ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    std::string environment;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::ifstream in("env.txt");
+        environment.assign(std::istreambuf_iterator<char>(in), {});
+        return environment.ends_with("done\n");
+    }));
+    EXPECT_NE(environment.find("KLV_DEVICE="), std::string::npos) << environment;
+    EXPECT_EQ(environment.find("KLV_MQTT_PASSWORD"), std::string::npos) << environment;
     EXPECT_TRUE(live.WaitFor([](const Received& m) { return m.payload == "offline"; }));
     EXPECT_GE(live.Count([](const Received& m) { return m.topic.ends_with("/temperature"); }), 3u);
 
@@ -384,6 +404,79 @@ TEST_F(MqttBroker, PasswordFromAFileAndNeverInTheOutput) {
         EXPECT_EQ(run->err.find("s3cret"), std::string::npos);
         EXPECT_EQ(run->err.find("not the password"), std::string::npos);
     }
+}
+
+// A run leaves nothing retained of an earlier run with more: without --wet
+// no humidity or dew point sensor, without limits no alarm state.
+TEST_F(MqttBroker, ALaterRunClearsWhatItDoesNotPublish) {
+    Broker broker(dir.Path());
+    ASSERT_TRUE(broker.Start(&why)) << why;
+    auto simulator = StartSimulator(ThreeChannels());
+    const std::vector<std::string> run = {
+        "monitor", "--port", simulator->DevicePath(), "--samples",      "1", "--name",
+        "COM7",    "--mqtt", broker.Address(),        "--mqtt-required"};
+    std::vector<std::string> full = run;
+    full.insert(full.end(), {"--wet", "10", "--alarm", "1:3:8", "--alarm-humidity", "1:10:20"});
+    const auto retained = [&] {
+        Subscriber later(broker.Port());
+        // The retained ones come before a message sent after the subscription.
+        later.Publish("test/mark", "mark");
+        EXPECT_TRUE(later.WaitFor([](const Received& m) { return m.topic == "test/mark"; }));
+        std::set<std::string> topics;
+        for (const auto& m : later.Messages())
+            if (m.topic != "test/mark") topics.insert(m.topic);
+        return topics;
+    };
+    ASSERT_EQ(RunTool(full).exitCode, 0);
+    const auto before = retained();
+    for (const char* topic :
+         {"homeassistant/sensor/klv7306_COM7/channel1_humidity/config",
+          "homeassistant/sensor/klv7306_COM7/channel1_dew_point/config",
+          "klv7306/COM7/channel1/alarm", "klv7306/COM7/channel1/humidity_alarm"})
+        EXPECT_TRUE(before.count(topic)) << topic;
+
+    ASSERT_EQ(RunTool(run).exitCode, 0);
+    EXPECT_EQ(retained(), (std::set<std::string>{
+                              "homeassistant/sensor/klv7306_COM7/channel1_temperature/config",
+                              "homeassistant/sensor/klv7306_COM7/channel5_temperature/config",
+                              "homeassistant/sensor/klv7306_COM7/channel10_temperature/config",
+                              "klv7306/COM7/status"}));
+}
+
+// While the instrument does not answer (--reconnect), the device is offline;
+// online again once it answers. Discovery lets a value expire after three
+// polling periods.
+TEST_F(MqttBroker, TheStatusFollowsTheInstrument) {
+    Broker broker(dir.Path());
+    ASSERT_TRUE(broker.Start(&why)) << why;
+    Subscriber live(broker.Port());
+    MonitorRig rig{{"--reconnect", "--period", "20", "--name", "lab", "--mqtt", broker.Address()}};
+    rig.line.responder = InstrumentResponder({});
+    ASSERT_TRUE(rig.Begin());
+    const auto statuses = [&] {
+        std::string said;
+        for (const auto& m : live.On("klv7306/lab/status")) said += m.payload + " ";
+        return said;
+    };
+    const auto stepUntil = [&](const std::function<bool()>& done) {
+        return WaitUntil([&] {
+            for (int k = 0; k < 8; ++k) rig.Step();  // two seconds of the run's time
+            return done();
+        });
+    };
+    ASSERT_TRUE(stepUntil([&] { return statuses() == "online "; })) << rig.err.Text();
+    ASSERT_TRUE(live.WaitFor(IsConfig));
+    for (const auto& m : live.Messages())
+        if (IsConfig(m)) {
+            EXPECT_EQ(nlohmann::json::parse(m.payload).at("expire_after"), 60) << m.topic;
+        }
+    rig.line.FailLine();  // and no reopening helps, until the port opens again
+    rig.line.failOpen = true;
+    ASSERT_TRUE(stepUntil([&] { return statuses() == "online offline "; })) << rig.err.Text();
+    rig.line.failOpen = false;
+    ASSERT_TRUE(stepUntil([&] { return statuses() == "online offline online "; }))
+        << rig.err.Text();
+    EXPECT_EQ(CountOf(rig.err.Text(), "link to COM1 back"), 1u) << rig.err.Text();
 }
 
 // No broker at all: with --mqtt-required the run does not start; without
@@ -403,6 +496,112 @@ TEST_F(MqttBroker, AnUnreachableBrokerStopsOnlyARequiredStart) {
     EXPECT_EQ(CountOf(hoping.err, "not reached"), 1u) << hoping.err;
     EXPECT_EQ(CountOf(hoping.out, "\n"), 2u);
     EXPECT_TRUE(fs::exists("run.kr"));
+}
+
+// The publisher on its own, tries shortened to 20 ms doubling to 80 ms, the
+// birth message's gap to 0.3 s.
+class Publisher {
+public:
+    explicit Publisher(int port, bool tls = false) {
+        options_.host = "127.0.0.1";
+        options_.port = port;
+        options_.tls = tls;
+        options_.firstRetry = 20ms;
+        options_.longestRetry = 80ms;
+        options_.republishGap = 300ms;
+    }
+    MqttPublisher& operator*() { return *publisher_; }
+    MqttPublisher* operator->() { return publisher_.get(); }
+    bool Start() {
+        publisher_ = std::make_unique<MqttPublisher>(options_, "late", mqtt::Plan{}, log_);
+        return publisher_->Start();
+    }
+    // What the log said, once the tick told what happened.
+    std::string Log() {
+        publisher_->Poll();
+        return err_.Text();
+    }
+
+private:
+    MqttOptions options_;
+    MemoryFile err_;
+    ConsoleLog log_{err_.File()};
+    std::unique_ptr<MqttPublisher> publisher_;
+};
+
+// A machine that starts the tool before the broker: the tries go on until the
+// broker comes, the first failure and the return are logged once each, and
+// the values then arrive.
+TEST_F(MqttBroker, TriesUntilALateBrokerComes) {
+    Broker broker(dir.Path());
+    Publisher publisher(broker.Port());
+    ASSERT_TRUE(publisher.Start());
+    mqtt::Sample sample;
+    sample.values[0][3] = 21.5;
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(publisher.Log(), "not reached") == 1; }));
+    publisher->Offer(sample);
+    ASSERT_TRUE(broker.Start(&why)) << why;
+    Subscriber live(broker.Port());
+    const auto value = [](const Received& m) {
+        return m.topic == "klv7306/late/channel4/temperature";
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        publisher->Offer(sample);
+        return live.Count(value) > 0;
+    })) << publisher.Log();
+    EXPECT_EQ(live.On("klv7306/late/channel4/temperature").at(0).payload, "21.5");
+    publisher->Finish();
+    const std::string log = publisher.Log();
+    EXPECT_EQ(CountOf(log, "MQTT broker 127.0.0.1:" + std::to_string(broker.Port()) +
+                               " not reached: Connection refused; the run goes on, trying again "
+                               "after 0.02 s, then after twice the wait each time, up to 0.08 s"),
+              1u)
+        << log;
+    EXPECT_EQ(CountOf(log, "MQTT: publishing to 127.0.0.1:"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "\n"), 2u) << log;
+}
+
+// A failed TLS handshake (here TLS against a plain port) is tried again as
+// any other failure, and --mqtt-required tells it as the reason.
+TEST_F(MqttBroker, AFailedTlsHandshakeIsTriedAgain) {
+    Broker broker(dir.Path());
+    ASSERT_TRUE(broker.Start(&why)) << why;
+    Publisher publisher(broker.Port(), true);
+    ASSERT_TRUE(publisher.Start());
+    const auto connections = [&] {
+        std::ifstream in(dir.Path() / "mosquitto.log");
+        return CountOf(std::string(std::istreambuf_iterator<char>(in), {}), "New connection from");
+    };
+    ASSERT_TRUE(WaitUntil([&] { return connections() >= 3; })) << publisher.Log();
+    const std::string log = publisher.Log();
+    EXPECT_EQ(CountOf(log, " not reached: the TLS handshake failed"), 1u) << log;
+
+    auto simulator = StartSimulator(ThreeChannels());
+    ToolResult required = RunTool({"monitor", "--port", simulator->DevicePath(), "--samples", "1",
+                                   "--mqtt", broker.Address(), "--mqtt-tls", "--mqtt-required"});
+    EXPECT_EQ(required.exitCode, 1);
+    EXPECT_NE(required.err.find("MQTT broker " + broker.Address() +
+                                " not reached: the TLS handshake failed"),
+              std::string::npos)
+        << required.err;
+}
+
+// Home Assistant's birth messages in a burst: the configs go out again at
+// once and when the gap is over, not once for each.
+TEST_F(MqttBroker, ABurstOfBirthMessagesRepublishesOncePerGap) {
+    Broker broker(dir.Path());
+    ASSERT_TRUE(broker.Start(&why)) << why;
+    Subscriber live(broker.Port());
+    Publisher publisher(broker.Port());
+    ASSERT_TRUE(publisher.Start());
+    mqtt::Sample sample;
+    sample.values[0][3] = 21.5;
+    publisher->Offer(sample);
+    ASSERT_TRUE(live.WaitFor(IsConfig)) << publisher.Log();
+    for (int k = 0; k < 50; ++k) live.Publish("homeassistant/status", "online");
+    ASSERT_TRUE(live.WaitFor(IsConfig, 3));
+    publisher->Finish();
+    EXPECT_LE(live.Count(IsConfig), 4u);
 }
 
 // The broker stopped and started again mid-run: the samples keep their
