@@ -1,41 +1,16 @@
 #include "mqttoptions.h"
 
-#include <cstdint>
 #include <fstream>
 #include <string_view>
 
 #include "commandline.h"
 #include "settingsfile.h"
+#include "utf8decode.h"
 
 namespace {
 
 // Room enough for any sensible topic tree; the rest of each topic follows.
 constexpr std::size_t kLongestPrefix = 200;
-
-// Well-formed UTF-8: no stray or missing continuation byte, no overlong
-// form, nothing above U+10FFFF and no surrogate.
-bool IsUtf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead < 0x80   ? 1
-                                   : lead < 0xC2 ? 0
-                                   : lead < 0xE0 ? 2
-                                   : lead < 0xF0 ? 3
-                                   : lead < 0xF5 ? 4
-                                                 : 0;
-        if (length == 0 || at + length > text.size()) return false;
-        std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[at + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        const std::uint32_t least = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0;
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        at += length;
-    }
-    return true;
-}
 
 }  // namespace
 
