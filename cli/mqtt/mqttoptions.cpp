@@ -73,8 +73,7 @@ constexpr std::size_t kPasswordFileLimit = 4096;
 
 std::string FirstLine(const std::string& option, const std::string& path) {
     const SettingsFileText read = ReadSettingsFile(path, kPasswordFileLimit);
-    if (!read.result.ok)
-        throw cli::UsageError{option + ": " + cli::FileFailureText(path, read.result)};
+    if (!read.result.ok) throw cli::UsageError{option + ": " + read.result.TextFor(path)};
     std::string line = read.text.substr(0, read.text.find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
