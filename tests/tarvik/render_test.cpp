@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <utility>
 
@@ -205,11 +204,17 @@ TEST_F(RenderTest, SvgIsASmallPictureSizedInPixels) {
     // Lines of more than one segment: the curves.
     std::size_t curves = 0;
     std::size_t lines = 0;
-    static const std::regex kPoints(R"re(<polyline[^>]* points="([^"]*)")re");
-    for (auto at = std::sregex_iterator(svg.begin(), svg.end(), kPoints);
-         at != std::sregex_iterator(); ++at, ++lines) {
-        const std::string points = (*at)[1];
-        curves += std::count(points.begin(), points.end(), ',') > 2;
+    // Searched by hand: a regular expression recurses once per character of
+    // a day's points and overflows the stack of a sanitizer build.
+    for (std::size_t at = svg.find("<polyline"); at != std::string::npos;
+         at = svg.find("<polyline", at + 1), ++lines) {
+        const std::size_t tagEnd = svg.find('>', at);
+        const std::size_t from = svg.find(" points=\"", at);
+        ASSERT_LT(from, tagEnd);
+        const std::size_t begin = from + 9;
+        const std::size_t end = svg.find('"', begin);
+        curves += std::count(svg.begin() + static_cast<std::ptrdiff_t>(begin),
+                             svg.begin() + static_cast<std::ptrdiff_t>(end), ',') > 2;
     }
     EXPECT_EQ(curves, 4u);
     EXPECT_LT(lines, 40u);  // and the dotted lines of the grid
