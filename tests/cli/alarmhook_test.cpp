@@ -215,7 +215,10 @@ TEST_F(AlarmHookTest, ACommandStartsWithDefaultSignalDispositions) {
     sigaction(SIGPIPE, &ignore, &pipeWas);
     sigaction(SIGXFSZ, &ignore, &sizeWas);
     {
-        AlarmHook hook("grep -E '^Sig(Ign|Blk)' /proc/$$/status > signals", caught.log);
+        // The command's shell becomes grep and reads its own status: read
+        // from another process, the shell's mask may be caught mid-fork,
+        // when it blocks every signal for a moment.
+        AlarmHook hook("exec grep -E '^Sig(Ign|Blk)' /proc/self/status > signals", caught.log);
         hook.Run(0, 0, {}, "channel 1 temperature above");
         EXPECT_TRUE(PollUntilIdle(hook));
     }
