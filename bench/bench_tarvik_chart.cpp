@@ -60,7 +60,7 @@ CTarvikDoc& FullStore() {
 // A shown view of kWidth x kHeight over the full store with n samples
 // counted, scrolled to the newest ones.
 struct Chart {
-    Chart(int s, int n) : view(FullStore(), graph, program) {
+    Chart(int s, int n) : view(FullStore(), derived, graph, program) {
         FullStore().SetSampleCount(n);
         graph.pixelsPerSample = static_cast<std::uint16_t>(s);
         view.resize(kWidth, kHeight);
@@ -72,6 +72,7 @@ struct Chart {
     }
     GraphState graph;
     ProgramState program;
+    DerivedSeries derived{FullStore()};
     CTarvikView view;
 };
 

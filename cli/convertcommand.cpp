@@ -7,7 +7,7 @@
 #include "measurementfile.h"
 #include "monitoroptions.h"
 #include "spreadsheetexport.h"
-#include "storedhumidities.h"
+#include "derivedseries.h"
 #include "utf8csv.h"
 
 namespace {
@@ -89,7 +89,7 @@ int RunConvertCommand(int argc, char** argv) {
         std::cerr << opened.TextFor(files[0]) << '\n';
         return cli::kExitFailure;
     }
-    if (o.wetGiven) ComputeStoredHumidities(doc, o.humidity, 0, doc.SampleCount());
+    if (o.wetGiven) DeriveHumidities(doc, o.humidity, 0, doc.SampleCount());
     FileResult exported =
         o.utf8 ? utf8_csv::Export(files[1], doc, {utf8_csv::StoredChannelMask(doc), o.wetGiven})
                : spreadsheet_export::Export(files[1], doc);

@@ -8,7 +8,7 @@
 #include "measurementfile.h"
 #include "seriesstatistics.h"
 #include "statsoutput.h"
-#include "storedhumidities.h"
+#include "derivedseries.h"
 #include "storedstamp.h"
 
 namespace {
@@ -141,7 +141,7 @@ int RunStatsCommand(int argc, char** argv) {
     if (o.wetChannel) {
         refuseMissing(1u << *o.wetChannel, "--wet");
         o.humidity.wetChannel = *o.wetChannel;
-        ComputeStoredHumidities(doc, o.humidity, 0, n);
+        DeriveHumidities(doc, o.humidity, 0, n);
     }
 
     const SampleSpan span = SpanOfTimes(doc, o.from, o.to);

@@ -7,6 +7,7 @@
 
 #include "archiverecord.h"
 #include "channels.h"
+#include "readingrule.h"
 
 // One line of a calibration certificate: at this reading (°C) the
 // thermometer needs this correction (°C) added.
@@ -26,9 +27,7 @@ struct CorrectionPoint {
 class ChannelCorrections {
 public:
     static constexpr double kNoValue = -1000.0;
-    // Readings lie between the no-value marker and the highest reading the
-    // instrument gives; a correction beyond 100 K is no calibration.
-    static constexpr double kHighestReading = 5000.0;
+    // A correction beyond 100 K is no calibration.
     static constexpr double kLargestCorrection = 100.0;
 
     // Sets channel's points (0..9) in any order; they are kept sorted by
@@ -39,9 +38,7 @@ public:
     // Why a point cannot stand (its range); empty when it can.
     static std::string PointProblem(const CorrectionPoint& point);
     // The two ranges PointProblem() checks (NaN lies in neither).
-    static bool ReadingInRange(double reading) {
-        return reading > kNoValue && reading < kHighestReading;
-    }
+    static bool ReadingInRange(double reading) { return IsReading(reading); }
     static bool CorrectionInRange(double correction) {
         return correction >= -kLargestCorrection && correction <= kLargestCorrection;
     }

@@ -1,8 +1,8 @@
 #include "acquisitionrun.h"
 
 #include "currentvalues.h"
+#include "derivedvalues.h"
 #include "kro7306.h"
-#include "storedhumidities.h"
 #include "tarviktexts.h"
 #include "tools.h"
 #include "wireframe.h"
@@ -130,11 +130,12 @@ bool AcquisitionRun::StoreSample() {
     doc_.StoreTemperatures(slot, readings_.presentMask, readings_.currentTemperatures);
     doc_.HeldChannels()[slot] =
         static_cast<std::uint16_t>(readings_.presentMask & ~readings_.acceptedMask);
-    ComputeHumidities(slot);
+    if (derived) derived->DeriveSlot(settings_, slot);
     // Absent channels show what their slot held before.
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         readings_.currentHumidities[k] = doc_.Humidities(k)[slot];
-        readings_.currentDewPoints[k] = StoredDewPoint(doc_, k, slot);
+        readings_.currentDewPoints[k] =
+            derived_values::DewPoint(doc_.Temperatures(k)[slot], doc_.Humidities(k)[slot]);
     }
     // Stamps stay 32-bit; readers take their bits as unsigned.
     doc_.SetTimeStamp(slot, static_cast<std::int32_t>(clock_.Now()));
@@ -148,17 +149,4 @@ bool AcquisitionRun::EndFull() {
     ReleasePort();
     notice_.Show(tarvik_text::kBufferOverflow);
     return false;
-}
-
-void AcquisitionRun::ComputeHumidities(int slot) {
-    const int wet = settings_.wetChannel;
-    if (wet < 0 || wet >= CTarvikDoc::kChannels) return;
-    const psychrometry::PsychrometerParameters psychrometer = PsychrometerOf(settings_);
-    const double wetTemperature = doc_.Temperatures(wet)[slot];
-    // An empty wet slot (-1000) yields NaN, stored as it is.
-    for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
-        if (!(readings_.presentMask & (1u << k))) continue;
-        doc_.Humidities(k)[slot] = psychrometry::RelativeHumidity(doc_.Temperatures(k)[slot],
-                                                                  wetTemperature, psychrometer);
-    }
 }

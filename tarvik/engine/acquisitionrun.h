@@ -8,6 +8,7 @@
 #include "acquisitionsettings.h"
 #include "channelcorrections.h"
 #include "clock.h"
+#include "derivedseries.h"
 #include "inifile.h"
 #include "notice.h"
 #include "openedline.h"
@@ -91,13 +92,15 @@ public:
     std::function<bool()> roomWhenFull;
     // Applied to every accepted reading of a valid reply; none when null.
     const ChannelCorrections* corrections = nullptr;
+    // Derives each stored sample's humidities and dew points with the
+    // settings' parameters; none when null.
+    DerivedSeries* derived = nullptr;
 
 private:
     bool BeginRun(std::unique_ptr<OpenedLine> port);
     void ReleasePort();
     bool Poll();  // true when a valid reply has been decoded
     void SendRequest();
-    void ComputeHumidities(int slot);
     bool EndFull();  // the run ends on a full store: false
 
     CTarvikDoc& doc_;

@@ -11,7 +11,7 @@ bool DecodeCurrentValues(const std::uint8_t* payload, std::size_t length, Readin
     for (int k = 0; k < kChannelCount; ++k) {
         if (!(reply->mask & (1u << k))) continue;
         const float value = reply->values[static_cast<std::size_t>(k)];
-        if (value > kLowestReading && value < kHighestReading) {
+        if (IsReading(value)) {
             readings.currentTemperatures[k] = static_cast<double>(value);
             readings.acceptedMask = static_cast<std::uint16_t>(readings.acceptedMask | (1u << k));
         }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "readingrule.h"
 #include "readings.h"
 
 // The instrument's answer to the current-values request (its bytes:
@@ -15,6 +16,3 @@
 // was taken. A payload that is not such a reply, or is too short
 // for the channels its mask names, is refused: false, nothing changed.
 bool DecodeCurrentValues(const std::uint8_t* payload, std::size_t length, Readings& readings);
-
-inline constexpr double kLowestReading = -1000.0;  // exclusive bounds of an accepted reading
-inline constexpr double kHighestReading = 5000.0;

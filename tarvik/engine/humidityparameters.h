@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "channels.h"
 
@@ -26,3 +27,22 @@ struct HumidityParameters {
                std::isfinite(pressure);
     }
 };
+
+// The parameters a store's samples were taken with: each entry holds from
+// its slot up to the next entry's, slots ascending; slots before the first
+// take the first's. A change during a run holds from the next sample, so
+// earlier samples keep what they were shown with.
+struct HumiditySince {
+    int slot = 0;
+    HumidityParameters parameters;
+    bool operator==(const HumiditySince&) const = default;
+};
+using HumidityHistory = std::vector<HumiditySince>;
+
+// Adds a change at slot: whatever was recorded for slot and later goes (a
+// reset started the store again).
+inline void RecordChange(HumidityHistory& history, int slot, const HumidityParameters& parameters) {
+    while (!history.empty() && history.back().slot >= slot) history.pop_back();
+    if (!history.empty() && history.back().parameters == parameters) return;
+    history.push_back({slot, parameters});
+}

@@ -1,9 +1,9 @@
 #include "measuringsession.h"
 
+#include "derivedvalues.h"
 #include "journalrestore.h"
 #include "measurementfile.h"
 #include "spreadsheetexport.h"
-#include "storedhumidities.h"
 #include "tarviktexts.h"
 
 namespace {
@@ -21,7 +21,8 @@ void TakeNewestSample(const CTarvikDoc& doc, Readings& readings) {
         readings.presentMask = static_cast<std::uint16_t>(readings.presentMask | (1u << k));
         readings.currentTemperatures[i] = temperature;
         readings.currentHumidities[i] = doc.Humidities(k)[newest];
-        readings.currentDewPoints[i] = StoredDewPoint(doc, k, newest);
+        readings.currentDewPoints[i] =
+            derived_values::DewPoint(temperature, doc.Humidities(k)[newest]);
     }
     readings.acceptedMask = readings.presentMask;
 }
@@ -36,15 +37,38 @@ MeasuringSession::MeasuringSession(ProgramState& program, SerialLine& line, Noti
       run_(doc_, settings_, readings_, program, line, iniFile_, notice, clock) {
     run_.onSampleStored = [this](int slot) { OnSampleStored(slot); };
     run_.corrections = &corrections_;
+    run_.derived = &derived_;
 }
 
 void MeasuringSession::RecordHumidity() {
     journal_.RecordHumidity(settings_);
+    if (!runSamples_ && !(humidityHistory_.size() == 1 &&
+                          humidityHistory_.front().parameters == HumidityParameters(settings_)))
+        DeriveWholeStore();
+}
+
+void MeasuringSession::DeriveWholeStore() {
+    humidityHistory_.clear();
+    RecordChange(humidityHistory_, 0, settings_);
+    derived_.Derive(humidityHistory_, doc_.SampleCount());
+    runSamples_ = false;
+}
+
+void MeasuringSession::TellReplaced() {
+    for (SampleObserver* observer : observers_) observer->StoreReplaced();
 }
 
 void MeasuringSession::OnSampleStored(int slot) {
-    if (placeSample) slot = placeSample(slot);
-    RecordHumidity();  // whoever changed them last, the sample was computed with these
+    if (placeSample) {
+        const int placed = placeSample(slot);
+        // Moved into a fresh store: derived there again.
+        if (placed != slot) derived_.DeriveSlot(settings_, placed);
+        slot = placed;
+    }
+    runSamples_ = true;
+    RecordChange(humidityHistory_, slot, settings_);
+    journal_.RecordHumidity(
+        settings_);  // whoever changed them last, the sample was computed with these
     journal_.AppendSample(doc_, slot, readings_.presentMask);
     if (onSampleStored) onSampleStored(slot);
     for (SampleObserver* observer : observers_) observer->SampleStored(slot);
@@ -88,7 +112,10 @@ void MeasuringSession::Stop() {
 
 void MeasuringSession::Reset() {
     run_.Reset();
-    RecordHumidity();
+    humidityHistory_.clear();
+    runSamples_ = false;
+    derived_.HumiditiesReplaced(0);
+    journal_.RecordHumidity(settings_);
     journal_.RecordReset();
     if (onReset) onReset();
     for (SampleObserver* observer : observers_) observer->StoreReset();
@@ -112,8 +139,9 @@ FileResult MeasuringSession::Open(const std::string& path, std::uint32_t* stored
     // Opened and not changed is saved: the journal starts again, with this
     // content, at the next change.
     if (result.ok) {
+        DeriveWholeStore();
         journal_.MarkSaved();
-        for (SampleObserver* observer : observers_) observer->StoreReplaced();
+        TellReplaced();
     }
     return result;
 }
@@ -138,9 +166,14 @@ std::optional<journal_format::Summary> MeasuringSession::Restore(const Unfinishe
     std::optional<journal_format::Summary> restored = found.RestoreInto(doc_, &settings_, error);
     if (!restored) return restored;
     if (restored->humidity) static_cast<HumidityParameters&>(settings_) = *restored->humidity;
+    // Each sample as it was shown live: with the parameters it was taken with.
+    humidityHistory_ = restored->humidityHistory;
+    if (humidityHistory_.empty()) RecordChange(humidityHistory_, 0, settings_);
+    runSamples_ = true;
+    derived_.HumiditiesReplaced(restored->samples);
     TakeNewestSample(doc_, readings_);
-    RecordHumidity();
+    journal_.RecordHumidity(settings_);
     journal_.RecordContent(doc_);  // unsaved, and in this program's journal now
-    for (SampleObserver* observer : observers_) observer->StoreReplaced();
+    TellReplaced();
     return restored;
 }

@@ -7,6 +7,7 @@
 
 #include "acquisitionrun.h"
 #include "capturejournal.h"
+#include "derivedseries.h"
 #include "fileresult.h"
 #include "graphstate.h"
 #include "journalformat.h"
@@ -47,6 +48,12 @@ public:
     MeasuringSession& operator=(const MeasuringSession&) = delete;
 
     CTarvikDoc& Doc() { return doc_; }
+    // The humidities and dew points of the store, derived here alone: with
+    // each stored sample, and again whenever the store is replaced (an
+    // opened file, a restore) or cleared.
+    const DerivedSeries& Derived() const { return derived_; }
+    // The humidity parameters each stored sample was taken with.
+    const HumidityHistory& HumidityInForce() const { return humidityHistory_; }
     AcquisitionSettings& Settings() { return settings_; }
     Readings& LatestReadings() { return readings_; }
     GraphState& Graph() { return graph_; }
@@ -80,7 +87,9 @@ public:
     // One 250 ms step of the run and of the journal's pushes; Running() after it.
     bool Tick();
     // The humidity parameters of Settings() have changed: the journal
-    // records them now, so a restore computes with them.
+    // records them now, so a restore computes with them. Samples a run
+    // stored keep what they were taken with and the change holds from the
+    // next one; a store from a file (or none) is derived again at once.
     void RecordHumidity();
 
     // The store's files. Open and Save leave the journal knowing what the
@@ -124,10 +133,16 @@ public:
 
 private:
     void OnSampleStored(int slot);
+    // The store was replaced by one whose samples take the parameters in force.
+    void DeriveWholeStore();
+    void TellReplaced();
 
     const Clock& clock_;
     ProgramState& program_;
     CTarvikDoc doc_;
+    DerivedSeries derived_{doc_};
+    HumidityHistory humidityHistory_;
+    bool runSamples_ = false;  // the store holds samples a run stored
     CaptureJournal journal_;
     AcquisitionSettings settings_;
     Readings readings_;

@@ -49,8 +49,8 @@ public:
     std::deque<PendingLine> TakePendingLines();
 
     std::array<unsigned long, kChannelCount> colors{};  // COLORREF 0x00BBGGRR, channel 1 first
-    bool settingsChanged = false;            // set by the setup dialog, cleared by the pane
-    bool paneEdited = false;                 // set by the pane, cleared by the setup dialog
+    bool settingsChanged = false;  // set by the setup dialog, cleared by the pane
+    bool paneEdited = false;       // set by the pane, cleared by the setup dialog
     bool errorMark = false;
     bool warningMark = false;
     bool infoMark = false;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-bool IsValue(double value) { return value > CTarvikDoc::kNoValue && std::isfinite(value); }
+bool IsValue(double value) {
+    return value > CTarvikDoc::kNoValue && std::isfinite(value);
+}
 
 void AppendField(std::string& line, double value) {
     line += ',';

@@ -326,7 +326,7 @@ TEST_F(AlarmWindowTest, ARestoredSessionShowsTheSameWarnings) {
 // arithmetic gives, inside the plot only, for the quantity shown.
 class LimitLineTest : public testing::Test {
 protected:
-    LimitLineTest() : view(doc, graph, program) {
+    LimitLineTest() : view(doc, derived, graph, program) {
         program.colors = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF,
                           0xFFFF00, 0x000080, 0x008000, 0x800000, 0x808080};
         program.enabledMask = 0b11;
@@ -360,6 +360,7 @@ protected:
     GraphState graph;
     ProgramState program;
     LimitsSettings limits;
+    DerivedSeries derived{doc};
     CTarvikView view;
 };
 

@@ -29,7 +29,7 @@ constexpr int kH = 640;  // window height: P = 500 with the default limits
 // A view 800 x 640 over its own store, shown offscreen.
 class ViewTest : public testing::Test {
 protected:
-    ViewTest() : view(doc, graph, program) {
+    ViewTest() : view(doc, derived, graph, program) {
         program.colors = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF,
                           0xFFFF00, 0x000080, 0x008000, 0x800000, 0x808080};
         program.enabledMask = 0;
@@ -61,6 +61,7 @@ protected:
     CTarvikDoc doc;
     GraphState graph;
     ProgramState program;
+    DerivedSeries derived{doc};
     CTarvikView view;
 };
 
@@ -346,7 +347,8 @@ TEST_F(ViewTest, CrosshairLeavesNoTrace) {
     for (int k = 0; k < 1; ++k) std::copy_n(doc.Temperatures(k), 31, otherDoc.Temperatures(k));
     otherDoc.SetSampleCount(30);
     otherGraph.scrollExtent = graph.scrollExtent;  // the same extent history
-    CTarvikView other(otherDoc, otherGraph, program);
+    DerivedSeries otherDerived(otherDoc);
+    CTarvikView other(otherDoc, otherDerived, otherGraph, program);
     other.resize(800, kH);
     other.show();
     QApplication::processEvents();
@@ -410,7 +412,8 @@ TEST(ViewAtScaleFactor, ALowWindowDrawsTheChartInDevicePixels) {
         doc.Temperatures(0)[i] = 25.0;
     }
     doc.SetSampleCount(30);
-    CTarvikView view(doc, graph, program);
+    DerivedSeries derived(doc);
+    CTarvikView view(doc, derived, graph, program);
     view.resize(400, 130);  // window pixels: 140 go to the margins alone
     view.show();
     QApplication::processEvents();

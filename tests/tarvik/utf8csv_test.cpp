@@ -8,7 +8,7 @@
 #include <string>
 
 #include "acquisitionsettings.h"
-#include "storedhumidities.h"
+#include "derivedseries.h"
 #include "testsupport.h"
 
 namespace {
@@ -32,7 +32,7 @@ void ThreeSamples(CTarvikDoc& doc) {
         doc.SetTimeStamp(i, kStamp + i);
         doc.AdvanceSampleCount();
     }
-    ComputeStoredHumidities(doc, AcquisitionSettings{}, 0, 3);
+    DeriveHumidities(doc, AcquisitionSettings{}, 0, 3);
 }
 
 TEST(Utf8Csv, LinesAsTodaysToolsReadThem) {

@@ -366,7 +366,10 @@ private:
                 Dropped();
             } else if (Apply(record_, bytes, store_)) {
                 ++summary_.records;
-                if (record_.kind == RecordKind::Humidity) summary_.humidity = record_.humidity;
+                if (record_.kind == RecordKind::Humidity) {
+                    summary_.humidity = record_.humidity;
+                    RecordChange(summary_.humidityHistory, store_.SampleCount(), record_.humidity);
+                }
                 damagedRun_ = 0;
             } else {
                 Dropped();

@@ -30,6 +30,9 @@ struct Summary {
     // The humidity parameters of the last Humidity record; none in a journal
     // written before there were such records.
     std::optional<HumidityParameters> humidity;
+    // Every change of them, at the slot from which it held: a restore
+    // derives each sample with what it was taken with.
+    HumidityHistory humidityHistory;
     // Numbers of the records whose sum failed, the first kListedDamaged of
     // them (a hostile file could name millions).
     std::vector<std::size_t> damagedRecords;
@@ -47,7 +50,7 @@ inline constexpr std::size_t kListedDamaged = CTarvikDoc::kSlots;
 // Rebuilds the store from a journal's bytes: the store is cleared first (a
 // journal starts with the empty store of a starting program), then every
 // valid record is applied in order, the held channels of each slot included.
-// Humidities are not part of the journal: every humidity is left without a
+// Humidities are not part of the journal (only their parameters): every humidity is left without a
 // value.
 // With checked, the Summarize() result of the same bytes, the sums are not
 // computed a second time.

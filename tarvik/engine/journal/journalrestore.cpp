@@ -13,7 +13,7 @@
 #include "alarmjournal.h"
 #include "journalfile.h"
 #include "russianplural.h"
-#include "storedhumidities.h"
+#include "derivedseries.h"
 #include "storedstamp.h"
 #include "tarviktexts.h"
 
@@ -132,8 +132,10 @@ std::optional<journal_format::Summary> UnfinishedJournal::RestoreInto(
         *error = path_ + ": " + *error;
         return std::nullopt;
     }
-    const HumidityParameters* humidity = restored.humidity ? &*restored.humidity : inForce;
-    if (humidity) ComputeStoredHumidities(doc, *humidity, 0, restored.samples);
+    if (!restored.humidityHistory.empty())
+        DeriveHumidities(doc, restored.humidityHistory, restored.samples);
+    else if (inForce)
+        DeriveHumidities(doc, *inForce, 0, restored.samples);
     return restored;
 }
 

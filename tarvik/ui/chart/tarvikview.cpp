@@ -38,9 +38,9 @@ void AddDisabledItem(QMenu* menu, const char* text, int id) {
 
 }  // namespace
 
-CTarvikView::CTarvikView(const CTarvikDoc& doc, GraphState& graph, const ProgramState& program,
-                         QWidget* parent)
-    : QAbstractScrollArea(parent), doc_(doc), graph_(graph), program_(program) {
+CTarvikView::CTarvikView(const CTarvikDoc& doc, const DerivedSeries& derived, GraphState& graph,
+                         const ProgramState& program, QWidget* parent)
+    : QAbstractScrollArea(parent), doc_(doc), graph_(graph), derived_(derived), program_(program) {
     graph_.crosshairDrawn = false;
     viewport()->setCursor(Qt::BlankCursor);  // the crosshair stands for the pointer
     viewport()->setMouseTracking(true);
@@ -61,8 +61,8 @@ CTarvikView::CTarvikView(const CTarvikDoc& doc, GraphState& graph, const Program
 CTarvikView::~CTarvikView() = default;
 
 const double* CTarvikView::Series(int channel) const {
-    if (graph_.dewPointMode) return dewPoints_.Series(channel);
-    return graph_.temperatureMode ? doc_.Temperatures(channel) : doc_.Humidities(channel);
+    if (graph_.dewPointMode) return derived_.DewPoints(channel);
+    return graph_.temperatureMode ? doc_.Temperatures(channel) : derived_.Humidities(channel);
 }
 
 double CTarvikView::ChartScale() const {
@@ -151,7 +151,6 @@ void CTarvikView::UpdateReadout(QPoint q, int n) {
 }
 
 void CTarvikView::OnSampleStored(int slot) {
-    if (graph_.dewPointMode) dewPoints_.UpdateSlot(doc_, slot);
     if (graph_.layoutPending) {
         graph_.layoutPending = false;
         Relayout();
@@ -186,7 +185,6 @@ void CTarvikView::OnSampleStored(int slot) {
 }
 
 void CTarvikView::OnStoreReset() {
-    dewPoints_.Invalidate();
     graph_.scrollExtent = {100, 100};
     UpdateScrollSizes();
     horizontalScrollBar()->setValue(0);
@@ -194,8 +192,6 @@ void CTarvikView::OnStoreReset() {
 }
 
 void CTarvikView::OnFileOpened() {
-    dewPoints_.Invalidate();
-    if (graph_.dewPointMode) dewPoints_.Update(doc_, doc_.SampleCount());
     // The file is shown from its first sample, over an extent of its own:
     // neither scrolled past a shorter file's end nor to the end of its own.
     graph_.scrollExtent.width = 0;
@@ -246,7 +242,6 @@ void CTarvikView::ShowDewPoints() {
     graph_.temperatureMode = false;
     graph_.humidityMode = false;
     graph_.dewPointMode = true;
-    dewPoints_.Update(doc_, doc_.SampleCount());
     viewport()->update();
 }
 

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QRect>
 
-#include "dewpointseries.h"
+#include "derivedseries.h"
 
 class QMenu;
 class QPainter;
@@ -29,8 +29,8 @@ class CTarvikView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    CTarvikView(const CTarvikDoc& doc, GraphState& graph, const ProgramState& program,
-                QWidget* parent = nullptr);
+    CTarvikView(const CTarvikDoc& doc, const DerivedSeries& derived, GraphState& graph,
+                const ProgramState& program, QWidget* parent = nullptr);
     ~CTarvikView() override;
 
     // The drawing of one acquisition tick, called once the sample in `slot`
@@ -109,7 +109,7 @@ private:
 
     const CTarvikDoc& doc_;
     GraphState& graph_;
-    DewPointSeries dewPoints_;  // the dew point mode's curves
+    const DerivedSeries& derived_;
     const ProgramState& program_;
     QMenu* editMenu_ = nullptr;  // pop-up 119
     QImage buffer_;              // a paint's chart pixels, reused

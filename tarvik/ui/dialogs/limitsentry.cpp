@@ -24,7 +24,7 @@ struct Reach {
 // A temperature the program accepts as a reading (the no-value marker and
 // beyond are none); a humidity from 0 to 100 %.
 constexpr Reach kTemperatureReach{
-    "температуры", [](double t) { return t > kLowestReading && t < kHighestReading; },
+    "температуры", [](double t) { return IsReading(t); },
     "от -1000 до 5000 °C, границы не включая"};
 constexpr Reach kHumidityReach{"влажности", [](double rh) { return rh >= 0.0 && rh <= 100.0; },
                                "от 0 до 100 %"};

@@ -81,7 +81,7 @@ CMainFrame::CMainFrame(ProgramState& program, SerialLine& line, Notice* notice, 
     visual_style::Apply(look_);
     SetDocumentName(Text(tarvik_text::kDefaultDocName));
 
-    view_ = new CTarvikView(session_->Doc(), session_->Graph(), program_, this);
+    view_ = new CTarvikView(session_->Doc(), session_->Derived(), session_->Graph(), program_, this);
     view_->setObjectName(QStringLiteral("59648"));  // the frame's first pane
     setCentralWidget(view_);
     session_->onSampleStored = [this](int slot) { view_->OnSampleStored(slot); };

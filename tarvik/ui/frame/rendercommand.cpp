@@ -17,7 +17,7 @@
 #include "inifile.h"
 #include "measurementfile.h"
 #include "seriesstatistics.h"
-#include "storedhumidities.h"
+#include "derivedseries.h"
 
 const char* const kRenderUsageLine =
     R"(       tarvik --render FILE.kr OUT.png|OUT.svg [--size WIDTHxHEIGHT]
@@ -157,7 +157,7 @@ void LoadFile(RenderOptions& o, CTarvikDoc& doc) {
     o.request.channels = wanted;
     if (o.wetChannel) {
         o.humidity.wetChannel = *o.wetChannel;
-        ComputeStoredHumidities(doc, o.humidity, 0, doc.SampleCount());
+        DeriveHumidities(doc, o.humidity, 0, doc.SampleCount());
     }
     const SampleSpan span = SpanOfTimes(doc, o.from, o.to);
     if (span.Empty()) throw RenderError{"no sample of " + o.input + " lies in the range asked"};

@@ -28,6 +28,7 @@ public:
     // The files, the restore and all the rest that is no window's work.
     MeasuringSession& Engine() { return engine_; }
     CTarvikDoc& Doc() { return engine_.Doc(); }
+    const DerivedSeries& Derived() const { return engine_.Derived(); }
     AcquisitionSettings& Settings() { return engine_.Settings(); }
     Readings& LatestReadings() { return engine_.LatestReadings(); }
     GraphState& Graph() { return engine_.Graph(); }
