@@ -3,9 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "alarmsample.h"
 #include "programstate.h"
-#include "psychrometry.h"
 #include "storedstamp.h"
 
 namespace web {
@@ -85,24 +83,20 @@ void LivePublisher::Publish(LiveSnapshot snapshot) {
     board_.Publish(latest_);
 }
 
-void LivePublisher::SampleStored(int slot) {
-    const CTarvikDoc& doc = session_.Doc();
-    const alarm_limits::AlarmSample sample =
-        alarm_limits::SampleAt(doc, slot, session_.LatestReadings().acceptedMask, WetChannel());
+void LivePublisher::SampleStored(const SampleView& sample) {
     LiveSnapshot next = Next();
     next.up = true;
     ++next.sequence;
     ++next.samples;
-    const HistoryPoint point = PointAt(slot, next.withHumidity);
+    const HistoryPoint point = PointAt(sample.slot, next.withHumidity);
     next.lastSampleTime = point.time;
     for (std::size_t k = 0; k < kChannelCount; ++k) {
         const int channel = static_cast<int>(k);
+        const ChannelView& values = sample.channels[k];
         LiveChannel& live = next.channels[k];
-        live.temperature = sample.temperatures[k];
-        live.humidity = next.withHumidity ? sample.humidities[k] : std::nullopt;
-        live.dewPoint = live.temperature && live.humidity
-                            ? psychrometry::DewPointAt(*live.temperature, *live.humidity)
-                            : std::nullopt;
+        live.temperature = values.MeasuredTemperature();
+        live.humidity = next.withHumidity ? values.MeasuredHumidity() : std::nullopt;
+        live.dewPoint = next.withHumidity ? values.MeasuredDewPoint() : std::nullopt;
         live.temperatureAlarm =
             setup_.alarmLevel ? setup_.alarmLevel(channel, alarm_limits::Quantity::Temperature)
                               : std::nullopt;

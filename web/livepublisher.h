@@ -39,7 +39,7 @@ public:
     LivePublisher(const LivePublisher&) = delete;
     LivePublisher& operator=(const LivePublisher&) = delete;
 
-    void SampleStored(int slot) override;
+    void SampleStored(const SampleView& sample) override;
     void StoreReset() override;
     void StoreReplaced() override;
     void Ticked() override;

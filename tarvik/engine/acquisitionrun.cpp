@@ -40,6 +40,7 @@ bool AcquisitionRun::BeginRun(std::unique_ptr<OpenedLine> port) {
     if (!port) {
         // The port has already told the user which port failed.
         program_.Post(tarvik_text::kPortAccessError, ProgramState::Severity::Error);
+        end_ = LinkState::End::PortError;
         return false;
     }
     port_ = std::move(port);
@@ -47,6 +48,7 @@ bool AcquisitionRun::BeginRun(std::unique_ptr<OpenedLine> port) {
     awaitingReply_ = false;
     failureCount_ = 0;
     running_ = true;
+    end_ = LinkState::End::None;
     program_.Post(tarvik_text::kMonitoringStarted, ProgramState::Severity::Info);
     return true;
 }
@@ -56,6 +58,16 @@ void AcquisitionRun::Stop() {
     ReleasePort();
     program_.Post(tarvik_text::kMonitoringStopped, ProgramState::Severity::Info);
     running_ = false;
+    end_ = LinkState::End::Stopped;
+}
+
+LinkState AcquisitionRun::Link() const {
+    LinkState link;
+    link.failures = failureCount_;
+    link.end = end_;
+    if (running_)
+        link.phase = failureCount_ == 0 ? LinkState::Phase::Up : LinkState::Phase::Failing;
+    return link;
 }
 
 void AcquisitionRun::ReleasePort() {
@@ -78,6 +90,7 @@ void AcquisitionRun::Tick() {
         return;
     }
     running_ = false;
+    end_ = LinkState::End::LinkLost;
     ReleasePort();
     notice_.Show(tarvik_text::kDeviceLinkError);
     program_.Post(tarvik_text::kMonitoringStopped, ProgramState::Severity::Info);
@@ -146,6 +159,7 @@ bool AcquisitionRun::StoreSample() {
 
 bool AcquisitionRun::EndFull() {
     running_ = false;
+    end_ = LinkState::End::StoreFull;
     ReleasePort();
     notice_.Show(tarvik_text::kBufferOverflow);
     return false;

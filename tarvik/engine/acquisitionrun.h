@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "derivedseries.h"
 #include "inifile.h"
+#include "linkstate.h"
 #include "notice.h"
 #include "openedline.h"
 #include "programstate.h"
@@ -71,6 +72,8 @@ public:
     bool Running() const { return running_; }
     // Read attempts in a row without a valid reply.
     std::int32_t FailureCount() const { return failureCount_; }
+    // Running or not, answered or failing, and why the last run ended.
+    LinkState Link() const;
     // Milliseconds into the polling period; 0 sends the request.
     std::int32_t Phase() const { return phase_; }
     bool AwaitingReply() const { return awaitingReply_; }
@@ -116,4 +119,5 @@ private:
     std::int32_t phase_ = 0;
     std::int32_t failureCount_ = 0;
     bool awaitingReply_ = false;
+    LinkState::End end_ = LinkState::End::None;
 };

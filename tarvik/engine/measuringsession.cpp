@@ -3,6 +3,7 @@
 #include "derivedvalues.h"
 #include "journalrestore.h"
 #include "measurementfile.h"
+#include "readingrule.h"
 #include "spreadsheetexport.h"
 #include "tarviktexts.h"
 
@@ -54,6 +55,74 @@ void MeasuringSession::DeriveWholeStore() {
     runSamples_ = false;
 }
 
+SampleView MeasuringSession::ViewOf(int slot) const {
+    SampleView view;
+    if (slot < 0 || slot >= CTarvikDoc::kSlots) return view;
+    view.slot = slot;
+    view.stamp = doc_.TimeStamps()[slot];
+    // The parameters this sample was derived with: the last change at or
+    // before it (the first change holds before it too).
+    HumidityParameters parameters = settings_;
+    for (std::size_t i = 0; i < humidityHistory_.size(); ++i)
+        if (i == 0 || humidityHistory_[i].slot <= slot) parameters = humidityHistory_[i].parameters;
+    view.withHumidity = parameters.Usable();
+    view.wetChannel = view.withHumidity ? parameters.wetChannel : -1;
+    const bool live = slot == latest_.slot && runSamples_;
+    const std::uint16_t held = doc_.HeldChannels()[slot];
+    for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
+        ChannelView& channel = view.channels[static_cast<std::size_t>(k)];
+        const double temperature = doc_.Temperatures(k)[slot];
+        const bool present = live ? (latestPresent_ & (1u << k)) != 0 : true;
+        if (!present || !IsReading(temperature)) continue;
+        channel.reading =
+            (held & (1u << k)) ? ChannelView::Reading::Held : ChannelView::Reading::Measured;
+        channel.temperature = temperature;
+        const double humidity = derived_.Humidities(k)[slot];
+        channel.humidity = derived_values::ValueOf(humidity);
+        channel.dewPoint = derived_values::ValueOf(derived_values::DewPoint(temperature, humidity));
+        channel.absoluteHumidity = derived_values::AbsoluteHumidity(temperature, humidity);
+    }
+    if (view.wetChannel >= 0) {
+        const bool wetMeasured = view[view.wetChannel].Measured();
+        for (ChannelView& channel : view.channels)
+            channel.humidityMeasured =
+                wetMeasured && channel.Measured() && channel.humidity.has_value();
+    }
+    return view;
+}
+
+void MeasuringSession::SetAlarmLimits(const alarm_limits::LimitsSettings& limits) {
+    limits_ = limits;
+    alarmsWatched_ = false;
+    for (int k = 0; k < kChannelCount; ++k) {
+        const alarm_limits::ChannelLimits& channel = limits.channels[static_cast<std::size_t>(k)];
+        alarms_.SetLimits(k, channel);
+        alarmsWatched_ = alarmsWatched_ ||
+                         (channel.enabled && (channel.temperature.Any() || channel.humidity.Any()));
+    }
+    alarms_.SetHysteresis(limits.hysteresis);
+}
+
+void MeasuringSession::Weigh(SampleView& view) {
+    if (!alarmsWatched_) return;
+    alarm_limits::SampleValues temperatures{};
+    alarm_limits::SampleValues humidities{};
+    for (std::size_t i = 0; i < view.channels.size(); ++i) {
+        temperatures[i] = view.channels[i].MeasuredTemperature();
+        humidities[i] = view.channels[i].MeasuredHumidity();
+    }
+    const std::vector<alarm_limits::Event> events = alarms_.Update(temperatures, humidities);
+    for (int k = 0; k < kChannelCount; ++k) {
+        const alarm_limits::ChannelLimits& limits = alarms_.LimitsOf(k);
+        ChannelView& channel = view.channels[static_cast<std::size_t>(k)];
+        if (limits.enabled && limits.temperature.Any())
+            channel.temperatureAlarm = alarms_.StateOf(k, alarm_limits::Quantity::Temperature);
+        if (limits.enabled && limits.humidity.Any() && view.withHumidity)
+            channel.humidityAlarm = alarms_.StateOf(k, alarm_limits::Quantity::Humidity);
+    }
+    if (!events.empty() && onAlarmEvents) onAlarmEvents(events, view);
+}
+
 void MeasuringSession::TellReplaced() {
     for (SampleObserver* observer : observers_) observer->StoreReplaced();
 }
@@ -67,11 +136,15 @@ void MeasuringSession::OnSampleStored(int slot) {
     }
     runSamples_ = true;
     RecordChange(humidityHistory_, slot, settings_);
+    latestPresent_ = readings_.presentMask;
+    latest_.slot = slot;
+    latest_ = ViewOf(slot);
     journal_.RecordHumidity(
         settings_);  // whoever changed them last, the sample was computed with these
     journal_.AppendSample(doc_, slot, readings_.presentMask);
+    Weigh(latest_);
     if (onSampleStored) onSampleStored(slot);
-    for (SampleObserver* observer : observers_) observer->SampleStored(slot);
+    for (SampleObserver* observer : observers_) observer->SampleStored(latest_);
 }
 
 void MeasuringSession::AddObserver(SampleObserver* observer) {
@@ -114,6 +187,7 @@ void MeasuringSession::Reset() {
     run_.Reset();
     humidityHistory_.clear();
     runSamples_ = false;
+    latest_ = SampleView{};
     derived_.HumiditiesReplaced(0);
     journal_.RecordHumidity(settings_);
     journal_.RecordReset();
@@ -171,6 +245,8 @@ std::optional<journal_format::Summary> MeasuringSession::Restore(const Unfinishe
     if (humidityHistory_.empty()) RecordChange(humidityHistory_, 0, settings_);
     runSamples_ = true;
     derived_.HumiditiesReplaced(restored->samples);
+    latest_ = SampleView{};
+    latest_ = ViewOf(std::min(restored->samples, CTarvikDoc::kLastSlot) - 1);
     TakeNewestSample(doc_, readings_);
     journal_.RecordHumidity(settings_);
     journal_.RecordContent(doc_);  // unsaved, and in this program's journal now

@@ -11,7 +11,10 @@
 #include "fileresult.h"
 #include "graphstate.h"
 #include "journalformat.h"
+#include "limitsfile.h"
+#include "linkstate.h"
 #include "sampleobserver.h"
+#include "sampleview.h"
 
 class UnfinishedJournal;
 
@@ -52,6 +55,34 @@ public:
     // each stored sample, and again whenever the store is replaced (an
     // opened file, a restore) or cleared.
     const DerivedSeries& Derived() const { return derived_; }
+    // One stored sample as every view and output reads it. The newest
+    // sample a run stored knows which channels its reply held; an older
+    // slot (or a file's) counts each channel with a reading as measured
+    // unless the store knows it held.
+    SampleView ViewOf(int slot) const;
+    // The sample the run stored last, with its alarm states; slot -1 before one.
+    const SampleView& LatestView() const { return latest_; }
+    // The link to the instrument: running, answered, and how the last run ended.
+    LinkState Link() const { return run_.Link(); }
+
+    // The alarm limits, weighed with every stored sample before the front
+    // end and the observers hear of it, so each of them reads the same
+    // states from LatestView(). New limits hold from the next sample.
+    void SetAlarmLimits(const alarm_limits::LimitsSettings& limits);
+    const alarm_limits::AlarmMonitor& Alarms() const { return alarms_; }
+    // Whether any limit is set (the tool's lines then carry states).
+    bool AlarmsWatched() const { return alarmsWatched_; }
+    // Every channel normal again (the window's reset), so an alarm still
+    // standing is told anew with the next sample.
+    void ResetAlarms() {
+        alarms_ = alarm_limits::AlarmMonitor();
+        SetAlarmLimits(limits_);
+    }
+    // The events a stored sample made, in channel order; called after the
+    // journal has the sample and before onSampleStored.
+    std::function<void(const std::vector<alarm_limits::Event>& events, const SampleView& sample)>
+        onAlarmEvents;
+
     // The humidity parameters each stored sample was taken with.
     const HumidityHistory& HumidityInForce() const { return humidityHistory_; }
     AcquisitionSettings& Settings() { return settings_; }
@@ -136,6 +167,7 @@ private:
     // The store was replaced by one whose samples take the parameters in force.
     void DeriveWholeStore();
     void TellReplaced();
+    void Weigh(SampleView& view);
 
     const Clock& clock_;
     ProgramState& program_;
@@ -143,6 +175,11 @@ private:
     DerivedSeries derived_{doc_};
     HumidityHistory humidityHistory_;
     bool runSamples_ = false;  // the store holds samples a run stored
+    SampleView latest_;
+    std::uint16_t latestPresent_ = 0;  // the channels of the reply stored last
+    alarm_limits::LimitsSettings limits_;
+    alarm_limits::AlarmMonitor alarms_;
+    bool alarmsWatched_ = false;
     CaptureJournal journal_;
     AcquisitionSettings settings_;
     Readings readings_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sampleview.h"
+
 // An output that follows a measuring session beside its front end: the
 // network views, a publisher to a broker. The session tells every observer
 // in the order they were added; an observer must return at once (hand the
@@ -9,7 +11,7 @@ public:
     virtual ~SampleObserver() = default;
     // A sample stored in slot: the journal has it and the front end's own
     // handler (alarm states, output lines) has run; the count not yet advanced.
-    virtual void SampleStored(int slot) = 0;
+    virtual void SampleStored(const SampleView& sample) = 0;
     // The store was cleared.
     virtual void StoreReset() {}
     // The store holds other samples now: a file was opened or a journal restored.

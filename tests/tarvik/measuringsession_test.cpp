@@ -63,7 +63,9 @@ TEST_F(MeasuringSessionTest, ObserversFollowTheFrontEnd) {
     struct Recorder : SampleObserver {
         Recorder(std::string tag, std::vector<std::string>& heard)
             : name(std::move(tag)), log(heard) {}
-        void SampleStored(int slot) override { log.push_back(name + std::to_string(slot)); }
+        void SampleStored(const SampleView& sample) override {
+            log.push_back(name + std::to_string(sample.slot));
+        }
         void StoreReset() override { log.push_back(name + "reset"); }
         void Ticked() override { ++ticks; }
         std::string name;
