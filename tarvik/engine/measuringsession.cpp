@@ -43,9 +43,11 @@ MeasuringSession::MeasuringSession(ProgramState& program, SerialLine& line, Noti
 
 void MeasuringSession::RecordHumidity() {
     journal_.RecordHumidity(settings_);
-    if (!runSamples_ && !(humidityHistory_.size() == 1 &&
-                          humidityHistory_.front().parameters == HumidityParameters(settings_)))
-        DeriveWholeStore();
+    if (runSamples_ || (humidityHistory_.size() == 1 &&
+                        humidityHistory_.front().parameters == HumidityParameters(settings_)))
+        return;
+    DeriveWholeStore();
+    TellReplaced();  // every humidity and dew point may have changed
 }
 
 void MeasuringSession::DeriveWholeStore() {
