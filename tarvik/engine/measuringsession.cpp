@@ -39,6 +39,7 @@ MeasuringSession::MeasuringSession(ProgramState& program, SerialLine& line, Noti
     run_.onSampleStored = [this](int slot) { OnSampleStored(slot); };
     run_.corrections = &corrections_;
     run_.derived = &derived_;
+    journal_.FollowHumidityHistory(&humidityHistory_);
 }
 
 void MeasuringSession::RecordHumidity() {

@@ -154,3 +154,49 @@ TEST_F(JournalHumidityTest, TheRestoreComputesWithTheRecordedParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The parameters each sample was taken with survive a copy of the store's
+// content (the next file after a save, a restored store) and start again
+// with a reset: a restore of a restored journal still derives every sample
+// as it was shown.
+TEST_F(JournalHumidityTest, EachSamplesParametersSurviveTheContentAndEndWithAReset) {
+    HumidityHistory history;
+    journal->FollowHumidityHistory(&history);
+    const auto store = [&](const HumidityParameters& parameters) {
+        RecordChange(history, doc.SampleCount(), parameters);
+        journal->RecordHumidity(parameters);
+        StoreSample(doc, *journal);
+    };
+    std::string error;
+    ASSERT_TRUE(journal->CreateAt(path, &error)) << error;
+    store(kRun);
+    store(kRun);
+    store(kLater);
+    store(kLater);
+    const HumidityHistory taken{{0, kRun}, {2, kLater}};
+    ASSERT_EQ(history, taken);
+    journal->MarkSaved();
+    store(kLater);  // the new file begins with the whole store
+    const auto replay = [&] {
+        const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+        CTarvikDoc replayed;
+        return journal_format::Replay(bytes.data(), bytes.size(), replayed);
+    };
+    journal_format::Summary summary = replay();
+    EXPECT_EQ(summary.samples, 5);
+    EXPECT_EQ(summary.dropped, 0);
+    EXPECT_EQ(summary.humidityHistory, taken);
+
+    journal->RecordReset();
+    doc.Clear();
+    history.clear();
+    store(kLater);
+    summary = replay();
+    EXPECT_EQ(summary.samples, 1);
+    EXPECT_EQ(summary.humidityHistory, (HumidityHistory{{0, kLater}}));
+    journal->FollowHumidityHistory(nullptr);
+}
+
+}  // namespace

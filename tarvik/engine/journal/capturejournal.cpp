@@ -129,7 +129,9 @@ void CaptureJournal::RecordContent(const CTarvikDoc& doc) {
 }
 
 void CaptureJournal::RecordHumidity(const HumidityParameters& humidity) {
-    if (humidity_ == humidity) return;
+    // Without a wet channel (the tool without --wet) nothing is derived:
+    // no record, as a reader would refuse it.
+    if (humidity_ == humidity || !humidity.Usable()) return;
     humidity_ = humidity;
     humidityWritten_ = false;
     if (fd_ >= 0 && storeRecorded_) {
@@ -156,6 +158,14 @@ void CaptureJournal::WriteContent(const CTarvikDoc& doc) {
     const int count = doc.SampleCount();
     std::size_t records = 1 + static_cast<std::size_t>(count);
     for (int i = 0; i < count; ++i) records += doc.HeldChannels()[i] != 0 ? 1 : 0;
+    // Each change of the parameters before the slot it holds from.
+    std::vector<HumiditySince> changes;
+    if (history_)
+        for (const HumiditySince& since : *history_)
+            if (since.slot < count && since.parameters.Usable()) changes.push_back(since);
+    records += changes.size();
+    if (!changes.empty()) changes.front().slot = 0;  // the first holds before it too
+    auto nextChange = changes.begin();
     std::vector<std::uint8_t> bytes(journal_format::kRecordSize * records);
     Record record;
     record.kind = RecordKind::Content;
@@ -166,6 +176,17 @@ void CaptureJournal::WriteContent(const CTarvikDoc& doc) {
     record.kind = RecordKind::ContentSlot;
     std::uint8_t* out = bytes.data() + journal_format::kRecordSize;
     for (int i = 0; i < count; ++i) {
+        for (; nextChange != changes.end() && nextChange->slot <= i; ++nextChange) {
+            Record humidity;
+            humidity.kind = RecordKind::Humidity;
+            humidity.presentMask =
+                static_cast<std::uint16_t>(kAllChannelsMask | journal_format::kHumiditySlotGiven);
+            humidity.slot = i;
+            humidity.humidity = nextChange->parameters;
+            journal_format::EncodeRecord(humidity, out);
+            out += journal_format::kRecordSize;
+        }
+        record.kind = RecordKind::ContentSlot;
         record.slot = i;
         record.stamp = doc.TimeStamps()[i];
         for (int k = 0; k < CTarvikDoc::kChannels; ++k)

@@ -65,6 +65,10 @@ public:
     // start of every file, before the first record of the store: a file
     // never holds them alone.
     void RecordHumidity(const HumidityParameters& humidity);
+    // The parameters each sample of the store was taken with, written with
+    // every copy of the store's content, so that a restore of a restored
+    // store still derives each sample as it was shown. Outlives the journal.
+    void FollowHumidityHistory(const HumidityHistory* history) { history_ = history; }
 
     // Starts a push when one is due by the clock; cheap, call it every tick.
     void PushIfDue();
@@ -108,6 +112,7 @@ private:
     int fd_ = -1;
     bool needsContent_ = false;  // after a save: the next file begins with the store
     std::optional<HumidityParameters> humidity_;
+    const HumidityHistory* history_ = nullptr;
     bool humidityWritten_ = false;  // humidity_ is in the file
     bool storeRecorded_ = false;    // the file holds a record of the store
     bool keep_ = false;

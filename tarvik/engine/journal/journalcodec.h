@@ -60,6 +60,11 @@ enum class RecordKind : std::uint8_t {
     Held = 6,         // the channels of a slot just recorded whose values are held
 };
 
+// A Humidity record's mask with this bit names in its slot the first slot
+// its parameters hold for (a store's content written again, with each
+// sample's own); without it they hold from the store's count then on.
+inline constexpr std::uint16_t kHumiditySlotGiven = 0x8000;
+
 struct Record {
     RecordKind kind = RecordKind::Sample;
     std::uint16_t presentMask = 0;

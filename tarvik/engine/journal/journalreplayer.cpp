@@ -366,16 +366,35 @@ private:
                 Dropped();
             } else if (Apply(record_, bytes, store_)) {
                 ++summary_.records;
-                if (record_.kind == RecordKind::Humidity) {
-                    summary_.humidity = record_.humidity;
-                    RecordChange(summary_.humidityHistory, store_.SampleCount(), record_.humidity);
-                }
+                FollowHumidity();
                 damagedRun_ = 0;
             } else {
                 Dropped();
             }
         }
         index_ += i;
+    }
+
+    // The parameters each slot was taken with: a Humidity record holds from
+    // the slot it names or else from the store's count; a reset or a new
+    // content starts again with those in force.
+    void FollowHumidity() {
+        switch (record_.kind) {
+            case RecordKind::Humidity: {
+                const bool given = (record_.presentMask & kHumiditySlotGiven) != 0;
+                summary_.humidity = record_.humidity;
+                RecordChange(summary_.humidityHistory, given ? record_.slot : store_.SampleCount(),
+                             record_.humidity);
+                return;
+            }
+            case RecordKind::Reset:
+            case RecordKind::Content:
+                summary_.humidityHistory.clear();
+                if (summary_.humidity) summary_.humidityHistory.push_back({0, *summary_.humidity});
+                return;
+            default:
+                return;
+        }
     }
 
     void Dropped() {

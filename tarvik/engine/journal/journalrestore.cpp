@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "alarmjournal.h"
+#include "derivedseries.h"
 #include "journalfile.h"
 #include "russianplural.h"
-#include "derivedseries.h"
 #include "storedstamp.h"
 #include "tarviktexts.h"
 
