@@ -232,12 +232,7 @@ TEST_F(AnalysisWindowTest, StatisticsPaneFollowsItsRangeTheModeAndCopiesTabSepar
 TEST_F(AnalysisWindowTest, ChartSavedAsPngAndSvgAtTheTypedSizeAndCopied) {
     FillStore();
     frame->fileAnswer = QString::fromStdString((work.Path() / "chart.png").string());
-    frame->modal = [](QDialog& dialog) {
-        dialog.findChild<QSpinBox*>(QStringLiteral("pictureWidth"))->setValue(900);
-        dialog.findChild<QSpinBox*>(QStringLiteral("pictureHeight"))->setValue(500);
-        dialog.accept();
-        return int{QDialog::Accepted};
-    };
+    frame->AnswerPictureSize(QSize(900, 500));
     Action(kSaveChartPicture)->trigger();
     EXPECT_EQ(QImage(frame->fileAnswer).size(), QSize(900, 500));
 

@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 
@@ -166,12 +165,7 @@ TEST_F(ShownQuantityTest, EveryViewReadsTheShownQuantitysNumbersInItsUnit) {
         Action(kCopyChart)->trigger();
         const QImage copied = QApplication::clipboard()->image();
         frame->fileAnswer = Q((work.Path() / "chart.svg").c_str());
-        frame->modal = [](QDialog& dialog) {
-            dialog.findChild<QSpinBox*>(QStringLiteral("pictureWidth"))->setValue(900);
-            dialog.findChild<QSpinBox*>(QStringLiteral("pictureHeight"))->setValue(500);
-            dialog.accept();
-            return int{QDialog::Accepted};
-        };
+        frame->AnswerPictureSize(QSize(900, 500));
         Action(kSaveChartPicture)->trigger();
         QFile svgFile(frame->fileAnswer);
         ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));

@@ -75,10 +75,6 @@ public:
     double YMax() const { return yMax_; }
     // Where the picture's samples stand.
     const TimeAxis& Axis() const { return axis_; }
-    // The values a channel's curve is drawn through, one a slot of Axis().
-    const std::vector<double>& Values(int channel) const {
-        return series_[static_cast<std::size_t>(channel)];
-    }
 
     // The date lines and the legend over a chart: shared with the window's
     // own picture of its visible part. lastValues: the text after each
