@@ -62,15 +62,15 @@ std::vector<ValueLabel> ValueLabels(double yMax, double yMin, int windowHeight) 
     return labels;
 }
 
-std::string ValueReadout(double yMax, double yMin, int windowHeight, int y, bool temperatureMode) {
+std::string ValueReadout(double yMax, double yMin, int windowHeight, int y, ShownQuantity shown) {
     if (y < kMargin) return std::string(kValueAboveBlanks, ' ');
     if (y > windowHeight - kMargin) return std::string(kBlankReadout, ' ');
     const int plot = windowHeight - kPlotExtra;
     const float u =
         (static_cast<float>(yMax) - static_cast<float>(yMin)) / static_cast<float>(plot);
     const float value = static_cast<float>(plot - (y - kMargin)) * u + static_cast<float>(yMin);
-    return Format(value, 3) +
-           (temperatureMode ? tarvik_text::kDegreesSuffix : tarvik_text::kPercentSuffix);
+    return Format(value, 3) + (shown == ShownQuantity::Humidity ? tarvik_text::kPercentSuffix
+                                                                : tarvik_text::kDegreesSuffix);
 }
 
 std::string TimeReadout(int x, int s, const std::int32_t* stamps, int n) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "shownquantity.h"
+
 // The time chart's arithmetic, free of any drawing: where a sample and a
 // value land in pixels, the label and read-out texts, the growth of the
 // scroll extent and the zoom steps. All positions are graph pixels with
@@ -57,8 +59,9 @@ struct ValueLabel {
 // when the limits are equal or reversed or the plot has no height.
 std::vector<ValueLabel> ValueLabels(double yMax, double yMin, int windowHeight);
 
-// The read-out texts for the graph point (x, y).
-std::string ValueReadout(double yMax, double yMin, int windowHeight, int y, bool temperatureMode);
+// The read-out texts for the graph point (x, y); the value in the shown
+// quantity's unit (a dew point is a temperature).
+std::string ValueReadout(double yMax, double yMin, int windowHeight, int y, ShownQuantity shown);
 std::string TimeReadout(int x, int s, const std::int32_t* stamps, int n);
 
 // Extent check: grows width to leave room for 50 more samples once the

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shownquantity.h"
+
 // Everything the time chart needs besides the samples: the scale the user
 // sets, the view's modes and the crosshair read-out. A program starts with
 // these values (the window then with the Y range it kept); a reset or an
@@ -25,11 +27,9 @@ struct GraphState {
     Extent scrollExtent;         // 0 x 0 until the first reset or layout
     bool layoutPending = false;  // the Y limits changed: lay out again with the next sample
 
-    // Modes; humidityMode is always !temperatureMode, except in the dew
-    // point mode, where both are false.
-    bool temperatureMode = true;
-    bool humidityMode = false;
-    bool dewPointMode = false;
+    // Modes. What the chart shows is what every view beside it shows too:
+    // the crosshair, the cursors, the statistics and the picture read it.
+    ShownQuantity shown = ShownQuantity::Temperature;
     bool autoScroll = true;
 
     // Crosshair and its read-out.

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "derivedseries.h"
 #include "storedstamp.h"
 #include "tarvikdoc.h"
 
@@ -219,16 +220,31 @@ const double* SeriesStatistics::SeriesOf(const CTarvikDoc& doc, int channel,
     return doc.Temperatures(channel);
 }
 
+SeriesFigures SeriesStatistics::Of(const CTarvikDoc& doc, const DerivedSeries& derived, int channel,
+                                   ShownQuantity quantity, SampleSpan span,
+                                   std::optional<std::int64_t> from, std::optional<std::int64_t> to,
+                                   int wetChannel) {
+    return OfChannel(doc, derived.Series(quantity, channel), channel,
+                     quantity == ShownQuantity::Temperature, span, from, to, wetChannel);
+}
+
 SeriesFigures SeriesStatistics::Of(const CTarvikDoc& doc, int channel, StatisticsQuantity quantity,
                                    SampleSpan span, std::optional<std::int64_t> from,
                                    std::optional<std::int64_t> to, int wetChannel) {
-    const bool temperature = quantity == StatisticsQuantity::Temperature;
+    return OfChannel(doc, SeriesOf(doc, channel, quantity), channel,
+                     quantity == StatisticsQuantity::Temperature, span, from, to, wetChannel);
+}
+
+SeriesFigures SeriesStatistics::OfChannel(const CTarvikDoc& doc, const double* series, int channel,
+                                          bool temperature, SampleSpan span,
+                                          std::optional<std::int64_t> from,
+                                          std::optional<std::int64_t> to, int wetChannel) {
     SampleFilter filter{doc.TimeStamps(), from, to, doc.HeldChannels(),
                         static_cast<std::uint16_t>(1u << channel)};
-    // A humidity derived from a held wet-bulb value is no measurement either.
+    // A value derived from a held wet-bulb value is no measurement either.
     if (!temperature && wetChannel >= 0 && wetChannel < CTarvikDoc::kChannels)
         filter.heldChannels = static_cast<std::uint16_t>(filter.heldChannels | (1u << wetChannel));
-    return Of(SeriesOf(doc, channel, quantity), doc.TimeStamps(), span, temperature, filter);
+    return Of(series, doc.TimeStamps(), span, temperature, filter);
 }
 
 SampleSpan SpanOfTimes(const CTarvikDoc& doc, std::optional<std::int64_t> from,

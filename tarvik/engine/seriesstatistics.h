@@ -5,11 +5,14 @@
 #include <memory>
 #include <optional>
 
-class CTarvikDoc;
+#include "shownquantity.h"
 
-// The quantity a series holds. The window's display mode picks one; a
-// further derived quantity (dew point) gets a value here and a case in
-// SeriesOf().
+class CTarvikDoc;
+class DerivedSeries;
+
+// The quantities a store holds by itself: its temperatures and the
+// humidities derived into it (a file the tool analyses). A session's views
+// take the shown quantity from its DerivedSeries instead.
 enum class StatisticsQuantity { Temperature, Humidity };
 
 // What the statistics of one channel over a range of samples say. A figure
@@ -85,10 +88,16 @@ public:
     // outside 0..kLastSlot are left out. MKT only when asked.
     SeriesFigures Of(const double* series, const std::int32_t* stamps, SampleSpan span,
                      bool withMkt, const SampleFilter& filter = {});
-    // One channel of the store in one quantity (MKT for temperature only),
-    // over the samples of span whose stamps lie in [from, to]; the values
-    // the store knows as held do not count (for humidity, those of the
-    // channel or of wetChannel, when given).
+    // One channel of a session's store in one quantity, its series as the
+    // session derived it (MKT for temperature only), over the samples of
+    // span whose stamps lie in [from, to]; the values the store knows as
+    // held do not count (for a quantity derived from the wet bulb, those
+    // of the channel or of wetChannel, when given).
+    SeriesFigures Of(const CTarvikDoc& doc, const DerivedSeries& derived, int channel,
+                     ShownQuantity quantity, SampleSpan span,
+                     std::optional<std::int64_t> from = std::nullopt,
+                     std::optional<std::int64_t> to = std::nullopt, int wetChannel = -1);
+    // The same for a store no session holds.
     SeriesFigures Of(const CTarvikDoc& doc, int channel, StatisticsQuantity quantity,
                      SampleSpan span, std::optional<std::int64_t> from = std::nullopt,
                      std::optional<std::int64_t> to = std::nullopt, int wetChannel = -1);
@@ -101,6 +110,10 @@ public:
     struct Summary;  // the figures of some samples, merged block by block
 
 private:
+    SeriesFigures OfChannel(const CTarvikDoc& doc, const double* series, int channel,
+                            bool temperature, SampleSpan span, std::optional<std::int64_t> from,
+                            std::optional<std::int64_t> to, int wetChannel);
+
     struct KeptBlocks;
     std::unique_ptr<KeptBlocks> kept_;
 };

@@ -12,7 +12,6 @@
 #include <fstream>
 
 #include "alarmjournal.h"
-#include "windowalarms.h"
 #include "chartgeometry.h"
 #include "dlgcurrentvalues.h"
 #include "dlglimits.h"
@@ -27,6 +26,7 @@
 #include "tarvikdoc.h"
 #include "tarvikview.h"
 #include "testsupport.h"
+#include "windowalarms.h"
 
 namespace {
 
@@ -366,8 +366,8 @@ protected:
 
 TEST_F(LimitLineTest, DashesStandAtTheLimitsRowsInsideThePlot) {
     const QImage image = Render();
-    const QRgb red = qRgb(255, 0, 0);                             // channel 1, COLORREF 0x0000FF
-    const int right = view.PlotWidth() - chart::kMargin;          // the time axis' end
+    const QRgb red = qRgb(255, 0, 0);                     // channel 1, COLORREF 0x0000FF
+    const int right = view.PlotWidth() - chart::kMargin;  // the time axis' end
     ASSERT_GT(right, 200);
     for (double value : {10.0, 25.0}) {
         const int y = Row(value);
@@ -399,7 +399,7 @@ TEST_F(LimitLineTest, DashesStandAtTheLimitsRowsInsideThePlot) {
     for (int y = 0; y < image.height(); ++y)
         EXPECT_TRUE(Coloured(image, y, qRgb(0, 255, 0)).empty());
 
-    view.ShowHumidities();
+    view.Show(ShownQuantity::Humidity);
     const QImage humidity = Render();
     EXPECT_TRUE(Coloured(humidity, Row(25.0), red).empty());
     EXPECT_FALSE(Coloured(humidity, Row(80.0), red).empty());

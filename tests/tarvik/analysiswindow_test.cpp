@@ -214,7 +214,9 @@ TEST_F(AnalysisWindowTest, StatisticsPaneFollowsItsRangeTheModeAndCopiesTabSepar
     pane.CopyToClipboard();
     const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], "Канал\tОтсчётов\tМин\tВремя мин\tМакс\tВремя макс\tСреднее\tСКО\tMKT");
+    EXPECT_EQ(lines[0],
+              "Канал\tОтсчётов\tМин, °C\tВремя мин\tМакс, °C\tВремя макс\tСреднее, °C\tСКО, "
+              "°C\tMKT, °C");
     EXPECT_TRUE(lines[1].startsWith("Канал1\t10\t2,00\t02.01.2026 09:09:30\t6,50\t"))
         << lines[1].toStdString();
 
@@ -230,12 +232,7 @@ TEST_F(AnalysisWindowTest, StatisticsPaneFollowsItsRangeTheModeAndCopiesTabSepar
 TEST_F(AnalysisWindowTest, ChartSavedAsPngAndSvgAtTheTypedSizeAndCopied) {
     FillStore();
     frame->fileAnswer = QString::fromStdString((work.Path() / "chart.png").string());
-    frame->modal = [](QDialog& dialog) {
-        dialog.findChild<QSpinBox*>(QStringLiteral("pictureWidth"))->setValue(900);
-        dialog.findChild<QSpinBox*>(QStringLiteral("pictureHeight"))->setValue(500);
-        dialog.accept();
-        return int{QDialog::Accepted};
-    };
+    frame->AnswerPictureSize(QSize(900, 500));
     Action(kSaveChartPicture)->trigger();
     EXPECT_EQ(QImage(frame->fileAnswer).size(), QSize(900, 500));
 

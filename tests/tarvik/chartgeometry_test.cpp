@@ -49,16 +49,18 @@ TEST(ChartGeometry, ValueLabelsAndTheirRows) {
 TEST(ChartGeometry, ValueReadout) {
     struct Case {
         int y;
-        bool temperature;
+        ShownQuantity shown;
         std::string text;
     };
+    using enum ShownQuantity;
     const std::vector<Case> cases = {
-        {kH - 70 - 250, true, "25.000гр.с"}, {kH - 70 - 250, false, "25.000 %"},
-        {70, true, "100.000гр.с"},           {kH - 70, true, "-50.000гр.с"},
-        {69, true, std::string(39, ' ')},    {kH - 69, false, std::string(32, ' ')},
+        {kH - 70 - 250, Temperature, "25.000гр.с"}, {kH - 70 - 250, Humidity, "25.000 %"},
+        {kH - 70 - 250, DewPoint, "25.000гр.с"},    {70, Temperature, "100.000гр.с"},
+        {kH - 70, Temperature, "-50.000гр.с"},      {69, Temperature, std::string(39, ' ')},
+        {kH - 69, Humidity, std::string(32, ' ')},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(chart::ValueReadout(100.0, -50.0, kH, c.y, c.temperature), c.text) << c.y;
+        EXPECT_EQ(chart::ValueReadout(100.0, -50.0, kH, c.y, c.shown), c.text) << c.y;
 }
 
 TEST(ChartGeometry, TimeReadoutTakesTheSampleAtOrLeftOfX) {

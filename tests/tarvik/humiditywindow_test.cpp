@@ -80,7 +80,7 @@ TEST_F(HumidityWindowTest, DewPointModeAndItsCurrentValueWindow) {
     StoreOneSample();
     Trigger(kDewPointMode);
     const GraphState& graph = frame->Session().Graph();
-    EXPECT_TRUE(graph.dewPointMode);
+    EXPECT_EQ(graph.shown, ShownQuantity::DewPoint);
     EXPECT_TRUE(Command(kDewPointMode)->isChecked());
     EXPECT_FALSE(Command(kTemperatureMode)->isChecked());
     EXPECT_FALSE(Command(kHumidityMode)->isChecked());
@@ -95,7 +95,7 @@ TEST_F(HumidityWindowTest, DewPointModeAndItsCurrentValueWindow) {
     EXPECT_TRUE(Command(kCurrentDewPoint)->isChecked());
 
     Trigger(kHumidityMode);
-    EXPECT_FALSE(graph.dewPointMode);
+    EXPECT_NE(graph.shown, ShownQuantity::DewPoint);
     EXPECT_FALSE(Command(kDewPointMode)->isChecked());
 }
 
@@ -300,7 +300,7 @@ TEST_F(HumidityWindowTest, PropertiesPaneFollowsTheModeAndEditsThePsychrometer) 
     pane->PsychrometerProperty()->SetValue(Q(dialog_text::kPresetIndoor));
     pane->IceBulbProperty()->SetValue(Q("Да"));
     frame->PropertiesPane()->OnSyncTick();
-    EXPECT_TRUE(frame->Session().Graph().humidityMode);
+    EXPECT_EQ(frame->Session().Graph().shown, ShownQuantity::Humidity);
     EXPECT_TRUE(Command(kHumidityMode)->isChecked());
     EXPECT_EQ(frame->Session().Settings().coefficient, 1.2f);
     EXPECT_TRUE(frame->Session().Settings().iceBulb);

@@ -320,7 +320,7 @@ TEST_F(ViewTest, ReadoutFollowsTheMouseAndTheTick) {
         EXPECT_EQ(graph.cursor.x, c.q.x());
         EXPECT_EQ(graph.cursor.y, c.q.y());
     }
-    view.ShowHumidities();
+    view.Show(ShownQuantity::Humidity);
     MoveMouse({95, 320});
     EXPECT_EQ(graph.valueReadout, "25.000 %");
     // The tick's read-out reaches only the sample before the newest.

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QSize>
+#include <QSpinBox>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,6 +23,15 @@ public:
         dialog.reject();
         return int{QDialog::Rejected};
     };
+    // «Размер рисунка» answered with `size` and OK.
+    void AnswerPictureSize(QSize size) {
+        modal = [size](QDialog& dialog) {
+            dialog.findChild<QSpinBox*>(QStringLiteral("pictureWidth"))->setValue(size.width());
+            dialog.findChild<QSpinBox*>(QStringLiteral("pictureHeight"))->setValue(size.height());
+            dialog.accept();
+            return int{QDialog::Accepted};
+        };
+    }
     QString fileAnswer;
     QStringList askedPatterns;
     QStringList startedPrograms;

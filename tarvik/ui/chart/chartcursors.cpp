@@ -9,6 +9,7 @@
 #include "analysistexts.h"
 #include "chartgeometry.h"
 #include "decimaltext.h"
+#include "derivedseries.h"
 #include "graphstate.h"
 #include "programstate.h"
 #include "storedstamp.h"
@@ -41,9 +42,14 @@ QString Pad(const QString& text, int width) {
 
 }  // namespace
 
-ChartCursors::ChartCursors(CTarvikView& view, const CTarvikDoc& doc, const GraphState& graph,
-                           const ProgramState& program)
-    : QWidget(view.viewport()), view_(view), doc_(doc), graph_(graph), program_(program) {
+ChartCursors::ChartCursors(CTarvikView& view, const CTarvikDoc& doc, const DerivedSeries& derived,
+                           const GraphState& graph, const ProgramState& program)
+    : QWidget(view.viewport()),
+      view_(view),
+      doc_(doc),
+      derived_(derived),
+      graph_(graph),
+      program_(program) {
     setObjectName(QStringLiteral("chartCursors"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -121,7 +127,8 @@ QStringList ChartCursors::ReadoutLines() const {
     };
     constexpr int kColumn = 9;
     QStringList lines;
-    lines << QString(8, ' ') + Pad(Text(tarvik_text::kCursorA), kColumn) +
+    lines << QString::fromUtf8(UnitOf(graph_.shown)).leftJustified(8) +
+                 Pad(Text(tarvik_text::kCursorA), kColumn) +
                  Pad(Text(tarvik_text::kCursorB), kColumn) +
                  Pad(Text(tarvik_text::kCursorDifference), kColumn) +
                  Pad(Text(tarvik_text::kCursorRate), kColumn);
@@ -132,11 +139,7 @@ QStringList ChartCursors::ReadoutLines() const {
     const QString none = Text(tarvik_text::kNoFigure);
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         if (!(program_.enabledMask & (1 << k))) continue;
-        // The series of the display mode; a third quantity plugs in there.
-        const double* series =
-            SeriesStatistics::SeriesOf(doc_, k,
-                                       graph_.temperatureMode ? StatisticsQuantity::Temperature
-                                                              : StatisticsQuantity::Humidity);
+        const double* series = derived_.Series(graph_.shown, k);
         const auto valueAt = [&](int i) -> std::optional<double> {
             if (i >= n || !SeriesStatistics::Counts(series[i])) return std::nullopt;
             return series[i];

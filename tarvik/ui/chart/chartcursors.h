@@ -7,13 +7,15 @@
 
 class CTarvikDoc;
 class CTarvikView;
+class DerivedSeries;
 class ProgramState;
 struct GraphState;
 
 // The two measuring cursors A and B over the chart: vertical lines on two
 // samples, each with its time at the top, and a read-out box listing each
-// shown channel's value at A and at B, the difference B − A, its rate per
-// minute and Δt, all from the samples' own time stamps. The cursors live in
+// shown channel's value at A and at B in the quantity the chart shows (its
+// unit heads the box), the difference B − A, its rate per minute and Δt,
+// all from the samples' own time stamps. The cursors live in
 // sample indices, so they stay on their samples while the chart scrolls; a
 // cursor scrolled out of view is not drawn and still listed.
 //
@@ -25,8 +27,8 @@ class ChartCursors : public QWidget {
     Q_OBJECT
 
 public:
-    ChartCursors(CTarvikView& view, const CTarvikDoc& doc, const GraphState& graph,
-                 const ProgramState& program);
+    ChartCursors(CTarvikView& view, const CTarvikDoc& doc, const DerivedSeries& derived,
+                 const GraphState& graph, const ProgramState& program);
 
     bool On() const { return on_; }
     // On: A and B at one third and two thirds of the visible samples.
@@ -39,7 +41,8 @@ public:
     void Step(int samples);  // moves the selected one
     // The samples from A to B, both included, in either order; empty when off.
     SampleSpan Between() const;
-    // The read-out box's lines: a heading, a line a shown channel, Δt.
+    // The read-out box's lines: a heading with the unit, a line a shown
+    // channel, Δt.
     QStringList ReadoutLines() const;
 
     // The samples the chart shows now, and x of sample i in the viewport.
@@ -61,6 +64,7 @@ private:
 
     CTarvikView& view_;
     const CTarvikDoc& doc_;
+    const DerivedSeries& derived_;
     const GraphState& graph_;
     const ProgramState& program_;
     bool on_ = false;

@@ -13,6 +13,7 @@
 #include "chartgeometry.h"
 #include "colorref.h"
 #include "decimaltext.h"
+#include "derivedseries.h"
 #include "seriesstatistics.h"
 #include "storedstamp.h"
 #include "tarvikdoc.h"
@@ -58,10 +59,26 @@ TimeAxis SpreadAxis(int slotCount, int plotWidth, int groupSlots) {
 
 }  // namespace
 
+ChartPicture::ChartPicture(const CTarvikDoc& doc, const DerivedSeries& derived,
+                           ShownQuantity quantity, const PictureRequest& request)
+    : request_(request) {
+    request_.size = request.size.expandedTo(QSize(chart::kPlotExtra + 2, chart::kPlotExtra + 2));
+    ChannelSeries series{};
+    for (int k = 0; k < kChannelCount; ++k)
+        series[static_cast<std::size_t>(k)] = derived.Series(quantity, k);
+    FillStore(doc, series, quantity);
+}
+
 ChartPicture::ChartPicture(const CTarvikDoc& doc, const PictureRequest& request)
     : request_(request) {
     request_.size = request.size.expandedTo(QSize(chart::kPlotExtra + 2, chart::kPlotExtra + 2));
-    FillStore(doc);
+    const auto quantity =
+        request_.humidity ? StatisticsQuantity::Humidity : StatisticsQuantity::Temperature;
+    ChannelSeries series{};
+    for (int k = 0; k < kChannelCount; ++k)
+        series[static_cast<std::size_t>(k)] = SeriesStatistics::SeriesOf(doc, k, quantity);
+    FillStore(doc, series,
+              request_.humidity ? ShownQuantity::Humidity : ShownQuantity::Temperature);
 }
 
 ChartPicture::~ChartPicture() = default;
@@ -72,21 +89,20 @@ bool ChartPicture::SizeAllowed(QSize size) {
            static_cast<long long>(size.width()) * size.height() <= kMostPixels;
 }
 
-void ChartPicture::FillStore(const CTarvikDoc& doc) {
+void ChartPicture::FillStore(const CTarvikDoc& doc, const ChannelSeries& from,
+                             ShownQuantity quantity) {
     const int first = std::max(request_.first, 0);
     const int last = std::min(request_.last, doc.SampleCount() - 1);
     const int count = last - first + 1;
     const int plotWidth = request_.size.width() - chart::kPlotExtra;
-    const auto quantity =
-        request_.humidity ? StatisticsQuantity::Humidity : StatisticsQuantity::Temperature;
-    const std::int32_t* from = doc.TimeStamps();
+    const std::int32_t* stamps = doc.TimeStamps();
     if (count <= 0) return;
 
     if (count <= plotWidth) {
         // Every sample in a column of its own.
-        stamps_.assign(from + first, from + first + count);
+        stamps_.assign(stamps + first, stamps + first + count);
         for (int k = 0; k < kChannelCount; ++k) {
-            const double* series = SeriesStatistics::SeriesOf(doc, k, quantity);
+            const double* series = from[static_cast<std::size_t>(k)];
             series_[static_cast<std::size_t>(k)].assign(series + first, series + first + count);
         }
         axis_ = SpreadAxis(count, plotWidth, 1);
@@ -103,10 +119,10 @@ void ChartPicture::FillStore(const CTarvikDoc& doc) {
             const int start = groupStart(g);
             const int end = groupStart(g + 1) - 1;
             const auto slot = static_cast<std::size_t>(2 * g);
-            stamps_[slot] = from[start];
-            stamps_[slot + 1] = from[end];
+            stamps_[slot] = stamps[start];
+            stamps_[slot + 1] = stamps[end];
             for (int k = 0; k < kChannelCount; ++k) {
-                const double* series = SeriesStatistics::SeriesOf(doc, k, quantity);
+                const double* series = from[static_cast<std::size_t>(k)];
                 int low = -1;
                 int high = -1;
                 for (int i = start; i <= end; ++i) {
@@ -139,7 +155,8 @@ void ChartPicture::FillStore(const CTarvikDoc& doc) {
         for (int i = stored - 1; i >= 0; --i)
             if (SeriesStatistics::Counts(values[static_cast<std::size_t>(i)])) {
                 lastValues_[static_cast<std::size_t>(k)] =
-                    CommaValue(values[static_cast<std::size_t>(i)]);
+                    CommaValue(values[static_cast<std::size_t>(i)]) + QLatin1Char(' ') +
+                    QString::fromUtf8(UnitOf(quantity));
                 break;
             }
     }

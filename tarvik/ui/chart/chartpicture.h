@@ -10,20 +10,24 @@
 #include <vector>
 
 #include "channels.h"
+#include "shownquantity.h"
 #include "toolsgraf.h"
 
 class CTarvikDoc;
+class DerivedSeries;
 class QPainter;
 
 // What a picture of the chart shows: the samples first..last of a store,
-// the channels of a mask in their colours, one quantity, the Y limits (fitted
-// to the values with a margin when not given).
+// the channels of a mask in their colours, the Y limits (fitted to the
+// values with a margin when not given). The quantity is the session's shown
+// one; a store no session holds gives its temperatures or, with humidity,
+// the humidities derived into it.
 struct PictureRequest {
     QSize size{1600, 900};
     int first = 0;
     int last = -1;
     std::uint32_t channels = 0x3FF;
-    bool humidity = false;
+    bool humidity = false;  // a store no session holds only
     std::optional<double> yMin;
     std::optional<double> yMax;
     std::array<unsigned long, 10> colors{};  // COLORREF, channel 1 first
@@ -36,9 +40,14 @@ struct PictureRequest {
 // came, so no peak is lost. Ticks and dotted lines keep apart whatever the
 // number of samples. Time labels are the samples' own stamps, with the date
 // under them when the range spans midnight; the legend of the shown
-// channels, with their last values, stands in the top right corner.
+// channels, with their last values and the unit, stands in the top right
+// corner.
 class ChartPicture {
 public:
+    // The quantity of a session's store, as the session derived it.
+    ChartPicture(const CTarvikDoc& doc, const DerivedSeries& derived, ShownQuantity quantity,
+                 const PictureRequest& request);
+    // A store no session holds (tarvik --render).
     ChartPicture(const CTarvikDoc& doc, const PictureRequest& request);
     ~ChartPicture();
     ChartPicture(const ChartPicture&) = delete;
@@ -80,7 +89,8 @@ public:
                            const std::array<QString, 10>& lastValues);
 
 private:
-    void FillStore(const CTarvikDoc& doc);
+    using ChannelSeries = std::array<const double*, kChannelCount>;
+    void FillStore(const CTarvikDoc& doc, const ChannelSeries& from, ShownQuantity quantity);
     QByteArray Svg(const QString& title) const;
 
     PictureRequest request_;

@@ -61,8 +61,7 @@ CTarvikView::CTarvikView(const CTarvikDoc& doc, const DerivedSeries& derived, Gr
 CTarvikView::~CTarvikView() = default;
 
 const double* CTarvikView::Series(int channel) const {
-    if (graph_.dewPointMode) return derived_.DewPoints(channel);
-    return graph_.temperatureMode ? doc_.Temperatures(channel) : derived_.Humidities(channel);
+    return derived_.Series(graph_.shown, channel);
 }
 
 double CTarvikView::ChartScale() const {
@@ -224,24 +223,11 @@ void CTarvikView::ToggleAutoScroll() {
     viewport()->update();
 }
 
-void CTarvikView::ShowTemperatures() {
-    graph_.temperatureMode = true;
-    graph_.humidityMode = false;
-    graph_.dewPointMode = false;
-    viewport()->update();
-}
-
-void CTarvikView::ShowHumidities() {
-    graph_.temperatureMode = false;
-    graph_.humidityMode = true;
-    graph_.dewPointMode = false;
-    viewport()->update();
-}
-
-void CTarvikView::ShowDewPoints() {
-    graph_.temperatureMode = false;
-    graph_.humidityMode = false;
-    graph_.dewPointMode = true;
+void CTarvikView::Show(ShownQuantity quantity) {
+    graph_.shown = quantity;
+    // A read-out under a pointer that has not moved takes the new unit.
+    if (!graph_.valueReadout.empty())
+        UpdateReadout(QPoint(graph_.cursor.x, graph_.cursor.y), doc_.SampleCount());
     viewport()->update();
 }
 
@@ -257,9 +243,12 @@ void CTarvikView::DrawChartArea(QPainter& painter, const QRect& area) const {
     // Limit lines under the curves, so a curve at its limit stays whole.
     for (int k = 0; limits_ != nullptr && k < CTarvikDoc::kChannels; ++k) {
         const alarm_limits::ChannelLimits& channel = limits_->channels[static_cast<std::size_t>(k)];
-        if (!(program_.enabledMask & (1 << k)) || !channel.enabled || graph_.dewPointMode) continue;
+        // Limits are set on temperatures and humidities; dew points have none.
+        if (!(program_.enabledMask & (1 << k)) || !channel.enabled ||
+            graph_.shown == ShownQuantity::DewPoint)
+            continue;
         const alarm_limits::Limits& shown =
-            graph_.temperatureMode ? channel.temperature : channel.humidity;
+            graph_.shown == ShownQuantity::Temperature ? channel.temperature : channel.humidity;
         const QColor colour = FromColorRef(program_.colors[static_cast<std::size_t>(k)]);
         for (const std::optional<double>& limit : {shown.low, shown.high})
             if (limit) tools.DrawLimitLine(W, H, *limit, graph_.yMax, graph_.yMin, colour);
@@ -296,7 +285,6 @@ void CTarvikView::paintEvent(QPaintEvent* event) {
             DrawChartArea(chartPainter, chartRect.translated(scroll));
             chartPainter.translate(scroll);
             ToolsGraf tools(chartPainter, chartRect);
-            tools.SetModeFlags(graph_.temperatureMode, graph_.humidityMode);
             tools.DrawValueLabels(H, graph_.yMax, graph_.yMin);
             tools.DrawCaption(graph_);
             graph_.crosshairDrawn = false;  // this rectangle was drawn afresh

@@ -50,11 +50,11 @@ public:
     void Stretch();           // 32776
     void Compress();          // 32775
     void ToggleAutoScroll();  // 32785
-    void ShowTemperatures();  // 32791
-    void ShowHumidities();    // 32779
-    void ShowDewPoints();     // 32820
-    void Print();             // 57607: the print dialog, then printing
-    void PrintPreview();      // 57609
+    // What the chart and the views beside it show: temperatures (32791),
+    // humidities (32779) or dew points (32830).
+    void Show(ShownQuantity quantity);
+    void Print();         // 57607: the print dialog, then printing
+    void PrintPreview();  // 57609
 
     // The frame, grid and curves of `area` (graph pixels, the painter set
     // up for graph coordinates) on a white background; what a paint, a
@@ -105,6 +105,7 @@ private:
     // pixels that show it.
     int ToChart(double windowPixels) const;
     QRegion ToWindow(const QRegion& chartRegion) const;
+    // The shown quantity's series of a channel, as the session derived it.
     const double* Series(int channel) const;
 
     const CTarvikDoc& doc_;

@@ -117,11 +117,6 @@ QRect ToolsGraf::CaptionRect() {
         .united(TextRect(chart::kLabelX, kValueCaptionTop, widest));
 }
 
-void ToolsGraf::SetModeFlags(const bool& temperatureMode, const bool& humidityMode) {
-    temperatureMode_ = &temperatureMode;
-    humidityMode_ = &humidityMode;
-}
-
 void ToolsGraf::Text(QPoint at, const QString& text) {
     Text(at.x(), at.y(), text);
 }
@@ -403,21 +398,18 @@ void ToolsGraf::DrawCross(int x, int y, GraphState& graph, int w, int h) {
 
 void ToolsGraf::UpdateReadout(GraphState& graph, int H, int x, int y, const std::int32_t* stamps,
                               int n) {
-    // A dew point is a temperature: degrees too.
-    graph.valueReadout = chart::ValueReadout(graph.yMax, graph.yMin, H, y,
-                                             graph.temperatureMode || graph.dewPointMode);
+    graph.valueReadout = chart::ValueReadout(graph.yMax, graph.yMin, H, y, graph.shown);
     graph.timeReadout = chart::TimeReadout(x, graph.pixelsPerSample, stamps, n);
 }
 
 void ToolsGraf::DrawCaption(const GraphState& graph) {
     painter_.setFont(ChartFont());
-    const bool temperature = temperatureMode_ ? *temperatureMode_ : graph.temperatureMode;
     const QString tail = QString::fromUtf8(tarvik_text::kCaptionTail);
+    const char* name = tarvik_text::kCaptionTemperature;
+    if (graph.shown == ShownQuantity::Humidity) name = tarvik_text::kCaptionHumidity;
+    if (graph.shown == ShownQuantity::DewPoint) name = tarvik_text::kCaptionDewPoint;
     Text(chart::kLabelX, kValueCaptionTop,
-         QString::fromUtf8(graph.dewPointMode ? tarvik_text::kCaptionDewPoint
-                           : temperature      ? tarvik_text::kCaptionTemperature
-                                              : tarvik_text::kCaptionHumidity) +
-             QString::fromStdString(graph.valueReadout) + tail);
+         QString::fromUtf8(name) + QString::fromStdString(graph.valueReadout) + tail);
     Text(chart::kLabelX, kTimeCaptionTop,
          QString::fromUtf8(tarvik_text::kCaptionTime) + QString::fromStdString(graph.timeReadout) +
              tail);

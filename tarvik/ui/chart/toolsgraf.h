@@ -63,9 +63,6 @@ public:
     ToolsGraf(const ToolsGraf&) = delete;
     ToolsGraf& operator=(const ToolsGraf&) = delete;
 
-    // The flags DrawCaption reads.
-    void SetModeFlags(const bool& temperatureMode, const bool& humidityMode);
-
     // Frame, grid, ticks and time labels of an extent W wide in a window H
     // high; returns the value of one pixel.
     float DrawGrid(int W, int H, double yMax, double yMin, const TimeAxis& axis, int n,
@@ -93,11 +90,12 @@ public:
     // coordinates); the state holds its point and whether it is drawn.
     void EraseCross(GraphState& graph, int w, int h);
     void DrawCross(int x, int y, GraphState& graph, int w, int h);
-    // The two caption lines with the read-outs (client coordinates).
+    // The two caption lines with the read-outs, the value's named after the
+    // shown quantity (client coordinates).
     void DrawCaption(const GraphState& graph);
 
-    // The read-out texts for the graph point (x, y) with the graph's mode and
-    // scale; a read-out draws nothing, so it needs no surface.
+    // The read-out texts for the graph point (x, y) with the graph's shown
+    // quantity and scale; a read-out draws nothing, so it needs no surface.
     static void UpdateReadout(GraphState& graph, int H, int x, int y, const std::int32_t* stamps,
                               int n);
 
@@ -156,7 +154,5 @@ private:
 
     QPainter& painter_;
     QRect area_;
-    const bool* temperatureMode_ = nullptr;
-    const bool* humidityMode_ = nullptr;
     std::vector<QPoint> points_;  // one curve's points, reused
 };

@@ -81,7 +81,8 @@ CMainFrame::CMainFrame(ProgramState& program, SerialLine& line, Notice* notice, 
     visual_style::Apply(look_);
     SetDocumentName(Text(tarvik_text::kDefaultDocName));
 
-    view_ = new CTarvikView(session_->Doc(), session_->Derived(), session_->Graph(), program_, this);
+    view_ =
+        new CTarvikView(session_->Doc(), session_->Derived(), session_->Graph(), program_, this);
     view_->setObjectName(QStringLiteral("59648"));  // the frame's first pane
     setCentralWidget(view_);
     session_->onSampleStored = [this](int slot) { view_->OnSampleStored(slot); };
@@ -338,9 +339,10 @@ void CMainFrame::ConnectCommands() {
     connect(Command(kStretch), &QAction::triggered, view_, &CTarvikView::Stretch);
     connect(Command(kCompress), &QAction::triggered, view_, &CTarvikView::Compress);
     connect(Command(kAutoScroll), &QAction::triggered, view_, &CTarvikView::ToggleAutoScroll);
-    connect(Command(kTemperatureMode), &QAction::triggered, view_, &CTarvikView::ShowTemperatures);
-    connect(Command(kHumidityMode), &QAction::triggered, view_, &CTarvikView::ShowHumidities);
-    connect(Command(kDewPointMode), &QAction::triggered, view_, &CTarvikView::ShowDewPoints);
+    for (ShownQuantity quantity :
+         {ShownQuantity::Temperature, ShownQuantity::Humidity, ShownQuantity::DewPoint})
+        connect(Command(ModeCommand(quantity)), &QAction::triggered, view_,
+                [this, quantity] { view_->Show(quantity); });
     connect(Command(kFilePrint), &QAction::triggered, view_, &CTarvikView::Print);
     for (int number = kFirstLook; number <= kLastLook; ++number)
         connect(Command(number), &QAction::triggered, this, [this, number] { OnLook(number); });
@@ -373,6 +375,18 @@ bool CMainFrame::IsEnabled(Enabled rule) const {
     return true;
 }
 
+int CMainFrame::ModeCommand(ShownQuantity quantity) {
+    switch (quantity) {
+        case ShownQuantity::Humidity:
+            return kHumidityMode;
+        case ShownQuantity::DewPoint:
+            return kDewPointMode;
+        case ShownQuantity::Temperature:
+            break;
+    }
+    return kTemperatureMode;
+}
+
 bool CMainFrame::IsChecked(Checked mark, int number) const {
     const GraphState& graph = session_->Graph();
     switch (mark) {
@@ -381,11 +395,11 @@ bool CMainFrame::IsChecked(Checked mark, int number) const {
         case Checked::Running:
             return session_->Running();
         case Checked::TemperatureMode:
-            return graph.temperatureMode;
+            return graph.shown == ShownQuantity::Temperature;
         case Checked::HumidityMode:
-            return graph.humidityMode;
+            return graph.shown == ShownQuantity::Humidity;
         case Checked::DewPointMode:
-            return graph.dewPointMode;
+            return graph.shown == ShownQuantity::DewPoint;
         case Checked::CurrentDewPointShown:
             return IsShown(currentDewPointWindow_);
         case Checked::AutoScroll:

@@ -10,13 +10,14 @@
 #include "commandtable.h"
 #include "programstate.h"
 #include "serialline.h"
+#include "shownquantity.h"
 #include "timedsession.h"
 
 class WindowAlarms;
 class WindowWebAccess;
 class ChartCursors;
 class CStatisticsPane;
-struct PictureRequest;
+class ChartPicture;
 class COutputWnd;
 class CPropertiesWnd;
 class CTarvikView;
@@ -173,6 +174,9 @@ private:
     // A command's enabled state and check mark by its table columns.
     bool IsEnabled(tarvik_command::Enabled rule) const;
     bool IsChecked(tarvik_command::Checked mark, int number) const;
+    // The command that shows a quantity: the menu's and the properties
+    // pane's way to set what the chart and the views beside it show.
+    static int ModeCommand(ShownQuantity quantity);
     // The alarm limits: read at start, weighed with every stored sample,
     // drawn on the chart and edited in the pane (mainfrmalarms.cpp).
     void CreateAlarms();
@@ -190,8 +194,9 @@ private:
     // The statistics pane, the measuring cursors and the picture commands
     // (mainfrmanalysis.cpp); before the layout is restored.
     void CreateAnalysis();
-    // The chart as the window shows it, at `size`.
-    PictureRequest ShownPicture(QSize size) const;
+    // The chart as the window shows it, at `size`: the visible samples of
+    // the shown quantity.
+    ChartPicture ShownChart(QSize size) const;
 
     ProgramState& program_;
     SerialLine& line_;

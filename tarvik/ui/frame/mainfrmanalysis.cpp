@@ -46,9 +46,10 @@ QMenu* MenuTitled(QMenuBar* bar, const char* title) {
 void CMainFrame::CreateAnalysis() {
     using namespace tarvik_command;
     TimedSession& session = *session_;
-    cursors_ = new ChartCursors(*view_, session.Doc(), session.Graph(), program_);
-    statisticsPane_ = new CStatisticsPane(session.Doc(), session.Graph(), session.Settings(),
-                                          program_, *view_, *cursors_);
+    cursors_ =
+        new ChartCursors(*view_, session.Doc(), session.Derived(), session.Graph(), program_);
+    statisticsPane_ = new CStatisticsPane(session.Doc(), session.Derived(), session.Graph(),
+                                          session.Settings(), program_, *view_, *cursors_);
 
     // The pane, shown and hidden from «Вид» like the others; its place is
     // kept with the window layout by its object name.
@@ -115,7 +116,7 @@ void CMainFrame::CreateAnalysis() {
         button->setAccessibleName(cursors->toolTip());
 }
 
-PictureRequest CMainFrame::ShownPicture(QSize size) const {
+ChartPicture CMainFrame::ShownChart(QSize size) const {
     const GraphState& graph = session_->Graph();
     PictureRequest request;
     request.size = size;
@@ -123,11 +124,10 @@ PictureRequest CMainFrame::ShownPicture(QSize size) const {
     request.first = visible.first;
     request.last = visible.last;
     request.channels = static_cast<std::uint32_t>(program_.enabledMask);
-    request.humidity = graph.humidityMode;
     request.yMin = graph.yMin;
     request.yMax = graph.yMax;
     std::copy(program_.colors.begin(), program_.colors.end(), request.colors.begin());
-    return request;
+    return ChartPicture(session_->Doc(), session_->Derived(), graph.shown, request);
 }
 
 void CMainFrame::OnSaveChartPicture() {
@@ -138,11 +138,10 @@ void CMainFrame::OnSaveChartPicture() {
     if (RunModal(size) != QDialog::Accepted) return;
     const QString target =
         ChartPicture::KnownExtension(path) ? path : path + QStringLiteral(".png");
-    const QString failure = ChartPicture(session_->Doc(), ShownPicture(size.Size())).Save(target);
+    const QString failure = ShownChart(size.Size()).Save(target);
     if (!failure.isEmpty()) notice_.Show(tarvik_text::kPictureNotSaved + failure.toStdString());
 }
 
 void CMainFrame::OnCopyChart() {
-    const ChartPicture picture(session_->Doc(), ShownPicture(view_->viewport()->size()));
-    QApplication::clipboard()->setImage(picture.ToImage());
+    QApplication::clipboard()->setImage(ShownChart(view_->viewport()->size()).ToImage());
 }

@@ -28,13 +28,8 @@ constexpr const char* kCorrectionsNotRead = " Поправки не прочит
 
 void CMainFrame::AttachPsychrometer() {
     propertiesWnd_->AttachPsychrometer(
-        session_->Settings(), session_->Graph(), [this](CPsychrometerProperties::Mode mode) {
-            const int command = mode == CPsychrometerProperties::Mode::DewPoint ? kDewPointMode
-                                : mode == CPsychrometerProperties::Mode::Humidity
-                                    ? kHumidityMode
-                                    : kTemperatureMode;
-            Command(command)->trigger();
-        });
+        session_->Settings(), session_->Graph(),
+        [this](ShownQuantity quantity) { Command(ModeCommand(quantity))->trigger(); });
 }
 
 void CMainFrame::LoadCorrections() {

@@ -101,9 +101,8 @@ void CPropertiesWnd::AttachLimits(WindowAlarms& alarms, Notice& notice) {
     if (limits_ == nullptr) limits_ = new CLimitProperties(*grid_, alarms, notice, this);
 }
 
-void CPropertiesWnd::AttachPsychrometer(
-    AcquisitionSettings& settings, const GraphState& graph,
-    std::function<void(CPsychrometerProperties::Mode)> chooseMode) {
+void CPropertiesWnd::AttachPsychrometer(AcquisitionSettings& settings, const GraphState& graph,
+                                        std::function<void(ShownQuantity)> chooseMode) {
     if (psychrometer_ == nullptr)
         psychrometer_ = new CPsychrometerProperties(*grid_, settings, graph, this);
     psychrometer_->chooseMode = std::move(chooseMode);

@@ -49,7 +49,7 @@ public:
     // Adds the group of the psychrometer: the chart's mode, the preset and
     // the ice bulb, shown and edited here.
     void AttachPsychrometer(AcquisitionSettings& settings, const GraphState& graph,
-                            std::function<void(CPsychrometerProperties::Mode)> chooseMode);
+                            std::function<void(ShownQuantity)> chooseMode);
     CPsychrometerProperties* PsychrometerProperties() const { return psychrometer_; }
     // The colour chooser behind "Другое..." of every colour property.
     void SetColorChooser(const ColorChooser& chooser);

@@ -1,7 +1,6 @@
 #include "psychrometerproperties.h"
 
 #include <QComboBox>
-
 #include <iterator>
 
 #include "dialogtexts.h"
@@ -15,6 +14,7 @@ namespace {
 constexpr const char* kGroup = "Психрометр";
 constexpr const char* kModeRow = "График";
 constexpr const char* kModeDescription = "Что показывает график";
+// In the order of ShownQuantity.
 constexpr const char* kModes[] = {"Температура", "Влажность", "Точка росы"};
 constexpr const char* kPresetRow = "Психрометр";
 constexpr const char* kPresetDescription =
@@ -59,7 +59,7 @@ CPsychrometerProperties::CPsychrometerProperties(CPropertyGrid& grid, Acquisitio
 
 CPsychrometerProperties::Texts CPsychrometerProperties::TextsInForce() const {
     Texts texts;
-    texts[0] = Text(kModes[graph_.dewPointMode ? 2 : graph_.humidityMode ? 1 : 0]);
+    texts[0] = Text(kModes[static_cast<std::size_t>(graph_.shown)]);
     texts[1] = OwnText(settings_.coefficient);
     for (const PsychrometerPreset& preset : kPsychrometerPresets)
         if (preset.coefficient == settings_.coefficient) texts[1] = Text(preset.name);
@@ -72,7 +72,7 @@ void CPsychrometerProperties::OnSyncTick() {
     const QString mode = rows_[0]->Value();
     if (mode != shown_[0] && chooseMode) {
         for (std::size_t i = 0; i < std::size(kModes); ++i)
-            if (mode == Text(kModes[i])) chooseMode(static_cast<Mode>(i));
+            if (mode == Text(kModes[i])) chooseMode(static_cast<ShownQuantity>(i));
     }
     if (rows_[1]->Value() != shown_[1])
         for (const PsychrometerPreset& preset : kPsychrometerPresets)

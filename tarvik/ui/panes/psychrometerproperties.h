@@ -21,8 +21,6 @@ class CPsychrometerProperties : public QObject {
     Q_OBJECT
 
 public:
-    enum class Mode { Temperature, Humidity, DewPoint };
-
     CPsychrometerProperties(CPropertyGrid& grid, AcquisitionSettings& settings,
                             const GraphState& graph, QObject* parent = nullptr);
 
@@ -31,7 +29,7 @@ public:
     COptionsProperty* PsychrometerProperty() const { return rows_[1]; }
     COptionsProperty* IceBulbProperty() const { return rows_[2]; }
 
-    std::function<void(Mode mode)> chooseMode;
+    std::function<void(ShownQuantity quantity)> chooseMode;
 
 private:
     using Texts = std::array<QString, 3>;

@@ -25,6 +25,21 @@
 namespace {
 
 constexpr int kColumns = static_cast<int>(std::size(tarvik_text::kStatisticsColumns));
+// The columns of values, whose headers name the unit, and MKT among them.
+constexpr bool kValueColumn[kColumns] = {false, false, true, false, true, false, true, true, true};
+constexpr int kMktColumn = kColumns - 1;
+
+// The headers for figures of `quantity`: "Мин, °C", "Среднее, %".
+QStringList Headers(ShownQuantity quantity) {
+    QStringList headers;
+    for (int column = 0; column < kColumns; ++column) {
+        QString header = Text(tarvik_text::kStatisticsColumns[column]);
+        if (kValueColumn[column])
+            header += QStringLiteral(", ") + QString::fromUtf8(UnitOf(quantity));
+        headers << header;
+    }
+    return headers;
+}
 
 QString Figure(const std::optional<double>& value) {
     if (!value) return Text(tarvik_text::kNoFigure);
@@ -39,12 +54,13 @@ QString TimeOf(const SeriesFigures& f, bool ofMax) {
 
 }  // namespace
 
-CStatisticsPane::CStatisticsPane(const CTarvikDoc& doc, const GraphState& graph,
-                                 const HumidityParameters& humidity, const ProgramState& program,
-                                 const CTarvikView& view, const ChartCursors& cursors,
-                                 QWidget* parent)
+CStatisticsPane::CStatisticsPane(const CTarvikDoc& doc, const DerivedSeries& derived,
+                                 const GraphState& graph, const HumidityParameters& humidity,
+                                 const ProgramState& program, const CTarvikView& view,
+                                 const ChartCursors& cursors, QWidget* parent)
     : QWidget(parent),
       doc_(doc),
+      derived_(derived),
       graph_(graph),
       humidity_(humidity),
       program_(program),
@@ -61,9 +77,6 @@ CStatisticsPane::CStatisticsPane(const CTarvikDoc& doc, const GraphState& graph,
     copy->setObjectName(QStringLiteral("statisticsCopy"));
     table_ = new QTableWidget(0, kColumns, this);
     table_->setObjectName(QStringLiteral("statisticsTable"));
-    QStringList headers;
-    for (const char* column : tarvik_text::kStatisticsColumns) headers << Text(column);
-    table_->setHorizontalHeaderLabels(headers);
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -90,10 +103,6 @@ CStatisticsPane::CStatisticsPane(const CTarvikDoc& doc, const GraphState& graph,
 }
 
 CStatisticsPane::~CStatisticsPane() = default;
-
-StatisticsQuantity CStatisticsPane::ShownQuantity(const GraphState& graph) {
-    return graph.temperatureMode ? StatisticsQuantity::Temperature : StatisticsQuantity::Humidity;
-}
 
 void CStatisticsPane::SetRange(Range range) {
     range_->setCurrentIndex(static_cast<int>(range));
@@ -123,7 +132,7 @@ SampleSpan CStatisticsPane::Span() const {
 void CStatisticsPane::Refresh(bool force) {
     if (!force && !isVisible()) return;
     const SampleSpan span = Span();
-    const StatisticsQuantity quantity = ShownQuantity(graph_);
+    const ShownQuantity quantity = graph_.shown;
     // The first and last stamps tell an opened file from the store before.
     const int n = doc_.SampleCount();
     const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
@@ -137,11 +146,14 @@ void CStatisticsPane::Refresh(bool force) {
     if (!force && key == shownKey_) return;
     shownKey_ = key;
 
+    table_->setHorizontalHeaderLabels(Headers(quantity));
+    // MKT is a temperature's figure.
+    table_->setColumnHidden(kMktColumn, quantity != ShownQuantity::Temperature);
     table_->setRowCount(0);
     for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
         if (!(program_.enabledMask & (1 << k))) continue;
-        const SeriesFigures f = statistics_.Of(doc_, k, quantity, span, std::nullopt, std::nullopt,
-                                               humidity_.wetChannel);
+        const SeriesFigures f = statistics_.Of(doc_, derived_, k, quantity, span, std::nullopt,
+                                               std::nullopt, humidity_.wetChannel);
         const int row = table_->rowCount();
         table_->insertRow(row);
         const QString cells[kColumns] = {Text(tarvik_text::kChannelPrefix) + QString::number(k + 1),
@@ -164,11 +176,13 @@ void CStatisticsPane::Refresh(bool force) {
 QString CStatisticsPane::TabSeparated() const {
     QStringList lines;
     QStringList header;
-    for (const char* column : tarvik_text::kStatisticsColumns) header << Text(column);
+    for (int column = 0; column < kColumns; ++column)
+        if (!table_->isColumnHidden(column)) header << table_->horizontalHeaderItem(column)->text();
     lines << header.join('\t');
     for (int row = 0; row < table_->rowCount(); ++row) {
         QStringList cells;
         for (int column = 0; column < kColumns; ++column) {
+            if (table_->isColumnHidden(column)) continue;
             const QString text = table_->item(row, column)->text();
             // A spreadsheet takes an empty cell for no value.
             cells << (text == Text(tarvik_text::kNoFigure) ? QString() : text);

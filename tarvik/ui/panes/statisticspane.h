@@ -6,6 +6,7 @@
 
 class ChartCursors;
 class CTarvikDoc;
+class DerivedSeries;
 struct HumidityParameters;
 class CTarvikView;
 class ProgramState;
@@ -14,20 +15,21 @@ class QTableWidget;
 struct GraphState;
 
 // The pane «Статистика»: one row per shown channel with the count, minimum
-// and maximum with their times, mean, standard deviation and MKT of the
-// display mode's quantity, over the range chosen in the pane: the visible
+// and maximum with their times, mean and standard deviation of the quantity
+// the chart shows, in the unit the header names, and MKT for temperatures
+// (hidden for the others), over the range chosen in the pane: the visible
 // part of the chart (following zoom, scroll and new samples), the whole
 // buffer, or the samples between the cursors. «Копировать» and Ctrl+C put
 // the table on the clipboard as tab-separated text with a header line.
 // Values the store knows as held (a refused reading's previous value; for
-// humidity, the wet bulb's too) do not count.
+// humidity and dew point, the wet bulb's too) do not count.
 class CStatisticsPane : public QWidget {
     Q_OBJECT
 
 public:
     enum class Range { Visible, WholeBuffer, BetweenCursors };
 
-    CStatisticsPane(const CTarvikDoc& doc, const GraphState& graph,
+    CStatisticsPane(const CTarvikDoc& doc, const DerivedSeries& derived, const GraphState& graph,
                     const HumidityParameters& humidity, const ProgramState& program,
                     const CTarvikView& view, const ChartCursors& cursors,
                     QWidget* parent = nullptr);
@@ -38,17 +40,14 @@ public:
     SampleSpan Span() const;
     // Figures anew, unless nothing they depend on changed (or forced).
     void Refresh(bool force = false);
-    // The table as the clipboard gets it.
+    // The table as the clipboard gets it: the columns shown, with their headers.
     QString TabSeparated() const;
     void CopyToClipboard() const;
     QTableWidget* Table() const { return table_; }
 
-    // The quantity the figures are of: the display mode's. A third display
-    // mode maps to its quantity here.
-    static StatisticsQuantity ShownQuantity(const GraphState& graph);
-
 private:
     const CTarvikDoc& doc_;
+    const DerivedSeries& derived_;
     const GraphState& graph_;
     const HumidityParameters& humidity_;
     const ProgramState& program_;
