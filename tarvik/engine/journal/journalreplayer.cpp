@@ -369,6 +369,14 @@ private:
                 if (record_.kind == RecordKind::Humidity) {
                     summary_.humidity = record_.humidity;
                     RecordChange(summary_.humidityHistory, store_.SampleCount(), record_.humidity);
+                } else if (record_.kind == RecordKind::Reset ||
+                           record_.kind == RecordKind::Content) {
+                    // A store started again takes the parameters in force
+                    // from its first slot; the earlier store's changes went
+                    // with it.
+                    summary_.humidityHistory.clear();
+                    if (summary_.humidity)
+                        RecordChange(summary_.humidityHistory, 0, *summary_.humidity);
                 }
                 damagedRun_ = 0;
             } else {
