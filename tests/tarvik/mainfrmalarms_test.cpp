@@ -93,7 +93,8 @@ TEST_F(FrameAlarmTest, LimitsFromTheWorkingFolderWarnOfAStoredSampleAndRedden) {
     EXPECT_EQ(alarm_journal::Read(frame->Session().Journal().Path()),
               std::vector<std::string>{"2026-01-02 " + warnings[0].toStdString()});
 
-    frame->Command(kReset)->trigger();  // a new measurement starts normal
+    frame->answers = {QMessageBox::No};  // not saved first
+    frame->Command(kReset)->trigger();   // a new measurement starts normal
     EXPECT_FALSE(frame->Alarms().InAlarm(0, alarm_limits::Quantity::Temperature));
 }
 
