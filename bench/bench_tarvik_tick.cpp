@@ -1,9 +1,11 @@
 // One acquisition tick's own work with the serial wait left out: check a
-// 58-byte ten-channel reply, decode it, store the sample with its humidities
-// and time stamp, and tell the owner to redraw. Reported as a share of the
-// 250 ms tick (bar: under 1 %), without and with the capture journal (one
-// record appended per sample, a push to the disk every two seconds of a
-// clock that moves one second per sample).
+// 58-byte ten-channel reply, decode it, store the sample through the
+// session with its humidities and time stamp, weigh it against alarm
+// limits, and tell the owner to redraw and the live service (an observer of
+// the session) to publish it. Reported as a share of the 250 ms tick (bar:
+// under 1 %), without and with the capture journal (one record appended per
+// sample, a push to the disk every two seconds of a clock that moves one
+// second per sample).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "currentvalues.h"
 #include "currentvaluesreply.h"
 #include "kro7306.h"
+#include "livepublisher.h"
 #include "measuringsession.h"
 #include "wireframe.h"
 
@@ -46,8 +49,10 @@ public:
     std::int64_t now = 1767333930;
 };
 
-// The session's tick with the read of the reply already done: the journal
-// (when created) gets a record for each stored sample and pushes when due.
+// The session's tick with the read of the reply already done, with every
+// output a sample goes to: the journal (when started) gets a record for each
+// stored sample and pushes when due; alarm limits are weighed; the live
+// service's publisher builds its snapshot.
 void TickWork(benchmark::State& bench, bool withJournal) {
     NoNotice notice;
     ProgramState program;
@@ -58,9 +63,24 @@ void TickWork(benchmark::State& bench, bool withJournal) {
     if (withJournal) {
         std::filesystem::remove(path);
         std::string error;
-        if (!session.Journal().CreateAt(path.string(), &error)) bench.SkipWithError(error.c_str());
+        if (!session.StartJournalAt(path.string(), &error)) bench.SkipWithError(error.c_str());
     }
-    CTarvikDoc& doc = session.Doc();
+    alarm_limits::LimitsSettings limits;
+    for (alarm_limits::ChannelLimits& channel : limits.channels) {
+        channel.enabled = true;
+        channel.temperature.high = 30.0;
+        channel.humidity.low = 20.0;
+    }
+    session.SetAlarmLimits(limits);
+    web::SnapshotBoard board;
+    web::LivePublisher publisher(session, program, board,
+                                 {"COM1", session.Settings().wetChannel,
+                                  [&session](int channel, alarm_limits::Quantity quantity) {
+                                      return web::LivePublisher::LevelOf(session.Alarms(), channel,
+                                                                         quantity);
+                                  },
+                                  false});
+    const CTarvikDoc& doc = session.Doc();
     Readings& readings = session.LatestReadings();
     int redraws = 0;
     session.onSampleStored = [&](int) {
@@ -78,11 +98,13 @@ void TickWork(benchmark::State& bench, bool withJournal) {
             protocol.CheckReply(rx, reply.size()) &&
             DecodeCurrentValues(protocol.Payload(), protocol.PayloadLength(), readings);
         if (!valid) bench.SkipWithError("reply refused");
-        session.Run().StoreSample();
-        if (doc.SampleCount() == CTarvikDoc::kLastSlot) doc.SetSampleCount(0);
+        session.StoreLatestReadings();
+        if (doc.SampleCount() == CTarvikDoc::kLastSlot) session.Reset();
         benchmark::DoNotOptimize(doc.Humidities(3));
     }
-    session.Journal().Flush();
+    session.Stop();  // pushes the journal, as the end of a run does
+    if (board.Count() <= static_cast<std::uint64_t>(bench.iterations()))
+        bench.SkipWithError("the live service missed samples");
     benchmark::DoNotOptimize(redraws);
 }  // the clean end deletes the journal
 

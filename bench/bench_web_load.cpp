@@ -250,7 +250,7 @@ void BM_WebLoad(benchmark::State& bench) {
             for (int k = 0; k < kChannelCount; ++k)
                 readings.currentTemperatures[static_cast<std::size_t>(k)] =
                     20.0 + 0.01 * ((ticks + k) % 100);
-            session.Run().StoreSample();  // the sample's snapshot is published here
+            session.StoreLatestReadings();  // the sample's snapshot is published here
             clock.now += 1;
             if (doc.SampleCount() == CTarvikDoc::kLastSlot) doc.SetSampleCount(0);
             work += std::chrono::duration<double>(Steady::now() - begin).count();

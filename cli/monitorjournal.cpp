@@ -41,7 +41,7 @@ bool RecoverLeftJournal(const std::string& path, const ConsoleLog& log, StoreRot
         log.Error("Journal " + path + " is kept: its samples could not be saved");
         return false;
     }
-    left->Delete();
+    MeasuringSession::Discard(*left);
     return true;
 }
 
@@ -56,7 +56,7 @@ std::string PathFor(const std::string& option, bool off, const std::string& krFi
     return {};
 }
 
-bool Start(CaptureJournal& journal, const std::string& path, const ConsoleLog& log,
+bool Start(MeasuringSession& session, const std::string& path, const ConsoleLog& log,
            const StoreRotation* recoverInto) {
     struct stat status {};
     bool existed = lstat(path.c_str(), &status) == 0;
@@ -65,7 +65,7 @@ bool Start(CaptureJournal& journal, const std::string& path, const ConsoleLog& l
         existed = false;
     }
     std::string error;
-    if (journal.CreateAt(path, &error)) return true;
+    if (session.StartJournalAt(path, &error)) return true;
     log.Error("Journal " + error);
     if (existed)
         log.Error(

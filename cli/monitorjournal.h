@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "capturejournal.h"
 #include "consolelog.h"
 #include "measuringsession.h"
 #include "storerotation.h"
@@ -17,13 +16,13 @@ namespace monitor_journal {
 std::string PathFor(const std::string& option, bool off, const std::string& krFile,
                     const std::string& csvFile);
 
-// Creates the journal at path; false after telling why. An existing journal
+// Starts the session's journal at path; false after telling why. An existing journal
 // is never overwritten. With recoverInto (an unattended run, whose files
 // carry dates) one that no living run holds is the journal of an
 // interrupted run: its samples are first saved as that run would have saved
 // them, never replacing a file, and then it is deleted. Without, or when a
 // living run holds it, or it cannot be saved, the start is refused.
-bool Start(CaptureJournal& journal, const std::string& path, const ConsoleLog& log,
+bool Start(MeasuringSession& session, const std::string& path, const ConsoleLog& log,
            const StoreRotation* recoverInto);
 
 // The end of the run: with the files written the session's journal goes

@@ -76,7 +76,7 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
     keeper_.setQuiet = [this](bool on) { quiet_ = notice_.quiet = on; };
     session_.placeSample = [this](int slot) { return PlaceSample(slot); };
     // A rotating run moves the sample that finds the store full into a fresh one.
-    session_.Run().roomWhenFull = [this] { return options_.Rotates(); };
+    session_.SetRoomWhenFull([this] { return options_.Rotates(); });
     session_.onSampleStored = [this](int slot) { OnSampleStored(slot); };
 }
 
@@ -105,7 +105,7 @@ bool MonitorSession::Begin(SteadyClock::time_point now) {
         log_.Info("Calibration corrections on channels " + ChannelNumbersText(corrected));
     const std::string journalPath = monitor_journal::PathFor(
         options_.journalFile, options_.noJournal, options_.krFile, options_.csvFile);
-    if (!journalPath.empty() && !monitor_journal::Start(session_.Journal(), journalPath, log_,
+    if (!journalPath.empty() && !monitor_journal::Start(session_, journalPath, log_,
                                                         options_.Rotates() ? &rotation_ : nullptr))
         return false;
     if (session_.Start(options_.port, SpeedText(options_.speedIndex))) return true;

@@ -248,11 +248,30 @@ std::optional<journal_format::Summary> MeasuringSession::Restore(const Unfinishe
     if (humidityHistory_.empty()) RecordChange(humidityHistory_, 0, settings_);
     runSamples_ = true;
     derived_.HumiditiesReplaced(restored->samples);
+    TakeNewestSample(doc_, readings_);
+    // The newest sample's channels are those with a reading there, for
+    // LatestView() and for every later view of that slot alike.
+    latestPresent_ = readings_.presentMask;
     latest_ = SampleView{};
     latest_ = ViewOf(std::min(restored->samples, CTarvikDoc::kLastSlot) - 1);
-    TakeNewestSample(doc_, readings_);
     journal_.RecordHumidity(settings_);
     journal_.RecordContent(doc_);  // unsaved, and in this program's journal now
     TellReplaced();
     return restored;
+}
+
+std::optional<journal_format::Summary> MeasuringSession::Adopt(
+    UnfinishedJournal& found, std::string* error,
+    const std::function<void(const journal_format::Summary&)>& restored) {
+    std::optional<journal_format::Summary> summary = Restore(found, error);
+    if (!summary) return summary;
+    if (restored) restored(*summary);
+    // Its samples are in this program's journal now: taken up a second
+    // time at the next start, they would be doubled.
+    Discard(found);
+    return summary;
+}
+
+void MeasuringSession::Discard(UnfinishedJournal& found) {
+    found.Delete();
 }

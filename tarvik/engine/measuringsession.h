@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisitionrun.h"
@@ -33,7 +34,8 @@ class UnfinishedJournal;
 //   Stop                -> pushed to the disk
 //   Reset               -> recorded, then onReset and the observers
 //   every tick          -> the observers, after the run's step
-//   Restore             -> the store's whole content recorded, the observers told
+//   Adopt               -> the store's whole content recorded, the observers told,
+//                          the earlier journal deleted
 //   Open, a successful  -> marked saved: the store holds what a file holds;
 //                          the observers told
 //   Save
@@ -90,16 +92,43 @@ public:
     GraphState& Graph() { return graph_; }
     CIniFile& IniFile() { return iniFile_; }
     const Clock& Time() const { return clock_; }
-    AcquisitionRun& Run() { return run_; }
     // The calibration corrections the run applies to accepted readings.
     ChannelCorrections& Corrections() { return corrections_; }
-    // Off until StartJournal() or Journal().CreateAt(); it still tracks
-    // unsaved samples then.
-    CaptureJournal& Journal() { return journal_; }
 
+    // The run and the journal are read here and changed only through the
+    // session, so the journal's bookkeeping above holds whoever drives it.
+    const AcquisitionRun& Run() const { return run_; }
+    // Off until StartJournal() or StartJournalAt(); it still tracks unsaved
+    // samples then.
+    const CaptureJournal& Journal() const { return journal_; }
     // Starts this program's capture journal in folder; a failure is posted
     // as a warning and the program goes on without one.
     bool StartJournal(const std::string& folder);
+    // Starts the journal at path (the tool's, beside its files); refused,
+    // with the reason, when a file is there already.
+    bool StartJournalAt(const std::string& path, std::string* error) {
+        return journal_.CreateAt(path, error);
+    }
+    // An earlier program's journal taken up: restored into the store (as
+    // Restore), then `restored` runs while the file is still there (what
+    // lies beside it can be read), then it is deleted. On failure it stays,
+    // for another try.
+    std::optional<journal_format::Summary> Adopt(
+        UnfinishedJournal& found, std::string* error,
+        const std::function<void(const journal_format::Summary&)>& restored = {});
+    // An earlier program's journal that is declined, or whose samples the
+    // front end has put into files of its own: deleted.
+    static void Discard(UnfinishedJournal& found);
+    // Whether a sample arriving at a full store has a place all the same
+    // (the tool's store rotation); none when null.
+    void SetRoomWhenFull(std::function<bool()> roomWhenFull) {
+        run_.roomWhenFull = std::move(roomWhenFull);
+    }
+    // What a tick does with a valid reply, the readings already in
+    // LatestReadings(): stores them as the next sample, with all that
+    // follows a stored sample. For benchmarks and tests that drive no line;
+    // false when a full store ended the run instead.
+    bool StoreLatestReadings() { return run_.StoreSample(); }
 
     bool Running() const { return run_.Running(); }
     // Starts a run on the port named in ComPort.ini, or on an explicit port
@@ -129,13 +158,6 @@ public:
     FileResult Open(const std::string& path, std::uint32_t* storedMask = nullptr);
     FileResult Save(const std::string& path, std::uint32_t channelMask);
     FileResult Export(const std::string& path);
-    // An earlier program's journal into the store, with the humidity
-    // parameters it recorded (they are the settings' from then on) or, in
-    // a journal without them, those of the settings; nullopt with the
-    // reason, the store then as RestoreInto leaves it and found kept for
-    // another try.
-    std::optional<journal_format::Summary> Restore(const UnfinishedJournal& found,
-                                                   std::string* error);
 
     // The store's samples are in files the front end wrote itself (the
     // tool's day files, its files at the end): the journal is deleted as
@@ -163,6 +185,12 @@ public:
     void RemoveObserver(SampleObserver* observer);
 
 private:
+    // An earlier program's journal into the store, with the humidity
+    // parameters it recorded (they are the settings' from then on) or, in
+    // a journal without them, those of the settings; nullopt with the
+    // reason, the store then as RestoreInto leaves it.
+    std::optional<journal_format::Summary> Restore(const UnfinishedJournal& found,
+                                                   std::string* error);
     void OnSampleStored(int slot);
     // The store was replaced by one whose samples take the parameters in force.
     void DeriveWholeStore();

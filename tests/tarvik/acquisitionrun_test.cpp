@@ -303,20 +303,20 @@ TEST_F(StoreSampleTest, HumidityFromDryAndWetChannels) {
     readings.currentTemperatures[0] = 20.0;
     readings.currentTemperatures[1] = 25.0;
     readings.currentTemperatures[9] = 15.0;
-    doc.Humidities(4)[0] = 42.0;  // an absent channel's old content
+    doc.Humidities(4)[0] = 42.0;  // stale: the slot has no reading of channel 5
     ASSERT_TRUE(run.StoreSample());
     EXPECT_NEAR(doc.Humidities(0)[0], 57.97, 0.005);
-    EXPECT_EQ(doc.Humidities(9)[0], 100.0);  // the wet channel against itself
+    EXPECT_EQ(doc.Humidities(9)[0], CTarvikDoc::kNoValue);  // the wet bulb has none of its own
     EXPECT_EQ(readings.currentHumidities[0], doc.Humidities(0)[0]);
-    EXPECT_EQ(readings.currentHumidities[4], 42.0);
+    EXPECT_EQ(readings.currentHumidities[4], CTarvikDoc::kNoValue);
     EXPECT_EQ(readings.currentHumidities[2], CTarvikDoc::kNoValue);
 
-    // The wet channel silent in this sample: its slot is empty, the
-    // humidities are not numbers and are stored as such.
+    // The wet channel silent in this sample: its slot is empty, and no
+    // channel has a humidity.
     readings.presentMask = 0x001;
     ASSERT_TRUE(run.StoreSample());
-    EXPECT_TRUE(std::isnan(doc.Humidities(0)[1]));
-    EXPECT_TRUE(std::isnan(readings.currentHumidities[0]));
+    EXPECT_EQ(doc.Humidities(0)[1], CTarvikDoc::kNoValue);
+    EXPECT_EQ(readings.currentHumidities[0], CTarvikDoc::kNoValue);
     EXPECT_EQ(doc.Humidities(9)[1], CTarvikDoc::kNoValue);
 
     // A wet channel outside 0..9 computes nothing.

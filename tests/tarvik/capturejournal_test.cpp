@@ -558,7 +558,7 @@ TEST_F(JournalTest, StartMovesAsideWhatCannotBeReadAndSaysWhatItFound) {
 
 // Restored with the humidity settings in force, the samples get the
 // humidities a live run gave them, value for value: a channel absent from a
-// sample has none, a sample without its wet reading gives NaN.
+// sample has none, nor has any channel in a sample without its wet reading.
 TEST_F(JournalTest, RestoredSamplesGetTheHumiditiesALiveRunGaveThem) {
     AcquisitionSettings settings;
     settings.wetChannel = 3;
@@ -570,6 +570,8 @@ TEST_F(JournalTest, RestoredSamplesGetTheHumiditiesALiveRunGaveThem) {
     RecordingNotice notice;
     FakeSerialLine line;
     AcquisitionRun run(doc, settings, readings, program, line, iniFile, notice, clock);
+    DerivedSeries derived(doc);
+    run.derived = &derived;  // as the session derives them
     std::string error;
     ASSERT_TRUE(journal->CreateAt("wet.journal", &error)) << error;
     run.onSampleStored = [&](int slot) { journal->AppendSample(doc, slot, readings.presentMask); };
@@ -592,14 +594,13 @@ TEST_F(JournalTest, RestoredSamplesGetTheHumiditiesALiveRunGaveThem) {
         for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
             const double live = doc.Humidities(k)[i];
             const double got = restored.Humidities(k)[i];
-            EXPECT_TRUE(got == live || (std::isnan(got) && std::isnan(live)))
-                << "slot " << i << " channel " << k + 1 << ": " << got << " against " << live;
+            EXPECT_EQ(got, live) << "slot " << i << " channel " << k + 1;
             EXPECT_EQ(withoutSettings.Humidities(k)[i], CTarvikDoc::kNoValue);
         }
-    EXPECT_EQ(restored.Humidities(3)[0], 100.0);  // the wet channel itself
+    EXPECT_EQ(restored.Humidities(3)[0], CTarvikDoc::kNoValue);  // the wet bulb has none
     EXPECT_LT(restored.Humidities(9)[0], 100.0);  // a dry channel, warmer than the wet one
     EXPECT_EQ(restored.Humidities(6)[1], CTarvikDoc::kNoValue);
-    EXPECT_TRUE(std::isnan(restored.Humidities(0)[2]));
+    EXPECT_EQ(restored.Humidities(0)[2], CTarvikDoc::kNoValue);  // no wet reading
 }
 
 TEST_F(JournalTest, TwoProgramsNeverShareAJournal) {

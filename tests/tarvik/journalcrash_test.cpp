@@ -26,7 +26,7 @@ namespace {
     CComPort port;
     MeasuringSession session(program, port, notice);
     std::string error;
-    if (!session.Journal().CreateAt(journalPath, &error)) _exit(2);
+    if (!session.StartJournalAt(journalPath, &error)) _exit(2);
     session.onSampleStored = [&](int slot) {
         const int stored = slot + 1;
         if (write(report, &stored, sizeof stored) != sizeof stored) _exit(3);

@@ -51,18 +51,14 @@ protected:
         frame = std::make_unique<TestFrame>(program, line, notice, clock);
         frame->modal = [](QDialog& dialog) { return dialog.exec(); };
     }
-    // Stores a sample with channel 1 at value through the session's own
-    // callback, as a run does.
+    // Stores a sample with channel 1 at value (the others at 0) through the
+    // session, as a run does with a reply.
     void StoreSample(double value) {
-        CTarvikDoc& doc = frame->Session().Doc();
-        const int slot = doc.SampleCount();
-        CTarvikDoc::ChannelValues values{};
-        values[0] = value;
-        doc.StoreTemperatures(slot, 0x3FF, values);
-        doc.SetTimeStamp(slot, static_cast<std::int32_t>(clock.now));
-        frame->Session().LatestReadings().presentMask = 0x3FF;
-        frame->Session().onSampleStored(slot);
-        doc.AdvanceSampleCount();
+        Readings& readings = frame->Session().LatestReadings();
+        readings.currentTemperatures = {};
+        readings.currentTemperatures[0] = value;
+        readings.presentMask = readings.acceptedMask = 0x3FF;
+        ASSERT_TRUE(frame->Session().Engine().StoreLatestReadings());
     }
 
     ScopedTimeZone zone{"MSK-3"};
@@ -97,7 +93,8 @@ TEST_F(FrameAlarmTest, LimitsFromTheWorkingFolderWarnOfAStoredSampleAndRedden) {
     EXPECT_EQ(alarm_journal::Read(frame->Session().Journal().Path()),
               std::vector<std::string>{"2026-01-02 " + warnings[0].toStdString()});
 
-    frame->Command(kReset)->trigger();  // a new measurement starts normal
+    frame->answers = {QMessageBox::No};  // not saved first
+    frame->Command(kReset)->trigger();   // a new measurement starts normal
     EXPECT_FALSE(frame->Alarms().InAlarm(0, alarm_limits::Quantity::Temperature));
 }
 
@@ -134,8 +131,7 @@ TEST_F(FrameAlarmTest, ARestoredSessionShowsTheWarningsItHad) {
         ASSERT_EQ(shown.size(), 2);
         left = frame->Session().Journal().Path();
         // Its journal stays as a crash would leave it.
-        frame->Session().Journal().AppendSample(frame->Session().Doc(), 0, 0x3FF);
-        frame->Session().Journal().Keep();
+        frame->Session().Engine().KeepJournal();
         frame.reset();
     }
     ASSERT_TRUE(fs::exists(alarm_journal::PathBeside(left)));

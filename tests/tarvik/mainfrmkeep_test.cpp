@@ -78,7 +78,7 @@ protected:
     }
     // Ends the program as a crash would: its journal stays behind.
     void Crash() {
-        frame->Session().Journal().Keep();
+        frame->Session().Engine().KeepJournal();
         frame.reset();
     }
 

@@ -7,54 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "fakeserialline.h"
-#include "instrumentresponder.h"
-#include "journalrestore.h"
-#include "runfixture.h"
+#include "sessionfixture.h"
 
 namespace {
 
-// The session on a scripted instrument, its journal in the working folder.
-class MeasuringSessionTest : public ::testing::Test {
+// The session on a scripted instrument: channel 1 and the wet bulb.
+class MeasuringSessionTest : public SessionFixture {
 protected:
     MeasuringSessionTest() {
-        sim::Options options;
+        std::vector<sim::Readings> readings;
         for (float value : {21.5f, 22.0f, 22.5f, 23.0f})
-            options.readings.push_back(Channels({{1, value}, {10, value - 3}}));
-        line.responder = InstrumentResponder(options);
-        std::string error;
-        EXPECT_TRUE(session->Journal().CreateAt(journalPath, &error)) << error;
+            readings.push_back(Channels({{1, value}, {10, value - 3}}));
+        Script(readings);
     }
-
-    void StoreSamples(int count) {
-        const int target = session->Doc().SampleCount() + count;
-        for (int i = 0; i < 40 && session->Doc().SampleCount() < target; ++i) session->Tick();
-        ASSERT_EQ(session->Doc().SampleCount(), target);
-    }
-    // Ends the session leaving its journal behind, as a crash would, and
-    // restores it into a fresh session.
-    std::optional<journal_format::Summary> RestoreInFreshSession() {
-        session->Journal().Keep();
-        session = std::make_unique<MeasuringSession>(program, line, notice, clock);
-        std::string error;
-        std::optional<UnfinishedJournal> found = UnfinishedJournal::Take(journalPath, &error);
-        if (!found) {
-            ADD_FAILURE() << error;
-            return std::nullopt;
-        }
-        auto restored = session->Restore(*found, &error);
-        EXPECT_TRUE(restored) << error;
-        return restored;
-    }
-
-    TempWorkDir work;
-    RecordingNotice notice;
-    FakeClock clock{kStart};
-    ProgramState program{clock};
-    FakeSerialLine line;
-    const std::string journalPath = (work.Path() / "session.journal").string();
-    std::unique_ptr<MeasuringSession> session =
-        std::make_unique<MeasuringSession>(program, line, notice, clock);
 };
 
 // Observers hear of each sample after the front end, in the order added, of
@@ -122,7 +87,7 @@ TEST_F(MeasuringSessionTest, APlacedSampleIsJournalledWhereItLands) {
             doc.Temperatures(k)[0] = doc.Temperatures(k)[slot];
         doc.SetTimeStamp(0, doc.TimeStamps()[slot]);
         doc.SetSampleCount(0);
-        session->Journal().MarkSaved();  // the earlier samples are in files now
+        session->MarkSaved();  // the earlier samples are in files now
         return 0;
     };
     std::vector<int> told;
@@ -137,6 +102,40 @@ TEST_F(MeasuringSessionTest, APlacedSampleIsJournalledWhereItLands) {
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->samples, 1);
     EXPECT_EQ(session->Doc().Temperatures(0)[0], 22.5);
+}
+
+// An earlier journal taken up is deleted, once the front end has shown what
+// came back (its alarm lines lie beside it); a declined one is deleted too.
+TEST_F(MeasuringSessionTest, AnAdoptedJournalIsDeletedAfterTheFrontEndHasShownIt) {
+    ASSERT_TRUE(session->Start());
+    StoreSamples(2);
+    session->Stop();
+    session->KeepJournal();
+    session = std::make_unique<MeasuringSession>(program, line, notice, clock);
+    std::string error;
+    std::optional<UnfinishedJournal> found = UnfinishedJournal::Take(journalPath, &error);
+    ASSERT_TRUE(found) << error;
+    int shown = 0;
+    const auto restored = session->Adopt(*found, &error, [&](const journal_format::Summary& s) {
+        ++shown;
+        EXPECT_EQ(s.samples, 2);
+        EXPECT_EQ(session->Doc().SampleCount(), 2);
+        EXPECT_TRUE(std::filesystem::exists(journalPath));
+    });
+    ASSERT_TRUE(restored) << error;
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(std::filesystem::exists(journalPath));
+    EXPECT_TRUE(session->Journal().HasUnsavedSamples());  // in this session's journal now
+
+    // Left again and declined: gone without a restore.
+    ASSERT_TRUE(session->StartJournalAt(journalPath, &error)) << error;
+    session->KeepJournal();
+    session = std::make_unique<MeasuringSession>(program, line, notice, clock);
+    std::optional<UnfinishedJournal> declined = UnfinishedJournal::Take(journalPath, &error);
+    ASSERT_TRUE(declined) << error;
+    MeasuringSession::Discard(*declined);
+    EXPECT_FALSE(std::filesystem::exists(journalPath));
+    EXPECT_EQ(session->Doc().SampleCount(), 0);
 }
 
 TEST_F(MeasuringSessionTest, AResetIsJournalledAndTold) {
@@ -166,7 +165,7 @@ TEST_F(MeasuringSessionTest, TheEndOfARunPushesTheJournalAtOnce) {
         session = std::make_unique<MeasuringSession>(program, line, notice, clock);
         std::filesystem::remove(journalPath);
         std::string error;
-        ASSERT_TRUE(session->Journal().CreateAt(journalPath, &error)) << error;
+        ASSERT_TRUE(session->StartJournalAt(journalPath, &error)) << error;
         ASSERT_TRUE(session->Start());
         StoreSamples(2);  // the first sample pushed, the second waiting for its time
         const int pushes = session->Journal().PushesStarted();

@@ -24,6 +24,9 @@ inline sim::Readings Channels(std::initializer_list<std::pair<int, float>> value
 template <class Line>
 class RunFixture : public ::testing::Test {
 protected:
+    // The humidities and dew points derived as the session derives them.
+    RunFixture() { run.derived = &derived; }
+
     // Ticks as the 250 ms timer would, the clock following along.
     void Tick(int count = 1) {
         for (int i = 0; i < count; ++i) {
@@ -49,6 +52,7 @@ protected:
     ProgramState program{clock};
     Line line;
     CIniFile iniFile;
+    DerivedSeries derived{doc};
     AcquisitionRun run{doc, settings, readings, program, line, iniFile, notice, clock};
     std::int64_t elapsedMs = 0;
 };

@@ -13,18 +13,21 @@
 // A journal left by a program that did not end cleanly, held under its lock
 // (so no other starting program takes it too) until this object ends.
 //
-// At start the window asks about each one FindUnfinishedJournals() returns:
+// At start the window asks about each one FindUnfinishedJournals() returns,
+// and the measuring session takes it up or deletes it:
 //
 //   std::vector<std::string> notes;  // journals that cannot be offered, each said once
 //   for (UnfinishedJournal& found : FindUnfinishedJournals(DefaultFolder(), &notes)) {
-//       if (ask(RestoreQuestion(found.Summary())) == yes) {
-//           const auto restored = found.RestoreInto(doc, &humidity, &error);
-//           if (!restored) { post the error; keep the file for another try; continue; }
-//           journal.RecordContent(doc);          // the own journal holds it now
-//           program.Post(RestoredLine(*restored), Info);
-//           ... draw as after opening a file ...
+//       if (ask(RestoreQuestion(found.Summary())) != yes) {
+//           MeasuringSession::Discard(found);
+//           continue;
 //       }
-//       found.Delete();                          // restored, or declined
+//       // Restored, in the session's own journal, shown, then deleted.
+//       if (!session.Adopt(found, &error, [&](const Summary& restored) {
+//               program.Post(RestoredLine(restored), Info);
+//               ... draw as after opening a file ...
+//           }))
+//           post the error;                     // the file stays for another try
 //   }
 class UnfinishedJournal {
 public:

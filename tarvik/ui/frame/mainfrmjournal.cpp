@@ -24,32 +24,31 @@ void CMainFrame::OfferUnfinishedJournals() {
     for (UnfinishedJournal& found : unfinished) {
         const QString question = QString::fromStdString(RestoreQuestion(found.Summary()));
         if (AskQuestion(question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-            found.Delete();
+            MeasuringSession::Discard(found);
             continue;
         }
         std::string error;
         const HumidityParameters inForce = session_->Settings();
-        const std::optional<journal_format::Summary> restored =
-            session_->Engine().Restore(found, &error);
-        if (!restored) {
+        // Shown before the journal goes: its warnings lie beside it.
+        const auto show = [&](const journal_format::Summary& restored) {
+            program_.Post(RestoredLine(restored), ProgramState::Severity::Info);
+            if (session_->Settings() != inForce) {
+                // The restored session brought its own humidity parameters.
+                const HumidityParameters& humidity = session_->Settings();
+                char line[256];
+                std::snprintf(line, sizeof line, tarvik_text::kHumidityRestored,
+                              humidity.wetChannel + 1, static_cast<double>(humidity.coefficient),
+                              static_cast<double>(humidity.pressure));
+                program_.Post(line, ProgramState::Severity::Info);
+            }
+            KeepSettings();
+            alarms_->ShowRestored(found.Path());  // its warnings, as they were
+            view_->OnFileOpened();
+        };
+        // A failed one stays for another try; the rest stay for the next start.
+        if (!session_->Engine().Adopt(found, &error, show))
             program_.Post(error, ProgramState::Severity::Error);
-            return;  // the journal stays for another try
-        }
-        program_.Post(RestoredLine(*restored), ProgramState::Severity::Info);
-        if (session_->Settings() != inForce) {
-            // The restored session brought its own humidity parameters.
-            const HumidityParameters& humidity = session_->Settings();
-            char line[256];
-            std::snprintf(line, sizeof line, tarvik_text::kHumidityRestored,
-                          humidity.wetChannel + 1, static_cast<double>(humidity.coefficient),
-                          static_cast<double>(humidity.pressure));
-            program_.Post(line, ProgramState::Severity::Info);
-        }
-        KeepSettings();
-        alarms_->ShowRestored(found.Path());  // its warnings, as they were
-        view_->OnFileOpened();
-        found.Delete();
-        return;  // the rest stay for the next start
+        return;
     }
 }
 

@@ -34,9 +34,9 @@ public:
     GraphState& Graph() { return engine_.Graph(); }
     CIniFile& IniFile() { return engine_.IniFile(); }
     const Clock& Time() const { return engine_.Time(); }
-    AcquisitionRun& Run() { return engine_.Run(); }
+    const AcquisitionRun& Run() const { return engine_.Run(); }
     RunTimer& Timer() { return *timer_; }
-    CaptureJournal& Journal() { return engine_.Journal(); }
+    const CaptureJournal& Journal() const { return engine_.Journal(); }
 
     // Starts this program's capture journal in folder; a failure is posted
     // as a warning and the program goes on without one.
