@@ -48,7 +48,7 @@ constexpr cli::OptionEntry<ConvertOptions> kConvertOptions[] = {
     {"--utf8", "", false, [](ConvertOptions& o, Value, Value) { o.utf8 = true; }},
     {"--wet", "", true,
      [](ConvertOptions& o, Value option, Value v) {
-         o.humidity.wetChannel = static_cast<int>(cli::ParseInteger(option, v, 1, 10)) - 1;
+         o.humidity.wetChannel = cli::ParseChannelOption(option, v);
          o.wetGiven = true;
      }},
     {"--coef", "", true,

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "archivefile.h"
@@ -145,6 +146,39 @@ TEST_F(ArchiveKrTest, TheMeasurementFileMayNotBeTheSpreadsheetFile) {
     const ToolResult tool =
         RunTool({"archive", "--port", "/dev/null", "--out", "same", "--kr", "./same"});
     EXPECT_EQ(tool.exitCode, 2) << tool.err;
+}
+
+// One rule for a reading, live and from the archive: what lies outside
+// (-1000, 5000) is no measurement, in the file and in line protocol alike;
+// a correction does not make it one.
+TEST_F(ArchiveKrTest, AValueThatIsNoReadingIsNoMeasurement) {
+    const std::array<std::int8_t, 6> stamp = {0, 0, 8, 16, 26, 12};
+    sim::Options options;
+    options.archive = {Record(stamp, 1, 9999.0f), Record(stamp, 2, 4999.5f),
+                       Record(stamp, 3, 5000.0f), Record(stamp, 4, 21.5f)};
+    sim::Simulator simulator(options);
+    std::string error;
+    ASSERT_TRUE(simulator.Start(&error)) << error;
+    std::ofstream("c.ini") << "[Channel1]\n0=0.1\n";
+    const ToolResult tool = RunTool({"archive", "--port", simulator.DevicePath(), "--last", "3",
+                                     "--kr", "one.kr", "--corrections", "c.ini", "--fast"});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    CTarvikDoc doc;
+    FakeClock clock;
+    ASSERT_TRUE(measurement_file::Open("one.kr", doc, clock).ok);
+    ASSERT_EQ(doc.SampleCount(), 1);
+    EXPECT_EQ(doc.Temperatures(0)[0], CTarvikDoc::kNoValue);
+    EXPECT_EQ(doc.Temperatures(1)[0], 4999.5);
+    EXPECT_EQ(doc.Temperatures(2)[0], CTarvikDoc::kNoValue);
+    EXPECT_EQ(doc.Temperatures(3)[0], 21.5);
+
+    const ToolResult lines = RunTool({"archive", "--port", simulator.DevicePath(), "--last", "3",
+                                      "--format", "influx", "--fast"});
+    ASSERT_EQ(lines.exitCode, 0) << lines.err;
+    EXPECT_EQ(lines.out.find("channel=1,"), std::string::npos) << lines.out;
+    EXPECT_EQ(lines.out.find("channel=3,"), std::string::npos) << lines.out;
+    EXPECT_NE(lines.out.find("channel=2,"), std::string::npos) << lines.out;
+    EXPECT_NE(lines.out.find("channel=4,"), std::string::npos) << lines.out;
 }
 
 }  // namespace

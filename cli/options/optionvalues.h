@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The values options take, read by one rule each wherever an option takes
+// them; every refusal is a cli::UsageError that starts with the option.
+namespace cli {
+
+// A whole number in decimals only: no base prefix (010 is ten, 0x10 is
+// refused), no sign "+", no spaces, nothing after the digits.
+long ParseInteger(const std::string& option, const std::string& text, long min, long max);
+// A number as people type one (ParseDecimalNumber): a decimal point or a
+// decimal comma; no exponent, hex, inf or nan.
+double ParseNumber(const std::string& option, const std::string& text);
+
+// A channel number 1..10 (--wet, the CH of --correction and --alarm) as its
+// index 0..9.
+int ParseChannelOption(const std::string& option, const std::string& text);
+// A list of channel numbers such as 1,3,5 (--channels) as a channel mask.
+std::uint32_t ParseChannelListOption(const std::string& option, const std::string& text);
+// A moment (--from, --to): local YYYY-MM-DDTHH:MM[:SS], or with an offset
+// that is then honoured; seconds since 1970.
+std::int64_t ParseTimeOption(const std::string& option, const std::string& text);
+
+}  // namespace cli
