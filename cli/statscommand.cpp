@@ -72,25 +72,10 @@ constexpr cli::OptionEntry<StatsOptions> kStatsOptions[] = {
      [](StatsOptions& o, Value option, Value v) {
          o.channels = cli::ParseChannelListOption(option, v);
      }},
-    {"--wet", "", true,
-     [](StatsOptions& o, Value option, Value v) {
-         o.wetChannel = cli::ParseChannelOption(option, v);
-     }},
-    {"--coef", "", true,
-     [](StatsOptions& o, Value option, Value v) {
-         o.humidity.coefficient = ParseCoefficientOption(option, v);
-         o.humiditySettingGiven = true;
-     }},
-    {"--pressure", "", true,
-     [](StatsOptions& o, Value option, Value v) {
-         o.humidity.pressure = ParsePressureOption(option, v);
-         o.humiditySettingGiven = true;
-     }},
-    {"--ice-bulb", "", false,
-     [](StatsOptions& o, Value, Value) {
-         o.humidity.iceBulb = true;
-         o.humiditySettingGiven = true;
-     }},
+    kWetEntry<StatsOptions>,
+    kCoefficientEntry<StatsOptions>,
+    kPressureEntry<StatsOptions>,
+    kIceBulbEntry<StatsOptions>,
     {"--format", "", true, [](StatsOptions& o, Value, Value v) { o.format = FormatOption(v); }},
 };
 

@@ -1,5 +1,7 @@
 #include "correctionoptions.h"
 
+#include <algorithm>
+
 #include "correctionsfile.h"
 #include "optiontable.h"
 #include "optionvalues.h"
@@ -22,8 +24,12 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 // a single point may hold them either way.
 std::vector<std::string> PointTexts(const std::string& points) {
     if (points.find(';') != std::string::npos) return Split(points, ';');
-    if (points.find('=') == points.rfind('=')) return {points};
-    return Split(points, ',');
+    std::vector<std::string> parts = Split(points, ',');
+    const bool onePoint = points.find('=') == points.rfind('=') &&
+                          std::none_of(parts.begin(), parts.end(),
+                                       [](const std::string& part) { return part.empty(); });
+    if (onePoint) return {points};
+    return parts;
 }
 
 }  // namespace

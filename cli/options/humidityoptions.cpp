@@ -45,10 +45,10 @@ float ParseCoefficientOption(const std::string& option, const std::string& text)
 float ParsePressureOption(const std::string& option, const std::string& text) {
     const humidity_rules::Typed typed = humidity_rules::Pressure(text);
     if (typed.problem != humidity_rules::Problem::None)
-        throw cli::UsageError{
-            option + ": expected hPa from " +
-            std::to_string(static_cast<int>(humidity_rules::kLowestPressure)) + " to " +
-            std::to_string(static_cast<int>(humidity_rules::kHighestPressure)) + ", got '" + text +
-            "'"};
+        throw cli::UsageError{option + ": expected hPa from " +
+                              std::to_string(static_cast<int>(humidity_rules::kLowestPressure)) +
+                              " to " +
+                              std::to_string(static_cast<int>(humidity_rules::kHighestPressure)) +
+                              ", got '" + text + "'"};
     return typed.value;
 }

@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "optiontable.h"
+#include "optionvalues.h"
+
 // The humidity parameters wherever they are typed: --coef and --pressure of
 // the tool's commands and of `tarvik --render`, and the window's humidity
 // dialog. One rule and one range each; each front end words a refusal in
@@ -31,3 +34,31 @@ bool PressureInRange(double hpa);
 // The options' English wording of the rules above. Throw cli::UsageError.
 float ParseCoefficientOption(const std::string& option, const std::string& text);
 float ParsePressureOption(const std::string& option, const std::string& text);
+
+// The table entries of --wet, --coef, --pressure and --ice-bulb for a
+// command whose options hold `std::optional<int> wetChannel`, humidity
+// parameters `humidity` and `bool humiditySettingGiven` (--coef, --pressure
+// or --ice-bulb given).
+template <class Options>
+constexpr cli::OptionEntry<Options> kWetEntry{
+    "--wet", "", true, [](Options& o, const std::string& option, const std::string& value) {
+        o.wetChannel = cli::ParseChannelOption(option, value);
+    }};
+template <class Options>
+constexpr cli::OptionEntry<Options> kCoefficientEntry{
+    "--coef", "", true, [](Options& o, const std::string& option, const std::string& value) {
+        o.humidity.coefficient = ParseCoefficientOption(option, value);
+        o.humiditySettingGiven = true;
+    }};
+template <class Options>
+constexpr cli::OptionEntry<Options> kPressureEntry{
+    "--pressure", "", true, [](Options& o, const std::string& option, const std::string& value) {
+        o.humidity.pressure = ParsePressureOption(option, value);
+        o.humiditySettingGiven = true;
+    }};
+template <class Options>
+constexpr cli::OptionEntry<Options> kIceBulbEntry{
+    "--ice-bulb", "", false, [](Options& o, const std::string&, const std::string&) {
+        o.humidity.iceBulb = true;
+        o.humiditySettingGiven = true;
+    }};

@@ -22,17 +22,27 @@ long ParseInteger(const std::string& option, const std::string& text, long min, 
 
 double ParseNumber(const std::string& option, const std::string& text) {
     if (const auto value = ParseDecimalNumber(text)) return *value;
-    throw UsageError{option + ": expected a number such as 0.7 or 0,7, got '" + text + "'"};
+    throw UsageError{option + ": expected a number, got '" + text + "'"};
+}
+
+std::optional<int> ChannelIndexOf(std::string_view text) {
+    int number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, number, 10);
+    if (text.empty() || failure != std::errc() || stop != end || number < 1 ||
+        number > kChannelCount)
+        return std::nullopt;
+    return number - 1;
 }
 
 int ParseChannelOption(const std::string& option, const std::string& text) {
-    return static_cast<int>(ParseInteger(option, text, 1, kChannelCount)) - 1;
+    if (const auto index = ChannelIndexOf(text)) return *index;
+    return static_cast<int>(ParseInteger(option, text, 1, kChannelCount)) - 1;  // throws its words
 }
 
 std::uint32_t ParseChannelListOption(const std::string& option, const std::string& text) {
     if (const auto mask = ParseChannelList(text)) return *mask;
-    throw UsageError{option + ": expected channel numbers 1..10 such as 1,3,5, got '" + text +
-                     "'"};
+    throw UsageError{option + ": expected channel numbers 1..10 such as 1,3,5, got '" + text + "'"};
 }
 
 std::int64_t ParseTimeOption(const std::string& option, const std::string& text) {

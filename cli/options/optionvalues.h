@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // The values options take, read by one rule each wherever an option takes
 // them; every refusal is a cli::UsageError that starts with the option.
@@ -14,8 +16,11 @@ long ParseInteger(const std::string& option, const std::string& text, long min, 
 // decimal comma; no exponent, hex, inf or nan.
 double ParseNumber(const std::string& option, const std::string& text);
 
-// A channel number 1..10 (--wet, the CH of --correction and --alarm) as its
-// index 0..9.
+// A channel number 1..10 as its index 0..9, written as ParseInteger reads
+// whole numbers; nothing for anything else. The window's fields take a
+// channel by it too.
+std::optional<int> ChannelIndexOf(std::string_view text);
+// The same for an option (--wet, the CH of --correction and --alarm).
 int ParseChannelOption(const std::string& option, const std::string& text);
 // A list of channel numbers such as 1,3,5 (--channels) as a channel mask.
 std::uint32_t ParseChannelListOption(const std::string& option, const std::string& text);

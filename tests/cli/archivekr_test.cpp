@@ -55,7 +55,8 @@ std::vector<Group> SpreadsheetGroups(const std::string& file) {
             for (char& c : value)
                 if (c == ',') c = '.';
             const double v = value.empty() ? CTarvikDoc::kNoValue : std::stod(value);
-            group.values[static_cast<std::size_t>(k)] = v > CTarvikDoc::kNoValue ? v : CTarvikDoc::kNoValue;
+            group.values[static_cast<std::size_t>(k)] =
+                v > CTarvikDoc::kNoValue ? v : CTarvikDoc::kNoValue;
         }
         groups.push_back(group);
     }
@@ -81,8 +82,8 @@ void ExpectFileHoldsGroups(const std::string& kr, const std::vector<Group>& grou
 std::vector<sim::ArchiveRecord> Minutes(int groups) {
     std::vector<sim::ArchiveRecord> records;
     for (int g = 0; g < groups; ++g) {
-        const std::array<std::int8_t, 6> stamp = {0, static_cast<std::int8_t>(g % 60),
-                                                  static_cast<std::int8_t>(8 + g / 60), 16, 26, 12};
+        const std::array<std::int8_t, 6> stamp = {
+            0, static_cast<std::int8_t>(g % 60), static_cast<std::int8_t>(8 + g / 60), 16, 26, 12};
         records.push_back(Record(stamp, 1, 20.0f + 0.1f * static_cast<float>(g)));
         records.push_back(Record(stamp, static_cast<std::int8_t>(g % 2 ? 11 : 3), -5.5f));
         records.push_back(Record(stamp, 9, g % 3 ? 43.25f : -1000.0f));
@@ -104,9 +105,9 @@ TEST_F(ArchiveKrTest, TheFileHoldsTheGroupsOfTheSpreadsheetFileAtEitherPace) {
         sim::Simulator simulator(options);
         std::string error;
         ASSERT_TRUE(simulator.Start(&error)) << error;
-        std::vector<std::string> args = {"archive", "--port", simulator.DevicePath(), "--last",
-                                         "17",      "--out",  "out.csv",              "--kr",
-                                         "out.kr"};
+        std::vector<std::string> args = {"archive", "--port", simulator.DevicePath(),
+                                         "--last",  "17",     "--out",
+                                         "out.csv", "--kr",   "out.kr"};
         if (fast) args.push_back("--fast");
         const ToolResult tool = RunTool(args);
         ASSERT_EQ(tool.exitCode, 0) << tool.err;
@@ -127,8 +128,8 @@ TEST_F(ArchiveKrTest, ALostLineWritesWhatWasReadAndABadDateIsSaid) {
     sim::Simulator simulator(options);
     std::string error;
     ASSERT_TRUE(simulator.Start(&error)) << error;
-    const ToolResult tool = RunTool({"archive", "--port", simulator.DevicePath(), "--last", "11",
-                                     "--kr", "cut.kr", "--fast"});
+    const ToolResult tool = RunTool(
+        {"archive", "--port", simulator.DevicePath(), "--last", "11", "--kr", "cut.kr", "--fast"});
     EXPECT_EQ(tool.exitCode, 1) << tool.err;
     EXPECT_NE(tool.err.find("record 3 left out of cut.kr: its time stamp is no date"),
               std::string::npos)

@@ -115,14 +115,16 @@ ToolResult RunCommand(const CommandLine& command, const std::vector<std::string>
 }
 
 std::vector<CommandLine> CommandsTaking(const std::string& option) {
-    const CommandLine monitor{"monitor",
-                              {"monitor", "--port", "/nonexistent/tty", "--no-journal", "--wet",
-                               "5"},
-                              "klv7306 monitor: ",
-                              1};  // taken; the port then fails
+    const CommandLine monitor{
+        "monitor",
+        {"monitor", "--port", "/nonexistent/tty", "--no-journal", "--wet", "5"},
+        "klv7306 monitor: ",
+        1};  // taken; the port then fails
     const CommandLine stats{"stats", {"stats", "day.kr", "--wet", "5"}, "klv7306 stats: ", 0};
-    const CommandLine convert{
-        "convert", {"convert", "day.kr", "out.csv", "--utf8", "--wet", "5"}, "klv7306 convert: ", 0};
+    const CommandLine convert{"convert",
+                              {"convert", "day.kr", "out.csv", "--utf8", "--wet", "5"},
+                              "klv7306 convert: ",
+                              0};
     const CommandLine archive{
         "archive", {"archive", "--port", "/nonexistent/tty"}, "klv7306 archive: ", 1};
     std::vector<CommandLine> commands;
@@ -132,12 +134,12 @@ std::vector<CommandLine> CommandsTaking(const std::string& option) {
         commands = {monitor, convert};
     commands.push_back(stats);
 #ifdef KLV_TARVIK_PROGRAM
-    commands.push_back({"tarvik --render",
-                        {"--render", "day.kr", "out.png", "--size", "200x200", "--humidity",
-                         "--wet", "5"},
-                        "tarvik --render: ",
-                        0,
-                        true});
+    commands.push_back(
+        {"tarvik --render",
+         {"--render", "day.kr", "out.png", "--size", "200x200", "--humidity", "--wet", "5"},
+         "tarvik --render: ",
+         0,
+         true});
 #endif
     return commands;
 }
@@ -174,13 +176,13 @@ TEST(CommandOptions, SharedOptionsAreReadAlikeByEveryCommand) {
         {{"--coef", "0.662"}, ""},
         {{"--coef", "0,8"}, ""},
         {{"--coef", "1.2"}, ""},
-        {{"--coef", "7e-1"}, "--coef: expected a number such as 0.7 or 0,7, got '7e-1'"},
-        {{"--coef", "0x1"}, "--coef: expected a number such as 0.7 or 0,7, got '0x1'"},
-        {{"--coef", "inf"}, "--coef: expected a number such as 0.7 or 0,7, got 'inf'"},
-        {{"--coef", "nan"}, "--coef: expected a number such as 0.7 or 0,7, got 'nan'"},
-        {{"--coef", "+0.7"}, "--coef: expected a number such as 0.7 or 0,7, got '+0.7'"},
-        {{"--coef", ".7"}, "--coef: expected a number such as 0.7 or 0,7, got '.7'"},
-        {{"--coef", "0,7,1"}, "--coef: expected a number such as 0.7 or 0,7, got '0,7,1'"},
+        {{"--coef", "7e-1"}, "--coef: expected a number, got '7e-1'"},
+        {{"--coef", "0x1"}, "--coef: expected a number, got '0x1'"},
+        {{"--coef", "inf"}, "--coef: expected a number, got 'inf'"},
+        {{"--coef", "nan"}, "--coef: expected a number, got 'nan'"},
+        {{"--coef", "+0.7"}, "--coef: expected a number, got '+0.7'"},
+        {{"--coef", ".7"}, "--coef: expected a number, got '.7'"},
+        {{"--coef", "0,7,1"}, "--coef: expected a number, got '0,7,1'"},
         {{"--coef", forty}, "--coef: " + forty + " is out of range"},
         {{"--pressure", "300"}, ""},
         {{"--pressure", "1100"}, ""},
@@ -195,16 +197,20 @@ TEST(CommandOptions, SharedOptionsAreReadAlikeByEveryCommand) {
         {{"--from", "2026-02-30T00:00"},
          "--from: expected YYYY-MM-DDTHH:MM[:SS] with an optional offset, got '2026-02-30T00:00'"},
         {{"--to", "2026-01-01T03:00+03:00"}, ""},
-        {{"--to", "noon"}, "--to: expected YYYY-MM-DDTHH:MM[:SS] with an optional offset, got 'noon'"},
+        {{"--to", "noon"},
+         "--to: expected YYYY-MM-DDTHH:MM[:SS] with an optional offset, got 'noon'"},
         {{"--channels", "1,3"}, ""},
-        {{"--channels", "1,,3"}, "--channels: expected channel numbers 1..10 such as 1,3,5, got '1,,3'"},
-        {{"--channels", "11"}, "--channels: expected channel numbers 1..10 such as 1,3,5, got '11'"},
-        {{"--channels", "1;3"}, "--channels: expected channel numbers 1..10 such as 1,3,5, got '1;3'"},
+        {{"--channels", "1,,3"},
+         "--channels: expected channel numbers 1..10 such as 1,3,5, got '1,,3'"},
+        {{"--channels", "11"},
+         "--channels: expected channel numbers 1..10 such as 1,3,5, got '11'"},
+        {{"--channels", "1;3"},
+         "--channels: expected channel numbers 1..10 such as 1,3,5, got '1;3'"},
         {{"--correction", "3:0,15"}, ""},
         {{"--correction", "3:-20=0.15,0=0.08"}, ""},
         {{"--correction", "3:-20=0,15;0=0,08"}, ""},
         {{"--correction", "3:-20=0,15"}, ""},
-        {{"--correction", "3:1e1"}, "--correction: expected a number such as 0.7 or 0,7, got '1e1'"},
+        {{"--correction", "3:1e1"}, "--correction: expected a number, got '1e1'"},
         {{"--correction", "11:0,1"},
          "--correction channel: expected a whole number from 1 to 10, got '11'"},
         {{"--correction", "3:-20=0,15,0=0,08"},

@@ -18,7 +18,7 @@ inline constexpr int kSave = 1000;
 inline constexpr int kCoefficient = 1004;
 inline constexpr int kPressure = 1005;
 inline constexpr int kWetChannel = 1020;
-inline constexpr int kStatus = 1007;  // says whether "Сохранить" took everything
+inline constexpr int kStatus = 1007;   // says whether "Сохранить" took everything
 inline constexpr int kPreset = 1021;   // psychrometer presets (ours)
 inline constexpr int kIceBulb = 1022;  // the ice bulb check box (ours)
 }  // namespace humidity_control

@@ -80,9 +80,9 @@ struct RenderOptions {
     std::optional<std::int64_t> from;
     std::optional<std::int64_t> to;
     std::uint32_t channels = 0;  // 0: every stored one
-    bool humidity = false;
+    bool drawHumidity = false;
     std::optional<int> wetChannel;
-    AcquisitionSettings humiditySettings;
+    AcquisitionSettings humidity;
     bool humiditySettingGiven = false;
     bool help = false;
 };
@@ -105,8 +105,7 @@ QSize PictureSize(Value text) {
 
 constexpr cli::OptionEntry<RenderOptions> kRenderOptions[] = {
     cli::kHelpEntry<RenderOptions>,
-    {"--size", "", true,
-     [](RenderOptions& o, Value, Value v) { o.request.size = PictureSize(v); }},
+    {"--size", "", true, [](RenderOptions& o, Value, Value v) { o.request.size = PictureSize(v); }},
     {"--from", "", true,
      [](RenderOptions& o, Value option, Value v) { o.from = cli::ParseTimeOption(option, v); }},
     {"--to", "", true,
@@ -115,26 +114,11 @@ constexpr cli::OptionEntry<RenderOptions> kRenderOptions[] = {
      [](RenderOptions& o, Value option, Value v) {
          o.channels = cli::ParseChannelListOption(option, v);
      }},
-    {"--humidity", "", false, [](RenderOptions& o, Value, Value) { o.humidity = true; }},
-    {"--wet", "", true,
-     [](RenderOptions& o, Value option, Value v) {
-         o.wetChannel = cli::ParseChannelOption(option, v);
-     }},
-    {"--coef", "", true,
-     [](RenderOptions& o, Value option, Value v) {
-         o.humiditySettings.coefficient = ParseCoefficientOption(option, v);
-         o.humiditySettingGiven = true;
-     }},
-    {"--pressure", "", true,
-     [](RenderOptions& o, Value option, Value v) {
-         o.humiditySettings.pressure = ParsePressureOption(option, v);
-         o.humiditySettingGiven = true;
-     }},
-    {"--ice-bulb", "", false,
-     [](RenderOptions& o, Value, Value) {
-         o.humiditySettings.iceBulb = true;
-         o.humiditySettingGiven = true;
-     }},
+    {"--humidity", "", false, [](RenderOptions& o, Value, Value) { o.drawHumidity = true; }},
+    kWetEntry<RenderOptions>,
+    kCoefficientEntry<RenderOptions>,
+    kPressureEntry<RenderOptions>,
+    kIceBulbEntry<RenderOptions>,
     {"--ymin", "", true,
      [](RenderOptions& o, Value option, Value v) { o.request.yMin = cli::ParseNumber(option, v); }},
     {"--ymax", "", true,
@@ -142,7 +126,8 @@ constexpr cli::OptionEntry<RenderOptions> kRenderOptions[] = {
 };
 
 void TakeFile(RenderOptions& o, Value word) {
-    if (o.files == 2) throw cli::UsageError{"expected FILE.kr and one picture, got '" + word + "' too"};
+    if (o.files == 2)
+        throw cli::UsageError{"expected FILE.kr and one picture, got '" + word + "' too"};
     (o.files++ == 0 ? o.input : o.output) = word;
 }
 
@@ -154,16 +139,16 @@ RenderOptions ParseRenderArguments(int argc, char** argv) {
     if (o.files < 2) throw cli::UsageError{"expected FILE.kr and OUT.png or OUT.svg"};
     if (!ChartPicture::KnownExtension(QString::fromLocal8Bit(o.output.c_str())))
         throw cli::UsageError{o.output + ": the picture's name must end in .png or .svg"};
-    if (o.humidity != o.wetChannel.has_value())
+    if (o.drawHumidity != o.wetChannel.has_value())
         throw cli::UsageError{"--humidity and --wet N go together"};
-    if (o.humiditySettingGiven && !o.humidity)
+    if (o.humiditySettingGiven && !o.drawHumidity)
         throw cli::UsageError{"--coef, --pressure and --ice-bulb need --humidity"};
     if (o.request.yMin.has_value() != o.request.yMax.has_value())
         throw cli::UsageError{"--ymin and --ymax go together"};
     if (o.request.yMin && *o.request.yMin >= *o.request.yMax)
         throw cli::UsageError{"--ymin must be below --ymax"};
     if (o.from && o.to && *o.from > *o.to) throw cli::UsageError{"--from is later than --to"};
-    o.request.humidity = o.humidity;
+    o.request.humidity = o.drawHumidity;
     return o;
 }
 
@@ -180,8 +165,8 @@ void LoadFile(RenderOptions& o, CTarvikDoc& doc) {
             throw cli::UsageError{"channel " + std::to_string(k + 1) + " is not in " + o.input};
     o.request.channels = wanted;
     if (o.wetChannel) {
-        o.humiditySettings.wetChannel = *o.wetChannel;
-        ComputeStoredHumidities(doc, o.humiditySettings, 0, doc.SampleCount());
+        o.humidity.wetChannel = *o.wetChannel;
+        ComputeStoredHumidities(doc, o.humidity, 0, doc.SampleCount());
     }
     const SampleSpan span = SpanOfTimes(doc, o.from, o.to);
     if (span.Empty()) throw cli::UsageError{"no sample of " + o.input + " lies in the range asked"};
@@ -203,8 +188,7 @@ int RunRenderCommand(int argc, char** argv) {
         if (cli::ShowHelp(o.help, kRenderHelp)) return 0;
         LoadFile(o, doc);
     } catch (const cli::UsageError& error) {
-        std::cerr << "tarvik --render: " << error.text << '\n'
-                  << "Try 'tarvik --render --help'.\n";
+        std::cerr << "tarvik --render: " << error.text << '\n' << "Try 'tarvik --render --help'.\n";
         return cli::kExitUsage;
     }
     std::copy(std::begin(CIniFile::kDefaultColors), std::end(CIniFile::kDefaultColors),
