@@ -20,8 +20,8 @@ namespace {
 
 // A field's number by the rule of every typed number; spaces around it are
 // the field's, not the number's.
-humidity_rules::Typed CoefficientIn(const QLineEdit& field) {
-    return humidity_rules::Coefficient(field.text().trimmed().toStdString());
+humidity_rules::Typed CoefficientIn(const QString& field) {
+    return humidity_rules::Coefficient(field.trimmed().toStdString());
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ bool CDlgSetParametrRh::CoefficientAllowed(float coefficient) {
 }
 
 void CDlgSetParametrRh::ShowPresetOf(const QString& coefficientText) {
-    const auto typed = humidity_rules::Coefficient(coefficientText.trimmed().toStdString());
+    const humidity_rules::Typed typed = CoefficientIn(coefficientText);
     int index = static_cast<int>(std::size(kPsychrometerPresets));  // "Свой"
     if (typed.problem == humidity_rules::Problem::None)
         for (std::size_t i = 0; i < std::size(kPsychrometerPresets); ++i)
@@ -123,7 +123,7 @@ void CDlgSetParametrRh::OnSave() {
     using humidity_rules::Problem;
     status_->clear();
     bool allTaken = true;
-    const humidity_rules::Typed coefficient = CoefficientIn(*coefficient_);
+    const humidity_rules::Typed coefficient = CoefficientIn(coefficient_->text());
     if (coefficient.problem == Problem::None && CoefficientAllowed(coefficient.value)) {
         settings_.coefficient = coefficient.value;
     } else if (coefficient.problem == Problem::NotANumber) {
