@@ -64,14 +64,9 @@ stats_output::Format FormatOption(Value text) {
 
 constexpr cli::OptionEntry<StatsOptions> kStatsOptions[] = {
     cli::kHelpEntry<StatsOptions>,
-    {"--from", "", true,
-     [](StatsOptions& o, Value option, Value v) { o.from = cli::ParseTimeOption(option, v); }},
-    {"--to", "", true,
-     [](StatsOptions& o, Value option, Value v) { o.to = cli::ParseTimeOption(option, v); }},
-    {"--channels", "", true,
-     [](StatsOptions& o, Value option, Value v) {
-         o.channels = cli::ParseChannelListOption(option, v);
-     }},
+    cli::kFromEntry<StatsOptions>,
+    cli::kToEntry<StatsOptions>,
+    cli::kChannelsEntry<StatsOptions>,
     kWetEntry<StatsOptions>,
     kCoefficientEntry<StatsOptions>,
     kPressureEntry<StatsOptions>,

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "optiontable.h"
+
 // The values options take, read by one rule each wherever an option takes
 // them; every refusal is a cli::UsageError that starts with the option.
 namespace cli {
@@ -27,5 +29,24 @@ std::uint32_t ParseChannelListOption(const std::string& option, const std::strin
 // A moment (--from, --to): local YYYY-MM-DDTHH:MM[:SS], or with an offset
 // that is then honoured; seconds since 1970.
 std::int64_t ParseTimeOption(const std::string& option, const std::string& text);
+
+// The table entries of --from, --to and --channels for a command whose
+// options hold `std::optional<std::int64_t> from, to` and `std::uint32_t
+// channels`.
+template <class Options>
+constexpr OptionEntry<Options> kFromEntry{
+    "--from", "", true, [](Options& o, const std::string& option, const std::string& value) {
+        o.from = ParseTimeOption(option, value);
+    }};
+template <class Options>
+constexpr OptionEntry<Options> kToEntry{
+    "--to", "", true, [](Options& o, const std::string& option, const std::string& value) {
+        o.to = ParseTimeOption(option, value);
+    }};
+template <class Options>
+constexpr OptionEntry<Options> kChannelsEntry{
+    "--channels", "", true, [](Options& o, const std::string& option, const std::string& value) {
+        o.channels = ParseChannelListOption(option, value);
+    }};
 
 }  // namespace cli

@@ -106,14 +106,9 @@ QSize PictureSize(Value text) {
 constexpr cli::OptionEntry<RenderOptions> kRenderOptions[] = {
     cli::kHelpEntry<RenderOptions>,
     {"--size", "", true, [](RenderOptions& o, Value, Value v) { o.request.size = PictureSize(v); }},
-    {"--from", "", true,
-     [](RenderOptions& o, Value option, Value v) { o.from = cli::ParseTimeOption(option, v); }},
-    {"--to", "", true,
-     [](RenderOptions& o, Value option, Value v) { o.to = cli::ParseTimeOption(option, v); }},
-    {"--channels", "", true,
-     [](RenderOptions& o, Value option, Value v) {
-         o.channels = cli::ParseChannelListOption(option, v);
-     }},
+    cli::kFromEntry<RenderOptions>,
+    cli::kToEntry<RenderOptions>,
+    cli::kChannelsEntry<RenderOptions>,
     {"--humidity", "", false, [](RenderOptions& o, Value, Value) { o.drawHumidity = true; }},
     kWetEntry<RenderOptions>,
     kCoefficientEntry<RenderOptions>,
