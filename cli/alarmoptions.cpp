@@ -51,7 +51,7 @@ AlarmOptions::ChannelLimit ParseChannelLimit(const std::string& option, const st
     if (parts.size() != 3)
         throw cli::UsageError{option + ": expected CH:LOW:HIGH, got '" + text + "'"};
     AlarmOptions::ChannelLimit limit;
-    limit.channel = static_cast<int>(cli::ParseInteger(option + " channel", parts[0], 1, 10)) - 1;
+    limit.channel = cli::ParseChannelOption(option + " channel", parts[0]);
     limit.quantity = quantity;
     limit.limits.low = Bound(option + " lower limit", parts[1]);
     limit.limits.high = Bound(option + " upper limit", parts[2]);

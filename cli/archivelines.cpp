@@ -4,13 +4,7 @@
 
 #include "channels.h"
 #include "lineprotocol.h"
-
-namespace {
-
-// The value the instrument and the sample store use for "no value".
-constexpr float kNoValue = -1000.0f;
-
-}  // namespace
+#include "readingrule.h"
 
 ArchiveLines::ArchiveLines(ArchiveDevice device, std::string deviceName)
     : device_(device), deviceName_(std::move(deviceName)) {}
@@ -31,7 +25,7 @@ std::string ArchiveLines::Lines(const std::uint8_t* payload, std::size_t length,
     const std::int64_t epoch = instant->epoch;
 
     auto line = [&](int channel, float value) -> std::string {
-        if (!(value > kNoValue)) return {};  // also NaN
+        if (!IsReading(value)) return {};
         line_protocol::Point point;
         point.measurement = "klv7306";
         point.tags = {{"channel", std::to_string(channel)}, {"device", deviceName_}};

@@ -3,10 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 
 #include "lineprotocol.h"
@@ -61,39 +58,6 @@ int SpeedIndexOf(const std::string& rate) {
     std::string list;
     for (auto text : kSpeedTexts) list += (list.empty() ? "" : ", ") + std::string(text);
     throw UsageError{"--speed: " + rate + " is not a line speed of the instrument (" + list + ")"};
-}
-
-// Numbers are read as decimals only: no base prefix (010 is ten, 0x10 is
-// refused), no sign "+", no spaces, nothing after the digits.
-long ParseInteger(const std::string& option, const std::string& text, long min, long max) {
-    long value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, failure] = std::from_chars(text.data(), end, value, 10);
-    if (text.empty() || failure != std::errc() || stop != end || value < min || value > max)
-        throw UsageError{option + ": expected a whole number from " + std::to_string(min) + " to " +
-                         std::to_string(max) + ", got '" + text + "'"};
-    return value;
-}
-
-double ParseNumber(const std::string& option, const std::string& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, failure] =
-        std::from_chars(text.data(), end, value, std::chars_format::general);
-    if (text.empty() || failure != std::errc() || stop != end || !std::isfinite(value))
-        throw UsageError{option + ": expected a number, got '" + text + "'"};
-    return value;
-}
-
-std::string OptionValue(int argc, char** argv, int& i) {
-    std::string option = argv[i];
-    if (i + 1 >= argc) throw UsageError{option + " needs a value"};
-    return argv[++i];
-}
-
-bool ShowHelp(bool asked, std::string_view text) {
-    if (asked) std::cout << text;
-    return asked;
 }
 
 OutputFormat ParseOutputFormat(const std::string& text) {

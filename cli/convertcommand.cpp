@@ -37,8 +37,9 @@ struct ConvertOptions {
     int count = 0;
     bool help = false;
     bool utf8 = false;
-    bool wetGiven = false;
-    AcquisitionSettings humidity;  // wet channel, coefficient, pressure, ice bulb
+    std::optional<int> wetChannel;
+    AcquisitionSettings humidity;  // coefficient, pressure, ice bulb
+    bool humiditySettingGiven = false;
 };
 
 using Value = const std::string&;
@@ -46,20 +47,10 @@ using Value = const std::string&;
 constexpr cli::OptionEntry<ConvertOptions> kConvertOptions[] = {
     cli::kHelpEntry<ConvertOptions>,
     {"--utf8", "", false, [](ConvertOptions& o, Value, Value) { o.utf8 = true; }},
-    {"--wet", "", true,
-     [](ConvertOptions& o, Value option, Value v) {
-         o.humidity.wetChannel = static_cast<int>(cli::ParseInteger(option, v, 1, 10)) - 1;
-         o.wetGiven = true;
-     }},
-    {"--coef", "", true,
-     [](ConvertOptions& o, Value option, Value v) {
-         o.humidity.coefficient = ParseCoefficientOption(option, v);
-     }},
-    {"--pressure", "", true,
-     [](ConvertOptions& o, Value option, Value v) {
-         o.humidity.pressure = ParsePressureOption(option, v);
-     }},
-    {"--ice-bulb", "", false, [](ConvertOptions& o, Value, Value) { o.humidity.iceBulb = true; }},
+    kWetEntry<ConvertOptions>,
+    kCoefficientEntry<ConvertOptions>,
+    kPressureEntry<ConvertOptions>,
+    kIceBulbEntry<ConvertOptions>,
 };
 
 void TakeFile(ConvertOptions& o, Value word) {
@@ -71,7 +62,7 @@ ConvertOptions ParseConvertArguments(int argc, char** argv) {
     ConvertOptions o;
     cli::ReadOptions<ConvertOptions>(argc, argv, kConvertOptions, o, TakeFile);
     if (!o.help && o.count != 2) throw cli::UsageError{"expected IN.kr and OUT.csv"};
-    if (o.wetGiven && !o.utf8) throw cli::UsageError{"--wet goes with --utf8"};
+    if (o.wetChannel && !o.utf8) throw cli::UsageError{"--wet goes with --utf8"};
     return o;
 }
 
@@ -89,9 +80,14 @@ int RunConvertCommand(int argc, char** argv) {
         std::cerr << opened.TextFor(files[0]) << '\n';
         return cli::kExitFailure;
     }
-    if (o.wetGiven) DeriveHumidities(doc, o.humidity, 0, doc.SampleCount());
+    AcquisitionSettings humidity = o.humidity;
+    if (o.wetChannel) {
+        humidity.wetChannel = *o.wetChannel;
+        DeriveHumidities(doc, humidity, 0, doc.SampleCount());
+    }
     FileResult exported =
-        o.utf8 ? utf8_csv::Export(files[1], doc, {utf8_csv::StoredChannelMask(doc), o.wetGiven})
+        o.utf8 ? utf8_csv::Export(files[1], doc,
+                                  {utf8_csv::StoredChannelMask(doc), o.wetChannel.has_value()})
                : spreadsheet_export::Export(files[1], doc);
     if (!exported.ok) {
         std::cerr << exported.TextFor(files[1]) << '\n';

@@ -22,6 +22,7 @@ Commands:
   recover   turn the journal of an interrupted run into .kr and/or .csv files
   stats     minimum, maximum, mean, deviation and MKT of a measurement file
 
+Numbers take a decimal point or a decimal comma (0.7 or 0,7), no exponent.
 Ports are COM1..COM10, in any case (symlinks in $KLV7306_PORTS_DIR, default
 ~/.config/klv7306/ports, else /dev/ttyS0..9) or device paths.
 "klv7306 COMMAND --help" tells more about each command; "klv7306 --version"

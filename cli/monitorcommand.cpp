@@ -53,7 +53,8 @@ logged when it happens and at the end.
                   every accepted reading before the humidity is derived: a
                   constant, or certificate points reading=correction,
                   interpolated between them and held beyond the ends;
-                  repeatable, the last one for a channel counts
+                  repeatable, the last one for a channel counts; points
+                  with decimal commas are parted by ';' ('3:-20=0,15;0=0,08')
   --corrections FILE
                   the corrections of Tarvik's Corrections.ini; --correction
                   counts over it for its channel

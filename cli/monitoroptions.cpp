@@ -35,7 +35,7 @@ constexpr Entry kMonitorOptions[] = {
     {"--no-journal", "", false, [](MonitorOptions& o, Value, Value) { o.noJournal = true; }},
     {"--wet", "", true,
      [](MonitorOptions& o, Value option, Value v) {
-         o.wetChannel = static_cast<int>(cli::ParseInteger(option, v, 1, 10)) - 1;
+         o.wetChannel = cli::ParseChannelOption(option, v);
          o.wetGiven = true;
      }},
     {"--coef", "", true,

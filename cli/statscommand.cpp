@@ -3,7 +3,6 @@
 #include "acquisitionsettings.h"
 #include "commandline.h"
 #include "commands.h"
-#include "commandvalues.h"
 #include "humidityoptions.h"
 #include "measurementfile.h"
 #include "seriesstatistics.h"
@@ -14,7 +13,8 @@
 namespace {
 constexpr const char* kStatsHelp =
     R"(Usage: klv7306 stats FILE.kr [--from TIME] [--to TIME] [--channels LIST]
-                     [--wet N [--coef A] [--pressure HPA]] [--format text|csv|json]
+                     [--wet N [--coef A] [--pressure HPA] [--ice-bulb]]
+                     [--format text|csv|json]
 
 Prints, for every channel the measurement file holds (or those of LIST, such
 as 1,3,5), over the samples whose own time stamps lie in [--from, --to]
@@ -33,7 +33,8 @@ offset that is then honoured: 2026-01-02T10:20Z, 2026-01-02T10:20:00+03:00.
   --wet N        also the relative humidity of each channel against wet-bulb
                  channel N (1..10), without MKT
   --coef A       psychrometric coefficient (default 0.7)
-  --pressure HPA atmospheric pressure, 300..1100 (default 1000)
+  --pressure HPA atmospheric pressure, 300 to 1100 hPa (default 1000)
+  --ice-bulb     a wet bulb below 0 °C is iced over
   --format       text: a table; csv: a header line and dot decimals; json:
                  one object with null where a figure has no value
 
@@ -54,18 +55,6 @@ struct StatsOptions {
 
 using Value = const std::string&;
 
-std::int64_t TimeOption(Value option, Value text) {
-    if (const auto seconds = ParseIsoTime(text)) return *seconds;
-    throw cli::UsageError{
-        option + ": expected YYYY-MM-DDTHH:MM[:SS] with an optional offset, got '" + text + "'"};
-}
-
-std::uint32_t ChannelList(Value option, Value text) {
-    if (const auto mask = ParseChannelList(text)) return *mask;
-    throw cli::UsageError{option + ": expected channel numbers 1..10 such as 1,3,5, got '" + text +
-                          "'"};
-}
-
 stats_output::Format FormatOption(Value text) {
     if (text == "text") return stats_output::Format::Text;
     if (text == "csv") return stats_output::Format::Csv;
@@ -75,26 +64,13 @@ stats_output::Format FormatOption(Value text) {
 
 constexpr cli::OptionEntry<StatsOptions> kStatsOptions[] = {
     cli::kHelpEntry<StatsOptions>,
-    {"--from", "", true,
-     [](StatsOptions& o, Value option, Value v) { o.from = TimeOption(option, v); }},
-    {"--to", "", true,
-     [](StatsOptions& o, Value option, Value v) { o.to = TimeOption(option, v); }},
-    {"--channels", "", true,
-     [](StatsOptions& o, Value option, Value v) { o.channels = ChannelList(option, v); }},
-    {"--wet", "", true,
-     [](StatsOptions& o, Value option, Value v) {
-         o.wetChannel = static_cast<int>(cli::ParseInteger(option, v, 1, kChannelCount)) - 1;
-     }},
-    {"--coef", "", true,
-     [](StatsOptions& o, Value option, Value v) {
-         o.humidity.coefficient = ParseCoefficientOption(option, v);
-         o.humiditySettingGiven = true;
-     }},
-    {"--pressure", "", true,
-     [](StatsOptions& o, Value option, Value v) {
-         o.humidity.pressure = ParsePressureOption(option, v);
-         o.humiditySettingGiven = true;
-     }},
+    cli::kFromEntry<StatsOptions>,
+    cli::kToEntry<StatsOptions>,
+    cli::kChannelsEntry<StatsOptions>,
+    kWetEntry<StatsOptions>,
+    kCoefficientEntry<StatsOptions>,
+    kPressureEntry<StatsOptions>,
+    kIceBulbEntry<StatsOptions>,
     {"--format", "", true, [](StatsOptions& o, Value, Value v) { o.format = FormatOption(v); }},
 };
 
@@ -111,7 +87,7 @@ StatsOptions ParseStatsArguments(int argc, char** argv) {
     if (o.file.empty()) throw cli::UsageError{"expected FILE.kr"};
     if (o.from && o.to && *o.from > *o.to) throw cli::UsageError{"--from is later than --to"};
     if (o.humiditySettingGiven && !o.wetChannel)
-        throw cli::UsageError{"--coef and --pressure need --wet"};
+        throw cli::UsageError{"--coef, --pressure and --ice-bulb need --wet"};
     return o;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "decimaltext.h"
+#include "readingrule.h"
 
 bool ChannelCorrections::Set(int channel, std::vector<CorrectionPoint> points, std::string* error) {
     const auto fail = [error](std::string reason) {
@@ -63,7 +64,7 @@ double ChannelCorrections::CorrectionAt(int channel, double reading) const {
 }
 
 double ChannelCorrections::Apply(int channel, double value) const {
-    if (!(value > kNoValue) || !std::isfinite(value)) return value;
+    if (!IsReading(value)) return value;
     return value + CorrectionAt(channel, value);
 }
 

@@ -22,8 +22,8 @@ struct CorrectionPoint {
 // points the correction is interpolated linearly; below the first and above
 // the last the nearest point's correction holds, so a single point is a
 // constant offset; a channel without points is not corrected. The corrected
-// value is the reading plus its correction. A value that is no reading (the
-// no-value marker -1000 or below, NaN, infinity) is never changed.
+// value is the reading plus its correction. A value that is no reading
+// (IsReading() false: -1000 and below, 5000 and above, NaN) is never changed.
 class ChannelCorrections {
 public:
     static constexpr double kNoValue = -1000.0;

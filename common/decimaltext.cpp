@@ -12,12 +12,9 @@ std::string FixedDecimal(double value, int decimals) {
     return std::string(text, written.ptr);
 }
 
-std::optional<double> ParsePlainDecimal(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+std::optional<double> ParseDecimalNumber(std::string_view text) {
     std::string plain(text);
-    std::size_t pos = plain[0] == '-' ? 1 : 0;
+    std::size_t pos = !plain.empty() && plain[0] == '-' ? 1 : 0;
     std::size_t digitsBefore = 0, digitsAfter = 0;
     bool separator = false;
     for (; pos < plain.size(); ++pos) {
@@ -37,6 +34,12 @@ std::optional<double> ParsePlainDecimal(std::string_view text) {
     if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+std::optional<double> ParsePlainDecimal(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return std::nullopt;
+    return ParseDecimalNumber(text.substr(first, text.find_last_not_of(" \t\r") - first + 1));
 }
 
 std::string PlainDecimal(double value) {

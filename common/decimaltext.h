@@ -9,10 +9,15 @@
 // zero too, so a limit of -0 reads the same in the dialog and on the chart.
 std::string FixedDecimal(double value, int decimals);
 
-// A plain decimal as people type it into settings files and fields: an
-// optional minus, digits, at most one decimal point or comma with digits on
-// both sides, spaces around allowed. No exponent, hex or plus sign; nullopt
-// for anything else, an empty text included.
+// The one way a number is written wherever people type one (command-line
+// options, the dialogs' fields, our settings files): an optional minus,
+// digits, at most one decimal point or decimal comma with digits on both
+// sides. No exponent, hex, plus sign, inf or nan, nothing around it; a
+// finite value, or nullopt.
+std::optional<double> ParseDecimalNumber(std::string_view text);
+
+// The same number with spaces around it, as a settings file's line or a
+// field holds it; nullopt for anything else, an empty text included.
 std::optional<double> ParsePlainDecimal(std::string_view text);
 
 // The shortest plain decimal that ParsePlainDecimal reads back as the same

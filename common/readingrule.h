@@ -7,6 +7,6 @@
 inline constexpr double kLowestReading = -1000.0;  // exclusive bounds of a reading
 inline constexpr double kHighestReading = 5000.0;
 
-inline bool IsReading(double value) {
+constexpr bool IsReading(double value) {
     return value > kLowestReading && value < kHighestReading;
 }

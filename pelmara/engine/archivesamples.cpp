@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "measurementfile.h"
+#include "readingrule.h"
 #include "tarvikdoc.h"
 
 void ArchiveSamples::BeginRun(ArchiveDevice device) {
@@ -29,9 +30,10 @@ void ArchiveSamples::Add(const ArchiveRecord& record, std::int64_t recordNumber)
         if (channel < 1 || channel > kChannelCount) continue;  // 11 and 12 are no channels
         const double value = record.values[static_cast<std::size_t>(i)];
         // A later record of the group for the same channel replaces the value,
-        // as in the spreadsheet file; "no value" replaces it too.
+        // as in the spreadsheet file; "no value" replaces it too. What is no
+        // reading (9999 as much as -1000) is no measurement, as live.
         pendingSample_->values[static_cast<std::size_t>(channel - 1)] =
-            std::isfinite(value) && value > CTarvikDoc::kNoValue ? value : CTarvikDoc::kNoValue;
+            IsReading(value) ? value : CTarvikDoc::kNoValue;
     }
 }
 

@@ -16,8 +16,3 @@ std::optional<std::int64_t> ParseIsoTime(const std::string& text);
 // A list of channel numbers 1..10 such as "1,3,5" as a channel mask; nothing
 // for an empty list, an empty item or anything else.
 std::optional<std::uint32_t> ParseChannelList(const std::string& text);
-
-// The pressure range the psychrometric formula is meant for, in hPa: from
-// the highest mountain station to the deepest mine.
-inline constexpr double kLowestPressure = 300.0;
-inline constexpr double kHighestPressure = 1100.0;

@@ -40,7 +40,8 @@ TEST(AlarmOptions, FormsTakenAndRefused) {
         {{"--alarm", "3:1:8:9"}, "--alarm: expected CH:LOW:HIGH, got '3:1:8:9'"},
         {{"--alarm", "0:1:8"}, "--alarm channel: expected a whole number from 1 to 10, got '0'"},
         {{"--alarm", "11:1:8"}, "--alarm channel: expected a whole number from 1 to 10, got '11'"},
-        {{"--alarm", "3:1,5:8"}, "--alarm lower limit: expected a number, got '1,5'"},
+        {{"--alarm", "3:1,5:8"}, nullptr},  // a decimal comma, as in every number typed
+        {{"--alarm", "3:1e1:80"}, "--alarm lower limit: expected a number, got '1e1'"},
         {{"--alarm", "3:1: 8"}, "--alarm upper limit: expected a number, got ' 8'"},
         {{"--alarm", "3:nan:8"}, "--alarm lower limit: expected a number, got 'nan'"},
         {{"--alarm", "3:1:inf"}, "--alarm upper limit: expected a number, got 'inf'"},
@@ -57,7 +58,8 @@ TEST(AlarmOptions, FormsTakenAndRefused) {
         {{"--alarm", "3:1:8", "--on-alarm-timeout", "0.25"}, nullptr},
         {{"--on-alarm-timeout", "0"}, "--on-alarm-timeout: expected seconds above 0"},
         {{"--on-alarm-timeout", "-5"}, "--on-alarm-timeout: expected seconds above 0"},
-        {{"--on-alarm-timeout", "1e9"}, "--on-alarm-timeout: expected seconds above 0"},
+        {{"--on-alarm-timeout", "1e9"}, "--on-alarm-timeout: expected a number, got '1e9'"},
+        {{"--on-alarm-timeout", "86401"}, "--on-alarm-timeout: expected seconds above 0"},
         {{"--on-alarm-timeout", "soon"}, "--on-alarm-timeout: expected a number, got 'soon'"},
     };
     TempWorkDir dir;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "archivefile.h"
@@ -54,7 +55,8 @@ std::vector<Group> SpreadsheetGroups(const std::string& file) {
             for (char& c : value)
                 if (c == ',') c = '.';
             const double v = value.empty() ? CTarvikDoc::kNoValue : std::stod(value);
-            group.values[static_cast<std::size_t>(k)] = v > CTarvikDoc::kNoValue ? v : CTarvikDoc::kNoValue;
+            group.values[static_cast<std::size_t>(k)] =
+                v > CTarvikDoc::kNoValue ? v : CTarvikDoc::kNoValue;
         }
         groups.push_back(group);
     }
@@ -80,8 +82,8 @@ void ExpectFileHoldsGroups(const std::string& kr, const std::vector<Group>& grou
 std::vector<sim::ArchiveRecord> Minutes(int groups) {
     std::vector<sim::ArchiveRecord> records;
     for (int g = 0; g < groups; ++g) {
-        const std::array<std::int8_t, 6> stamp = {0, static_cast<std::int8_t>(g % 60),
-                                                  static_cast<std::int8_t>(8 + g / 60), 16, 26, 12};
+        const std::array<std::int8_t, 6> stamp = {
+            0, static_cast<std::int8_t>(g % 60), static_cast<std::int8_t>(8 + g / 60), 16, 26, 12};
         records.push_back(Record(stamp, 1, 20.0f + 0.1f * static_cast<float>(g)));
         records.push_back(Record(stamp, static_cast<std::int8_t>(g % 2 ? 11 : 3), -5.5f));
         records.push_back(Record(stamp, 9, g % 3 ? 43.25f : -1000.0f));
@@ -103,9 +105,9 @@ TEST_F(ArchiveKrTest, TheFileHoldsTheGroupsOfTheSpreadsheetFileAtEitherPace) {
         sim::Simulator simulator(options);
         std::string error;
         ASSERT_TRUE(simulator.Start(&error)) << error;
-        std::vector<std::string> args = {"archive", "--port", simulator.DevicePath(), "--last",
-                                         "17",      "--out",  "out.csv",              "--kr",
-                                         "out.kr"};
+        std::vector<std::string> args = {"archive", "--port", simulator.DevicePath(),
+                                         "--last",  "17",     "--out",
+                                         "out.csv", "--kr",   "out.kr"};
         if (fast) args.push_back("--fast");
         const ToolResult tool = RunTool(args);
         ASSERT_EQ(tool.exitCode, 0) << tool.err;
@@ -126,8 +128,8 @@ TEST_F(ArchiveKrTest, ALostLineWritesWhatWasReadAndABadDateIsSaid) {
     sim::Simulator simulator(options);
     std::string error;
     ASSERT_TRUE(simulator.Start(&error)) << error;
-    const ToolResult tool = RunTool({"archive", "--port", simulator.DevicePath(), "--last", "11",
-                                     "--kr", "cut.kr", "--fast"});
+    const ToolResult tool = RunTool(
+        {"archive", "--port", simulator.DevicePath(), "--last", "11", "--kr", "cut.kr", "--fast"});
     EXPECT_EQ(tool.exitCode, 1) << tool.err;
     EXPECT_NE(tool.err.find("record 3 left out of cut.kr: its time stamp is no date"),
               std::string::npos)
@@ -145,6 +147,39 @@ TEST_F(ArchiveKrTest, TheMeasurementFileMayNotBeTheSpreadsheetFile) {
     const ToolResult tool =
         RunTool({"archive", "--port", "/dev/null", "--out", "same", "--kr", "./same"});
     EXPECT_EQ(tool.exitCode, 2) << tool.err;
+}
+
+// One rule for a reading, live and from the archive: what lies outside
+// (-1000, 5000) is no measurement, in the file and in line protocol alike;
+// a correction does not make it one.
+TEST_F(ArchiveKrTest, AValueThatIsNoReadingIsNoMeasurement) {
+    const std::array<std::int8_t, 6> stamp = {0, 0, 8, 16, 26, 12};
+    sim::Options options;
+    options.archive = {Record(stamp, 1, 9999.0f), Record(stamp, 2, 4999.5f),
+                       Record(stamp, 3, 5000.0f), Record(stamp, 4, 21.5f)};
+    sim::Simulator simulator(options);
+    std::string error;
+    ASSERT_TRUE(simulator.Start(&error)) << error;
+    std::ofstream("c.ini") << "[Channel1]\n0=0.1\n";
+    const ToolResult tool = RunTool({"archive", "--port", simulator.DevicePath(), "--last", "3",
+                                     "--kr", "one.kr", "--corrections", "c.ini", "--fast"});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    CTarvikDoc doc;
+    FakeClock clock;
+    ASSERT_TRUE(measurement_file::Open("one.kr", doc, clock).ok);
+    ASSERT_EQ(doc.SampleCount(), 1);
+    EXPECT_EQ(doc.Temperatures(0)[0], CTarvikDoc::kNoValue);
+    EXPECT_EQ(doc.Temperatures(1)[0], 4999.5);
+    EXPECT_EQ(doc.Temperatures(2)[0], CTarvikDoc::kNoValue);
+    EXPECT_EQ(doc.Temperatures(3)[0], 21.5);
+
+    const ToolResult lines = RunTool({"archive", "--port", simulator.DevicePath(), "--last", "3",
+                                      "--format", "influx", "--fast"});
+    ASSERT_EQ(lines.exitCode, 0) << lines.err;
+    EXPECT_EQ(lines.out.find("channel=1,"), std::string::npos) << lines.out;
+    EXPECT_EQ(lines.out.find("channel=3,"), std::string::npos) << lines.out;
+    EXPECT_NE(lines.out.find("channel=2,"), std::string::npos) << lines.out;
+    EXPECT_NE(lines.out.find("channel=4,"), std::string::npos) << lines.out;
 }
 
 }  // namespace

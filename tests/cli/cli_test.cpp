@@ -194,7 +194,7 @@ TEST_F(ToolTest, BadArgumentsExitWithUsage) {
         {"archive", "--port", "COM1", "--last"},
         {"monitor", "--port", "COM1", "--period", "0"},
         {"monitor", "--port", "COM1", "--wet", "11"},
-        {"monitor", "--port", "COM1", "--coef", "0,7"},
+        {"monitor", "--port", "COM1", "--coef", "7e-1"},
         {"convert", "only.kr"},
         {"convert", "a.kr", "b.csv", "c"},
         {"recover"},

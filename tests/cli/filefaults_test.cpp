@@ -303,9 +303,10 @@ TEST(CommandLineNumbersTest, AreReadAsDecimalsOnly) {
     };
     const double refused = std::nan("");
     for (const Real& c :
-         {Real{"0.7", 0.7}, Real{"1013", 1013}, Real{"007.5", 7.5}, Real{"1e3", 1000},
+         {Real{"0.7", 0.7}, Real{"1013", 1013}, Real{"007.5", 7.5}, Real{"1e3", refused},
           Real{"-2.5", -2.5}, Real{"0x1p3", refused}, Real{"0x10", refused}, Real{"inf", refused},
-          Real{"nan", refused}, Real{"+1", refused}, Real{" 1", refused}, Real{"0,7", refused},
+          Real{"nan", refused}, Real{"+1", refused}, Real{" 1", refused}, Real{"0,7", 0.7},
+          Real{"-0,25", -0.25}, Real{".5", refused}, Real{"5.", refused}, Real{"0,7,1", refused},
           Real{"", refused}}) {
         if (std::isnan(c.value)) {
             EXPECT_THROW(cli::ParseNumber("--coef", c.text), cli::UsageError) << c.text;

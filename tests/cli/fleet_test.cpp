@@ -107,7 +107,7 @@ TEST_F(FleetTest, HumidityFollowsTheCoefficientInTheText) {
         EXPECT_EQ(parts.at(13), "-");  // channel 3 not reported
         return parts.at(11);           // channel 1's humidity
     };
-    EXPECT_NE(humidity("0.7"), humidity("1e3"));
+    EXPECT_NE(humidity("0.7"), humidity("1000"));
 }
 
 TEST_F(FleetTest, ArchiveBackfillAcrossDaylightSavingChanges) {
@@ -132,8 +132,8 @@ TEST_F(FleetTest, ArchiveBackfillAcrossDaylightSavingChanges) {
               "klv7306,channel=1,device=store\\ room temperature=5.5 1774745999000000000\n"
               "klv7306,channel=1,device=store\\ room temperature=5.75 1774746000000000000\n"
               "klv7306,channel=2,device=store\\ room temperature=-0.5 1792886399000000000\n"
-              "klv7306,channel=2,device=store\\ room temperature=-1 1792888200000000000\n"
-              "klv7306,channel=3,device=store\\ room temperature=12345.5 1792893600000000000\n");
+              "klv7306,channel=2,device=store\\ room temperature=-1 1792888200000000000\n");
+    // 12345.5 is no reading: no measurement, as a live run takes it.
     EXPECT_FALSE(fs::exists("Arhive.csv"));  // no --out: the lines only
     EXPECT_EQ(tool.err, "I! Считывание архива завершено\n");
 }

@@ -129,7 +129,8 @@ TEST(MonitorHumidity, MalformedCorrectionsAreUsageErrors) {
         {{"--correction", "1:"}, "--correction: expected a number, got ''"},
         {{"--correction", "1:0=0.1,"}, "--correction: expected READING=CORRECTION, got ''"},
         {{"--correction", "1:0=0.1,0=0.2"}, "two points at the reading 0.00"},
-        {{"--correction", "1:0=0,1"}, "expected READING=CORRECTION, got '1'"},
+        // Commas part the points: decimal commas then need ';' between them.
+        {{"--correction", "1:0=0,1,5=0,2"}, "expected READING=CORRECTION, got '1'"},
         {{"--correction", "1:-1000=0.1"}, "outside the instrument's range"},
         {{"--corrections", "bad.ini"}, "bad.ini: line 2: correction 'x' is not a number"},
         {{"--corrections", "missing.ini"}, "missing.ini: "},

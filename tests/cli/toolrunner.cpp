@@ -18,6 +18,15 @@ std::string ReadText(const fs::path& path) {
 }
 
 RunningTool::RunningTool(const std::vector<std::string>& args, const uid_t* asUser, gid_t asGroup) {
+    Start(args, asUser, asGroup);
+}
+
+RunningTool::RunningTool(fs::path program, const std::vector<std::string>& args)
+    : program_(std::move(program)) {
+    Start(args, nullptr, 0);
+}
+
+void RunningTool::Start(const std::vector<std::string>& args, const uid_t* asUser, gid_t asGroup) {
     static std::atomic<int> serial{0};
     const std::string name = ".tool" + std::to_string(serial++);
     out_ = fs::current_path() / (name + ".out");
@@ -71,6 +80,10 @@ std::string RunningTool::ErrorSoFar() const {
 
 ToolResult RunTool(const std::vector<std::string>& args) {
     return RunningTool(args).Wait();
+}
+
+ToolResult RunProgram(const fs::path& program, const std::vector<std::string>& args) {
+    return RunningTool(program, args).Wait();
 }
 
 ToolResult RunToolAs(uid_t user, gid_t group, const std::vector<std::string>& args) {

@@ -16,6 +16,8 @@ struct ToolResult {
 };
 
 ToolResult RunTool(const std::vector<std::string>& args);
+// Another program of the build the same way (tarvik --render).
+ToolResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
 // The same as another user; needs root.
 ToolResult RunToolAs(uid_t user, gid_t group, const std::vector<std::string>& args);
 
@@ -25,6 +27,7 @@ public:
     // With asUser set (uid, gid), the tool runs as that user (the test runs as root).
     explicit RunningTool(const std::vector<std::string>& args, const uid_t* asUser = nullptr,
                          gid_t asGroup = 0);
+    RunningTool(std::filesystem::path program, const std::vector<std::string>& args);
     ToolResult Wait();
     // What the tool has written to standard output so far.
     std::string OutputSoFar() const;
@@ -33,6 +36,8 @@ public:
     pid_t Pid() const { return pid_; }
 
 private:
+    void Start(const std::vector<std::string>& args, const uid_t* asUser, gid_t asGroup);
+
     pid_t pid_ = -1;
     std::filesystem::path program_ = KLV7306_TOOL;
     std::filesystem::path copyFolder_;  // of the copy another user runs, removed at Wait

@@ -380,6 +380,7 @@ TEST_F(KeepFrameTest, AKeptValueThatMakesNoSenseLeavesTheDefault) {
         {{"Humidity/Coefficient", 0.81}},
         {{"Humidity/Coefficient", "0,65"}},
         {{"Humidity/Pressure", -5}},
+        {{"Humidity/Pressure", 2000}},  // beyond what the dialog takes
         {{"Humidity/Pressure", "inf"}},
     };
     const AcquisitionSettings defaults;

@@ -256,6 +256,8 @@ TEST_P(HumidityDialog, SaveFollowsTheGoOnAndStopRules) {
 }
 
 const std::string kBad = text::kBadCoefficient;
+// The pressure is named, with the range the command line has too.
+const std::string kBadPressure = "Неверный ввод давления (300...1100 гПа)";
 
 INSTANTIATE_TEST_SUITE_P(
     Typed, HumidityDialog,
@@ -265,9 +267,18 @@ INSTANTIATE_TEST_SUITE_P(
                       HumidityCase{"0.81", "1013", {kBad}, false, 0, 0},
                       HumidityCase{"0.81", "x", {kBad}, false, 0, 0},  // stops before the pressure
                       HumidityCase{"abc", "1013", {kBad}, true, 0.7f, 1013},
-                      HumidityCase{"0.75", "x", {kBad}, true, 0.75f, 1000},
-                      HumidityCase{"abc", "x", {kBad, kBad}, true, 0.7f, 1000},
-                      HumidityCase{"0.7", "-5", {}, true, 0.7f, -5},  // no range on pressure
+                      HumidityCase{"0.75", "x", {kBadPressure}, true, 0.75f, 1000},
+                      HumidityCase{"abc", "x", {kBad, kBadPressure}, true, 0.7f, 1000},
+                      // The pressure's range is the command line's: 300 to 1100 hPa.
+                      HumidityCase{"0.7", "-5", {kBadPressure}, true, 0.7f, 1000},
+                      HumidityCase{"0.7", "0", {kBadPressure}, true, 0.7f, 1000},
+                      HumidityCase{"0.7", "299,9", {kBadPressure}, true, 0.7f, 1000},
+                      HumidityCase{"0.7", "1100.1", {kBadPressure}, true, 0.7f, 1000},
+                      HumidityCase{"0.7", "300", {}, true, 0.7f, 300},
+                      HumidityCase{"0.7", " 1100 ", {}, true, 0.7f, 1100},
+                      // Numbers as on the command line: no exponent.
+                      HumidityCase{"7e-1", "1013", {kBad}, true, 0.7f, 1013},
+                      HumidityCase{"0.7", "1e3", {kBadPressure}, true, 0.7f, 1000},
                       // The decimal comma, as everywhere a number is typed.
                       HumidityCase{"0,65", "1013,25", {}, true, 0.65f, 1013.25f},
                       HumidityCase{"0,6,5", "1013", {kBad}, true, 0.7f, 1013}));

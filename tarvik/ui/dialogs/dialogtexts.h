@@ -45,6 +45,9 @@ inline constexpr const char* kCoefficientLabel1 = "Психрометричес�
 inline constexpr const char* kCoefficientLabel2 = "коэффициент (0.6...0.8)";
 inline constexpr const char* kPressureLabel = "Атмосферное давление";
 inline constexpr const char* kBadCoefficient = "Неверный ввод коэффициента";
+// Ours; followed by the range, " (300...1100 гПа)".
+inline constexpr const char* kBadPressure = "Неверный ввод давления";
+inline constexpr const char* kHectopascal = "гПа";
 inline constexpr const char* kHumiditySaved = "Параметры влажности сохранены";
 inline constexpr const char* kHumidityStatusName = "Состояние";
 

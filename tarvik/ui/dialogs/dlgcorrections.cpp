@@ -12,6 +12,7 @@
 #include "decimaltext.h"
 #include "dialogtexts.h"
 #include "dialogwidgets.h"
+#include "optionvalues.h"
 
 using namespace dialog_widgets;
 
@@ -124,10 +125,8 @@ void CDlgCorrections::OnSave() {
         const QString readingText = CellText(*table_, row, kReadingColumn);
         const QString correctionText = CellText(*table_, row, kCorrectionColumn);
         if (channelText.isEmpty() && readingText.isEmpty() && correctionText.isEmpty()) continue;
-        bool isNumber = false;
-        const int channel = channelText.toInt(&isNumber);
-        if (!isNumber || channel < 1 || channel > kChannelCount)
-            return ShowRowProblem(row, Text(dialog_text::kCorrectionsBadChannel));
+        const auto channel = cli::ChannelIndexOf(channelText.toStdString());
+        if (!channel) return ShowRowProblem(row, Text(dialog_text::kCorrectionsBadChannel));
         const auto reading = ParsePlainDecimal(readingText.toStdString());
         const auto correction = ParsePlainDecimal(correctionText.toStdString());
         if (!reading || !correction)
@@ -138,7 +137,7 @@ void CDlgCorrections::OnSave() {
             return ShowRowProblem(row, Text(dialog_text::kCorrectionsLimit));
         if (std::fabs(*correction) > dialog_text::kCorrectionsUsualLimit)
             largeRows << QString::number(row + 1);
-        points[static_cast<std::size_t>(channel - 1)].push_back({*reading, *correction});
+        points[static_cast<std::size_t>(*channel)].push_back({*reading, *correction});
     }
     ChannelCorrections corrections;
     for (int k = 0; k < kChannelCount; ++k) {

@@ -20,7 +20,8 @@ inline constexpr int kRemoveRow = 1302;
 }  // namespace corrections_control
 
 // The calibration corrections dialog: a table of certificate points, one
-// row each: channel, reading, correction (°C, decimal comma or point).
+// row each: channel, reading, correction (°C, decimal comma or point), read
+// by the rules the command line's --correction reads them by.
 // "Добавить строку" puts the cursor in the new row's channel cell; Enter in
 // the table ends an edit and never saves.
 // "Сохранить" reads every row (an empty row is skipped; a channel outside

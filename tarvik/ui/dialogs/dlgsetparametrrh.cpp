@@ -12,8 +12,19 @@
 #include "channels.h"
 #include "dialogtexts.h"
 #include "dialogwidgets.h"
+#include "humidityoptions.h"
 
 using namespace dialog_widgets;
+
+namespace {
+
+// A field's number by the rule of every typed number; spaces around it are
+// the field's, not the number's.
+humidity_rules::Typed CoefficientIn(const QString& field) {
+    return humidity_rules::Coefficient(field.trimmed().toStdString());
+}
+
+}  // namespace
 
 CDlgSetParametrRh::CDlgSetParametrRh(const AcquisitionSettings& settings, Notice& notice,
                                      QWidget* parent)
@@ -91,33 +102,44 @@ bool CDlgSetParametrRh::CoefficientAllowed(float coefficient) {
 }
 
 void CDlgSetParametrRh::ShowPresetOf(const QString& coefficientText) {
-    float typed = 0;
+    const humidity_rules::Typed typed = CoefficientIn(coefficientText);
     int index = static_cast<int>(std::size(kPsychrometerPresets));  // "Свой"
-    if (ParseTypedDecimal(coefficientText, &typed))
+    if (typed.problem == humidity_rules::Problem::None)
         for (std::size_t i = 0; i < std::size(kPsychrometerPresets); ++i)
-            if (typed == kPsychrometerPresets[i].coefficient) index = static_cast<int>(i);
+            if (typed.value == kPsychrometerPresets[i].coefficient) index = static_cast<int>(i);
     preset_->setCurrentIndex(index);
 }
 
+std::string CDlgSetParametrRh::PressureProblemText() {
+    return QStringLiteral("%1 (%2...%3 %4)")
+        .arg(Text(dialog_text::kBadPressure))
+        .arg(humidity_rules::kLowestPressure)
+        .arg(humidity_rules::kHighestPressure)
+        .arg(Text(dialog_text::kHectopascal))
+        .toStdString();
+}
+
 void CDlgSetParametrRh::OnSave() {
+    using humidity_rules::Problem;
     status_->clear();
     bool allTaken = true;
-    float coefficient = 0;
-    if (ParseTypedDecimal(coefficient_->text(), &coefficient)) {
-        if (!CoefficientAllowed(coefficient)) {
-            notice_.Show(dialog_text::kBadCoefficient);
-            return;
-        }
-        settings_.coefficient = coefficient;
-    } else {
+    const humidity_rules::Typed coefficient = CoefficientIn(coefficient_->text());
+    if (coefficient.problem == Problem::None && CoefficientAllowed(coefficient.value)) {
+        settings_.coefficient = coefficient.value;
+    } else if (coefficient.problem == Problem::NotANumber) {
         notice_.Show(dialog_text::kBadCoefficient);
         allTaken = false;
-    }
-    float pressure = 0;
-    if (ParseTypedDecimal(pressure_->text(), &pressure)) {
-        settings_.pressure = pressure;
     } else {
-        notice_.Show(dialog_text::kBadCoefficient);  // the same words for the pressure
+        // A number out of range stores nothing at all.
+        notice_.Show(dialog_text::kBadCoefficient);
+        return;
+    }
+    const humidity_rules::Typed pressure =
+        humidity_rules::Pressure(pressure_->text().trimmed().toStdString());
+    if (pressure.problem == Problem::None) {
+        settings_.pressure = pressure.value;
+    } else {
+        notice_.Show(PressureProblemText());
         allTaken = false;
     }
     if (wetChannel_->currentIndex() >= 0) settings_.wetChannel = wetChannel_->currentIndex();

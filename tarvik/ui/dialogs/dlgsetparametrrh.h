@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 #include "acquisitionsettings.h"
 #include "dialogtexts.h"
@@ -17,7 +18,7 @@ inline constexpr int kSave = 1000;
 inline constexpr int kCoefficient = 1004;
 inline constexpr int kPressure = 1005;
 inline constexpr int kWetChannel = 1020;
-inline constexpr int kStatus = 1007;  // says whether "Сохранить" took everything
+inline constexpr int kStatus = 1007;   // says whether "Сохранить" took everything
 inline constexpr int kPreset = 1021;   // psychrometer presets (ours)
 inline constexpr int kIceBulb = 1022;  // the ice bulb check box (ours)
 }  // namespace humidity_control
@@ -44,9 +45,11 @@ inline constexpr PsychrometerPreset kPsychrometerPresets[] = {
 // presets that fill it, atmospheric pressure, and the ice bulb.
 // "Сохранить" takes what it can into the dialog's copy of the settings and
 // announces it; a coefficient out of range stores nothing at all, while a
-// coefficient or pressure that is no number is reported and skipped. A
-// decimal comma is read as the point. The status line under the fields says
-// when everything was saved. The dialog stays open.
+// coefficient that is no number, and a pressure that is no number or lies
+// outside 300...1100 hPa, are reported and skipped. Numbers are read by the
+// rule of every typed number, the pressure's range is the command line's
+// (humidityoptions.h). The status line under the fields says when
+// everything was saved. The dialog stays open.
 class CDlgSetParametrRh : public QDialog {
     Q_OBJECT
 
@@ -58,6 +61,8 @@ public:
     // value against the double bounds: 0.6 and 0.8 pass), or a preset's value
     // beyond them (1.2 indoors). Kept settings are read by the same rule.
     static bool CoefficientAllowed(float coefficient);
+    // What the dialog says of a pressure it does not take.
+    static std::string PressureProblemText();
 
     CDlgSetParametrRh(const AcquisitionSettings& settings, Notice& notice,
                       QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 
 #include "dlgperiod.h"
 #include "dlgsetparametrrh.h"
+#include "humidityoptions.h"
 
 namespace kept_settings {
 namespace {
@@ -55,7 +56,8 @@ void ReadHumidity(const QSettings& settings, HumidityParameters& humidity) {
     if (const auto coefficient = Number(settings, kCoefficient);
         coefficient && CDlgSetParametrRh::CoefficientAllowed(static_cast<float>(*coefficient)))
         humidity.coefficient = static_cast<float>(*coefficient);
-    if (const auto pressure = Number(settings, kPressure); pressure && *pressure > 0)
+    if (const auto pressure = Number(settings, kPressure);
+        pressure && humidity_rules::PressureInRange(*pressure))
         humidity.pressure = static_cast<float>(*pressure);
     if (settings.contains(kIceBulb)) humidity.iceBulb = settings.value(kIceBulb).toBool();
 }

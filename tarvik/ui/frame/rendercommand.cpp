@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -13,16 +11,19 @@
 
 #include "acquisitionsettings.h"
 #include "chartpicture.h"
-#include "commandvalues.h"
+#include "humidityoptions.h"
 #include "inifile.h"
 #include "measurementfile.h"
+#include "optiontable.h"
+#include "optionvalues.h"
 #include "seriesstatistics.h"
 #include "derivedseries.h"
 
 const char* const kRenderUsageLine =
     R"(       tarvik --render FILE.kr OUT.png|OUT.svg [--size WIDTHxHEIGHT]
               [--from TIME] [--to TIME] [--channels 1,3,5]
-              [--humidity --wet N [--coef A] [--pressure HPA]] [--ymin V --ymax V]
+              [--humidity --wet N [--coef A] [--pressure HPA] [--ice-bulb]]
+              [--ymin V --ymax V]
 )";
 const char* const kRenderOptionText =
     R"(  --render         draw the chart of FILE.kr into a PNG or SVG picture and
@@ -34,112 +35,115 @@ const char* const kRenderOptionText =
                    (Z, +03:00); --humidity draws the relative humidity
                    against wet-bulb channel N. Exit 2: wrong arguments or
                    an unreadable file (nothing written); 1: not written.
+                   "tarvik --render --help" tells more.
 )";
 
 namespace {
 
+constexpr const char* kRenderHelp =
+    R"(Usage: tarvik --render FILE.kr OUT.png|OUT.svg [options]
+
+Draws the chart of a measurement file into a PNG or SVG picture and ends,
+without a window or display: the whole file, every channel it holds, Y
+limits fitted to the values, 1600x900, the colours of Color.ini in the
+working folder.
+
+  --size WxH      the picture's size: each side 200 to 20000, at most 100
+                  megapixels (default 1600x900)
+  --from TIME     the first moment drawn, --to TIME the last; TIME is local
+                  YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS, or with an offset
+                  that is then honoured: 2026-01-02T10:20Z,
+                  2026-01-02T10:20:00+03:00
+  --channels LIST the channels drawn, such as 1,3,5 (default: every one the
+                  file holds)
+  --humidity      draw the relative humidity instead of temperatures; needs
+                  --wet
+  --wet N         the wet-bulb channel 1..10
+  --coef A        psychrometric coefficient (default 0.7)
+  --pressure HPA  atmospheric pressure, 300 to 1100 hPa (default 1000)
+  --ice-bulb      a wet bulb below 0 °C is iced over
+  --ymin V        the Y limits, both or neither (default: fitted to the
+  --ymax V        values)
+  --help          this text
+
+Numbers take a decimal point or a decimal comma.
+
+Exit status: 0 written; 1 the picture could not be written; 2 wrong
+arguments or an unreadable file (nothing written).
+)";
+
 struct RenderOptions {
     std::string input;
     std::string output;
+    int files = 0;
     PictureRequest request;
     std::optional<std::int64_t> from;
     std::optional<std::int64_t> to;
     std::uint32_t channels = 0;  // 0: every stored one
+    bool drawHumidity = false;
     std::optional<int> wetChannel;
     AcquisitionSettings humidity;
+    bool humiditySettingGiven = false;
+    bool help = false;
 };
 
-struct RenderError {
-    std::string text;
-};
+using Value = const std::string&;
 
-double Number(const std::string& option, const std::string& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, failure] = std::from_chars(text.data(), end, value);
-    if (text.empty() || failure != std::errc() || stop != end || !std::isfinite(value))
-        throw RenderError{option + ": expected a number, got '" + text + "'"};
-    return value;
-}
-
-QSize PictureSize(const std::string& text) {
+QSize PictureSize(Value text) {
     static const std::regex kForm("([0-9]{1,5})x([0-9]{1,5})");
     std::smatch parts;
     if (std::regex_match(text, parts, kForm)) {
         const QSize size(std::stoi(parts[1]), std::stoi(parts[2]));
         if (ChartPicture::SizeAllowed(size)) return size;
     }
-    throw RenderError{"--size: expected WIDTHxHEIGHT, each from " +
-                      std::to_string(ChartPicture::kSmallestSide) + " to " +
-                      std::to_string(ChartPicture::kLargestSide) + " and at most " +
-                      std::to_string(ChartPicture::kMostPixels / 1'000'000) +
-                      " megapixels in all, got '" + text + "'"};
+    throw cli::UsageError{"--size: expected WIDTHxHEIGHT, each from " +
+                          std::to_string(ChartPicture::kSmallestSide) + " to " +
+                          std::to_string(ChartPicture::kLargestSide) + " and at most " +
+                          std::to_string(ChartPicture::kMostPixels / 1'000'000) +
+                          " megapixels in all, got '" + text + "'"};
+}
+
+constexpr cli::OptionEntry<RenderOptions> kRenderOptions[] = {
+    cli::kHelpEntry<RenderOptions>,
+    {"--size", "", true, [](RenderOptions& o, Value, Value v) { o.request.size = PictureSize(v); }},
+    cli::kFromEntry<RenderOptions>,
+    cli::kToEntry<RenderOptions>,
+    cli::kChannelsEntry<RenderOptions>,
+    {"--humidity", "", false, [](RenderOptions& o, Value, Value) { o.drawHumidity = true; }},
+    kWetEntry<RenderOptions>,
+    kCoefficientEntry<RenderOptions>,
+    kPressureEntry<RenderOptions>,
+    kIceBulbEntry<RenderOptions>,
+    {"--ymin", "", true,
+     [](RenderOptions& o, Value option, Value v) { o.request.yMin = cli::ParseNumber(option, v); }},
+    {"--ymax", "", true,
+     [](RenderOptions& o, Value option, Value v) { o.request.yMax = cli::ParseNumber(option, v); }},
+};
+
+void TakeFile(RenderOptions& o, Value word) {
+    if (o.files == 2)
+        throw cli::UsageError{"expected FILE.kr and one picture, got '" + word + "' too"};
+    (o.files++ == 0 ? o.input : o.output) = word;
 }
 
 RenderOptions ParseRenderArguments(int argc, char** argv) {
     RenderOptions o;
-    int files = 0;
-    bool humidity = false;
-    bool humiditySetting = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string option = argv[i];
-        const auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw RenderError{option + " needs a value"};
-            return argv[++i];
-        };
-        if (option == "--size") {
-            o.request.size = PictureSize(value());
-        } else if (option == "--from" || option == "--to") {
-            const std::string text = value();
-            const auto seconds = ParseIsoTime(text);
-            if (!seconds)
-                throw RenderError{option + ": expected YYYY-MM-DDTHH:MM[:SS], got '" + text + "'"};
-            (option == "--from" ? o.from : o.to) = *seconds;
-        } else if (option == "--channels") {
-            const std::string text = value();
-            const auto mask = ParseChannelList(text);
-            if (!mask) throw RenderError{"--channels: expected such as 1,3,5, got '" + text + "'"};
-            o.channels = *mask;
-        } else if (option == "--humidity") {
-            humidity = true;
-        } else if (option == "--wet") {
-            const double wet = Number(option, value());
-            if (wet != std::floor(wet) || wet < 1 || wet > kChannelCount)
-                throw RenderError{"--wet: expected a channel 1..10"};
-            o.wetChannel = static_cast<int>(wet) - 1;
-        } else if (option == "--coef") {
-            o.humidity.coefficient = static_cast<float>(Number(option, value()));
-            humiditySetting = true;
-        } else if (option == "--pressure") {
-            const double hpa = Number(option, value());
-            if (hpa < kLowestPressure || hpa > kHighestPressure)
-                throw RenderError{"--pressure: expected hPa from 300 to 1100"};
-            o.humidity.pressure = static_cast<float>(hpa);
-            humiditySetting = true;
-        } else if (option == "--ymin") {
-            o.request.yMin = Number(option, value());
-        } else if (option == "--ymax") {
-            o.request.yMax = Number(option, value());
-        } else if (option.size() > 1 && option[0] == '-') {
-            throw RenderError{"unknown argument '" + option + "'"};
-        } else if (files < 2) {
-            (files++ == 0 ? o.input : o.output) = option;
-        } else {
-            throw RenderError{"expected FILE.kr and one picture, got '" + option + "' too"};
-        }
-    }
-    if (files < 2) throw RenderError{"expected FILE.kr and OUT.png or OUT.svg"};
+    // argv[1] is --render itself.
+    cli::ReadOptions<RenderOptions>(argc, argv, kRenderOptions, o, TakeFile, 2);
+    if (o.help) return o;
+    if (o.files < 2) throw cli::UsageError{"expected FILE.kr and OUT.png or OUT.svg"};
     if (!ChartPicture::KnownExtension(QString::fromLocal8Bit(o.output.c_str())))
-        throw RenderError{o.output + ": the picture's name must end in .png or .svg"};
-    if (humidity != o.wetChannel.has_value())
-        throw RenderError{"--humidity and --wet N go together"};
-    if (humiditySetting && !humidity) throw RenderError{"--coef and --pressure need --humidity"};
+        throw cli::UsageError{o.output + ": the picture's name must end in .png or .svg"};
+    if (o.drawHumidity != o.wetChannel.has_value())
+        throw cli::UsageError{"--humidity and --wet N go together"};
+    if (o.humiditySettingGiven && !o.drawHumidity)
+        throw cli::UsageError{"--coef, --pressure and --ice-bulb need --humidity"};
     if (o.request.yMin.has_value() != o.request.yMax.has_value())
-        throw RenderError{"--ymin and --ymax go together"};
+        throw cli::UsageError{"--ymin and --ymax go together"};
     if (o.request.yMin && *o.request.yMin >= *o.request.yMax)
-        throw RenderError{"--ymin must be below --ymax"};
-    if (o.from && o.to && *o.from > *o.to) throw RenderError{"--from is later than --to"};
-    o.request.humidity = humidity;
+        throw cli::UsageError{"--ymin must be below --ymax"};
+    if (o.from && o.to && *o.from > *o.to) throw cli::UsageError{"--from is later than --to"};
+    o.request.humidity = o.drawHumidity;
     return o;
 }
 
@@ -148,19 +152,19 @@ void LoadFile(RenderOptions& o, CTarvikDoc& doc) {
     std::uint32_t stored = 0;
     const FileResult opened =
         measurement_file::Open(o.input, doc, SystemClock::Instance(), &stored);
-    if (!opened.ok) throw RenderError{opened.TextFor(o.input)};
+    if (!opened.ok) throw cli::UsageError{opened.TextFor(o.input)};
     const std::uint32_t wanted = o.channels ? o.channels : stored;
     const std::uint32_t needed = wanted | (o.wetChannel ? 1u << *o.wetChannel : 0u);
     for (int k = 0; k < kChannelCount; ++k)
         if ((needed & (1u << k)) && !(stored & (1u << k)))
-            throw RenderError{"channel " + std::to_string(k + 1) + " is not in " + o.input};
+            throw cli::UsageError{"channel " + std::to_string(k + 1) + " is not in " + o.input};
     o.request.channels = wanted;
     if (o.wetChannel) {
         o.humidity.wetChannel = *o.wetChannel;
         DeriveHumidities(doc, o.humidity, 0, doc.SampleCount());
     }
     const SampleSpan span = SpanOfTimes(doc, o.from, o.to);
-    if (span.Empty()) throw RenderError{"no sample of " + o.input + " lies in the range asked"};
+    if (span.Empty()) throw cli::UsageError{"no sample of " + o.input + " lies in the range asked"};
     o.request.first = span.first;
     o.request.last = span.last;
 }
@@ -176,10 +180,11 @@ int RunRenderCommand(int argc, char** argv) {
     CTarvikDoc doc;
     try {
         o = ParseRenderArguments(argc, argv);
+        if (cli::ShowHelp(o.help, kRenderHelp)) return 0;
         LoadFile(o, doc);
-    } catch (const RenderError& error) {
-        std::cerr << "tarvik --render: " << error.text << '\n';
-        return 2;
+    } catch (const cli::UsageError& error) {
+        std::cerr << "tarvik --render: " << error.text << '\n' << "Try 'tarvik --render --help'.\n";
+        return cli::kExitUsage;
     }
     std::copy(std::begin(CIniFile::kDefaultColors), std::end(CIniFile::kDefaultColors),
               o.request.colors.begin());

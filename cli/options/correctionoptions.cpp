@@ -1,7 +1,10 @@
 #include "correctionoptions.h"
 
-#include "commandline.h"
+#include <algorithm>
+
 #include "correctionsfile.h"
+#include "optiontable.h"
+#include "optionvalues.h"
 
 namespace {
 
@@ -16,6 +19,19 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     }
 }
 
+// The points of "R1=C1,R2=C2" or "R1=C1;R2=C2". A comma between points
+// cannot also stand in a number, so decimal commas need ';' between points;
+// a single point may hold them either way.
+std::vector<std::string> PointTexts(const std::string& points) {
+    if (points.find(';') != std::string::npos) return Split(points, ';');
+    std::vector<std::string> parts = Split(points, ',');
+    const bool onePoint = points.find('=') == points.rfind('=') &&
+                          std::none_of(parts.begin(), parts.end(),
+                                       [](const std::string& part) { return part.empty(); });
+    if (onePoint) return {points};
+    return parts;
+}
+
 }  // namespace
 
 void ParseCorrection(const std::string& option, const std::string& text,
@@ -24,18 +40,18 @@ void ParseCorrection(const std::string& option, const std::string& text,
     if (colon == std::string::npos)
         throw cli::UsageError{option + ": expected CH:OFFSET or CH:READING=CORRECTION,…, got '" +
                               text + "'"};
-    const int channel =
-        static_cast<int>(cli::ParseInteger(option + " channel", text.substr(0, colon), 1, 10)) - 1;
+    const int channel = cli::ParseChannelOption(option + " channel", text.substr(0, colon));
     const std::string rest = text.substr(colon + 1);
     std::vector<CorrectionPoint> points;
     if (rest.find('=') == std::string::npos) {
         // One point: the same correction at every reading.
         points.push_back({0.0, cli::ParseNumber(option, rest)});
     } else {
-        for (const std::string& pair : Split(rest, ',')) {
+        for (const std::string& pair : PointTexts(rest)) {
             const std::size_t equals = pair.find('=');
             if (equals == std::string::npos)
-                throw cli::UsageError{option + ": expected READING=CORRECTION, got '" + pair + "'"};
+                throw cli::UsageError{option + ": expected READING=CORRECTION, got '" + pair +
+                                      "' (with decimal commas, separate the points by ';')"};
             points.push_back({cli::ParseNumber(option, pair.substr(0, equals)),
                               cli::ParseNumber(option, pair.substr(equals + 1))});
         }

@@ -17,7 +17,9 @@ struct CorrectionOptions {
 
 // One --correction value: "CH:OFFSET" (a constant offset) or
 // "CH:R1=C1,R2=C2,…" (certificate points, reading=correction in °C), CH
-// 1..10. Throws cli::UsageError naming option and the reason.
+// 1..10; the points may be parted by ';' instead, which numbers with a
+// decimal comma need ("3:-20=0,15;0=0,08"). Numbers as everywhere
+// (ParseDecimalNumber). Throws cli::UsageError naming option and the reason.
 void ParseCorrection(const std::string& option, const std::string& text,
                      CorrectionOptions& options);
 
