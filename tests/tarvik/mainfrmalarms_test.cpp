@@ -16,6 +16,7 @@
 #include "dlglimits.h"
 #include "fakeserialline.h"
 #include "gridproperties.h"
+#include "instrumentresponder.h"
 #include "journalfile.h"
 #include "limitproperties.h"
 #include "mainfrm.h"
@@ -51,18 +52,22 @@ protected:
         frame = std::make_unique<TestFrame>(program, line, notice, clock);
         frame->modal = [](QDialog& dialog) { return dialog.exec(); };
     }
-    // Stores a sample with channel 1 at value through the session's own
-    // callback, as a run does.
-    void StoreSample(double value) {
-        CTarvikDoc& doc = frame->Session().Doc();
-        const int slot = doc.SampleCount();
-        CTarvikDoc::ChannelValues values{};
-        values[0] = value;
-        doc.StoreTemperatures(slot, 0x3FF, values);
-        doc.SetTimeStamp(slot, static_cast<std::int32_t>(clock.now));
-        frame->Session().LatestReadings().presentMask = 0x3FF;
-        frame->Session().onSampleStored(slot);
-        doc.AdvanceSampleCount();
+    // Stores a sample with channel 1 at value, as a run on the instrument
+    // does; the run is started first when it is not running.
+    void StoreSample(float value) {
+        sim::Readings readings;
+        readings[0] = value;
+        sim::Options options;
+        options.readings = {readings};
+        line.responder = InstrumentResponder(options);
+        TimedSession& session = frame->Session();
+        if (!session.Running()) {
+            frame->Command(kStartStop)->trigger();
+            ASSERT_TRUE(session.Running());
+        }
+        const int target = session.Doc().SampleCount() + 1;
+        for (int i = 0; i < 40 && session.Doc().SampleCount() < target; ++i) session.Tick();
+        ASSERT_EQ(session.Doc().SampleCount(), target);
     }
 
     ScopedTimeZone zone{"MSK-3"};
@@ -71,7 +76,7 @@ protected:
     RecordingNotice notice;
     FakeClock clock{kStart};
     ProgramState program{clock};
-    FakeSerialLine line;  // no run starts here; the frame only needs a line
+    FakeSerialLine line;  // outlives the frame and the run that holds it
     std::unique_ptr<TestFrame> frame;
 };
 
@@ -83,7 +88,7 @@ TEST_F(FrameAlarmTest, LimitsFromTheWorkingFolderWarnOfAStoredSampleAndRedden) {
     auto* window = frame->findChild<CDlgTValue*>();
     ASSERT_NE(window, nullptr);
 
-    StoreSample(31.25);
+    StoreSample(31.25f);
     frame->MessagePane()->OnDeliveryTick();  // the pane's timer
     const QStringList warnings = Lines(frame->MessagePane()->Warnings());
     ASSERT_EQ(warnings.size(), 1);
@@ -97,7 +102,8 @@ TEST_F(FrameAlarmTest, LimitsFromTheWorkingFolderWarnOfAStoredSampleAndRedden) {
     EXPECT_EQ(alarm_journal::Read(frame->Session().Journal().Path()),
               std::vector<std::string>{"2026-01-02 " + warnings[0].toStdString()});
 
-    frame->Command(kReset)->trigger();  // a new measurement starts normal
+    frame->answers = {QMessageBox::No};  // not saved first
+    frame->Command(kReset)->trigger();   // a new measurement starts normal
     EXPECT_FALSE(frame->Alarms().InAlarm(0, alarm_limits::Quantity::Temperature));
 }
 
@@ -126,15 +132,14 @@ TEST_F(FrameAlarmTest, ARestoredSessionShowsTheWarningsItHad) {
     QStringList shown;
     {
         MakeFrame();
-        StoreSample(31.25);
+        StoreSample(31.25f);
         clock.now += 10;
-        StoreSample(29.0);
+        StoreSample(29.0f);
         frame->MessagePane()->OnDeliveryTick();
         shown = Lines(frame->MessagePane()->Warnings());
         ASSERT_EQ(shown.size(), 2);
         left = frame->Session().Journal().Path();
         // Its journal stays as a crash would leave it.
-        frame->Session().Journal().AppendSample(frame->Session().Doc(), 0, 0x3FF);
         frame->Session().Journal().Keep();
         frame.reset();
     }
