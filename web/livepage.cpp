@@ -60,9 +60,9 @@ header { display: flex; flex-wrap: wrap; gap: .3em 1.2em; align-items: baseline;
 header h1 { font-size: 1.25em; margin: 0; }
 #link.up { color: var(--ok); } #link.down { color: var(--above); }
 main { display: grid; gap: 1em; padding: 1em; grid-template-columns: minmax(0, 1fr); }
-@media (min-width: 900px) { main { grid-template-columns: minmax(330px, 2fr) 3fr; } }
+@media (min-width: 900px) { main { grid-template-columns: max-content minmax(0, 1fr); } }
 section { background: var(--card); border: 1px solid var(--line); border-radius: 6px;
-          padding: .6em; min-width: 0; }
+          padding: .6em; min-width: 0; overflow-x: auto; }
 table { width: 100%; border-collapse: collapse; font-variant-numeric: tabular-nums; }
 th, td { padding: .35em .5em; text-align: right; border-bottom: 1px solid var(--line); }
 th:first-child, td:first-child { text-align: left; white-space: nowrap; }
@@ -167,12 +167,15 @@ function append(current) {
   }
 }
 
-// The quantity the chart shows: the selector, its caption and the curves.
+// The quantity the chart shows: the selector, its caption and the curves;
+// kept in the address, so a reload or a bookmark shows it again.
 function choose(quantity) {
   shown = quantity;
   for (const input of document.querySelectorAll("#quantity input"))
     input.checked = input.value === quantity;
   document.getElementById("caption").textContent = captions[quantity];
+  const hash = quantity === "temperature" ? "" : "#" + quantity;
+  window.history.replaceState(null, "", location.pathname + location.search + hash);
   draw();
 }
 
@@ -288,13 +291,15 @@ function share() {
 }
 
 async function start() {
+  const asked = location.hash.slice(1);
+  if (Object.hasOwn(captions, asked)) shown = asked;
   try {
     show(await (await fetch("api/current")).json());
     await loadHistory();
   } catch (e) { /* the event stream below fills in */ }
   for (const input of document.querySelectorAll("#quantity input"))
     input.addEventListener("change", () => choose(input.value));
-  draw();
+  choose(shown);
   share();
   window.addEventListener("resize", draw);
 }
