@@ -4,7 +4,9 @@
 
 MonitorWeb::MonitorWeb(MonitorSession& session, const MonitorOptions& options,
                        const ConsoleLog& log)
-    : options_(options), log_(log), service_(session.Engine(), session.Program(), {options.name}) {
+    : options_(options),
+      log_(log),
+      service_(session.Engine(), session.Program(), {options.name, options.wetGiven}) {
     // The views take the alarm states the session weighs.
     if (options.alarms.Watching()) session.Engine().SetAlarmLimits(options.alarms.settings);
 }

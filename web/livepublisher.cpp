@@ -58,16 +58,19 @@ LiveSnapshot LivePublisher::Next() const {
 
 // What the store holds at slot and the session derived from it; a stored
 // sample's own point holds the same numbers, taken from its view.
-HistoryPoint LivePublisher::PointAt(int slot) const {
+HistoryPoint LivePublisher::PointAt(int slot, bool withHumidity) const {
     const CTarvikDoc& doc = session_.Doc();
     const DerivedSeries& derived = session_.Derived();
     HistoryPoint point;
     point.time = static_cast<std::int64_t>(StampTime(doc.TimeStamps()[slot]));
+    point.humidities.fill(std::numeric_limits<float>::quiet_NaN());
+    point.dewPoints.fill(std::numeric_limits<float>::quiet_NaN());
     for (std::size_t k = 0; k < kChannelCount; ++k) {
         const int channel = static_cast<int>(k);
         const double temperature = doc.Temperatures(channel)[slot];
         point.temperatures[k] =
             PointValue(IsReading(temperature) ? std::optional(temperature) : std::nullopt);
+        if (!withHumidity) continue;
         point.humidities[k] =
             PointValue(derived_values::ValueOf(derived.Humidities(channel)[slot]));
         point.dewPoints[k] = PointValue(derived_values::ValueOf(derived.DewPoints(channel)[slot]));
@@ -86,7 +89,10 @@ void LivePublisher::SampleStored(const SampleView& sample) {
     next.end = LinkState::End::None;
     ++next.sequence;
     ++next.samples;
-    next.withHumidity = sample.withHumidity;
+    next.withHumidity = setup_.humidity && sample.withHumidity;
+    const auto humid = [&next](const std::optional<double>& value) {
+        return next.withHumidity ? value : std::nullopt;
+    };
     HistoryPoint point;
     point.time = static_cast<std::int64_t>(StampTime(sample.stamp));
     next.lastSampleTime = point.time;
@@ -94,15 +100,15 @@ void LivePublisher::SampleStored(const SampleView& sample) {
         const ChannelView& values = sample.channels[k];
         // The chart draws what the store holds (a held value too).
         point.temperatures[k] = PointValue(values.temperature);
-        point.humidities[k] = PointValue(values.humidity);
-        point.dewPoints[k] = PointValue(values.dewPoint);
+        point.humidities[k] = PointValue(humid(values.humidity));
+        point.dewPoints[k] = PointValue(humid(values.dewPoint));
         LiveChannel& live = next.channels[k];
         live.temperature = values.MeasuredTemperature();
-        live.humidity = values.MeasuredHumidity();
-        live.dewPoint = values.MeasuredDewPoint();
-        live.absoluteHumidity = values.MeasuredAbsoluteHumidity();
+        live.humidity = humid(values.MeasuredHumidity());
+        live.dewPoint = humid(values.MeasuredDewPoint());
+        live.absoluteHumidity = humid(values.MeasuredAbsoluteHumidity());
         live.temperatureAlarm = LevelOf(values.temperatureAlarm);
-        live.humidityAlarm = LevelOf(values.humidityAlarm);
+        live.humidityAlarm = LevelOf(next.withHumidity ? values.humidityAlarm : std::nullopt);
     }
     history_.Append(point);
     next.history = history_.View();
@@ -115,8 +121,8 @@ void LivePublisher::PublishStore() {
     const int count = session_.Doc().SampleCount();
     // Humidities as the newest sample has them; an empty store as the next
     // sample will.
-    next.withHumidity = session_.ViewOf(std::max(count - 1, 0)).withHumidity;
-    for (int slot = 0; slot < count; ++slot) history_.Append(PointAt(slot));
+    next.withHumidity = setup_.humidity && session_.ViewOf(std::max(count - 1, 0)).withHumidity;
+    for (int slot = 0; slot < count; ++slot) history_.Append(PointAt(slot, next.withHumidity));
     next.history = history_.View();
     Publish(std::move(next));
 }

@@ -15,6 +15,9 @@ namespace web {
 // What the network views are told of a session beyond the session itself.
 struct PublisherSetup {
     std::string device;  // the device label
+    // Whether this front end gives humidities where the session derives
+    // them: the tool gives none without --wet.
+    bool humidity = true;
 };
 
 // Follows a measuring session and puts a new snapshot on the board after
@@ -45,7 +48,7 @@ private:
     LiveSnapshot Next() const;
     // The history anew from what the store holds, published.
     void PublishStore();
-    HistoryPoint PointAt(int slot) const;
+    HistoryPoint PointAt(int slot, bool withHumidity) const;
     void Publish(LiveSnapshot snapshot);
 
     MeasuringSession& session_;

@@ -99,14 +99,27 @@ TEST_F(LivePublisherTest, EachStoredSampleGivesASnapshotOfItsAcceptedReadings) {
     EXPECT_EQ(board.Latest()->samples, 2u);  // a counter never goes back
 }
 
+// No humidity where the session has no wet channel, nor from a front end
+// that gives none (the tool without --wet) though its session has one.
 TEST_F(LivePublisherTest, WithoutWetChannelNoHumidity) {
-    session.Settings().wetChannel = -1;
-    web::LivePublisher publisher(session, program, board, {"COM1"});
     ASSERT_TRUE(session.Start());
-    StoreSamples(1);
-    EXPECT_FALSE(board.Latest()->withHumidity);
-    EXPECT_FALSE(board.Latest()->channels[0].humidity.has_value());
-    EXPECT_FALSE(board.Latest()->channels[0].temperatureAlarm.has_value());
+    for (const bool sessionWet : {false, true}) {
+        SCOPED_TRACE(sessionWet ? "the front end gives none" : "no wet channel");
+        session.Settings().wetChannel = sessionWet ? 9 : -1;
+        web::SnapshotBoard own;
+        web::LivePublisher publisher(session, program, own, {"COM1", !sessionWet});
+        StoreSamples(1);
+        const web::LiveSnapshot& snapshot = *own.Latest();
+        EXPECT_FALSE(snapshot.withHumidity);
+        for (const web::LiveChannel& channel : snapshot.channels) {
+            EXPECT_FALSE(channel.humidity || channel.dewPoint || channel.absoluteHumidity);
+        }
+        EXPECT_EQ(web::MetricsText(snapshot, clock.now).find("humidity"), std::string::npos);
+        snapshot.history.ForEachSince(0, [](const web::HistoryPoint& point) {
+            EXPECT_TRUE(std::isnan(point.humidities[0]) && std::isnan(point.dewPoints[0]));
+        });
+        EXPECT_FALSE(snapshot.channels[0].temperatureAlarm.has_value());
+    }
 }
 
 // Made during a run (the window turns its server on at any time), the
