@@ -211,8 +211,7 @@ void BM_WebLoad(benchmark::State& bench) {
     CComPort port;
     MeasuringSession session(program, port, notice, clock);
     session.Settings().wetChannel = 9;
-    web::LiveService service(session, program, {"COM1", 9, nullptr},
-                             [&clock] { return clock.Now(); });
+    web::LiveService service(session, program, {"COM1"}, [&clock] { return clock.Now(); });
     std::string error;
     if (!service.Start(web::ListenAddress{"127.0.0.1", 0, false}, &error)) {
         bench.SkipWithError(error.c_str());

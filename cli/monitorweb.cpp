@@ -6,14 +6,10 @@ MonitorWeb::MonitorWeb(MonitorSession& session, const MonitorOptions& options,
                        const ConsoleLog& log)
     : options_(options),
       log_(log),
-      service_(session.Engine(), session.Program(),
-               {options.name, options.wetGiven ? options.wetChannel : -1,
-                [&session](int channel,
-                           alarm_limits::Quantity quantity) -> std::optional<web::AlarmLevel> {
-                    const alarm_limits::AlarmMonitor* states = session.Alarms().States();
-                    if (states == nullptr) return std::nullopt;
-                    return web::LivePublisher::LevelOf(*states, channel, quantity);
-                }}) {}
+      service_(session.Engine(), session.Program(), {options.name, options.wetGiven}) {
+    // The views take the alarm states the session weighs.
+    if (options.alarms.Watching()) session.Engine().SetAlarmLimits(options.alarms.settings);
+}
 
 bool MonitorWeb::Start() {
     std::string error;

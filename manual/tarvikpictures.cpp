@@ -11,25 +11,25 @@
 #include "analysistexts.h"
 #include "chartcursors.h"
 #include "comport.h"
-#include "statisticspane.h"
-#include "windowalarms.h"
 #include "dlglimits.h"
 #include "dlgsetchannel.h"
 #include "dlgsetcomport.h"
 #include "dlgsetparametrrh.h"
 #include "dlgwebaccess.h"
 #include "graphstate.h"
-#include "mainfrm.h"
 #include "gridproperties.h"
+#include "mainfrm.h"
 #include "outputwnd.h"
 #include "panetexts.h"
 #include "picturesupport.h"
 #include "programstate.h"
 #include "propertieswnd.h"
+#include "statisticspane.h"
 #include "tarvikdoc.h"
 #include "tarvikview.h"
 #include "timedsession.h"
 #include "tools.h"
+#include "windowalarms.h"
 
 namespace {
 
@@ -117,7 +117,8 @@ bool DrawTarvik(const QString& folder, QString* error) {
     limits.channels[0] = {true, {2.0, 8.0}, {}};
     limits.channels[2] = {true, {std::nullopt, 25.5}, {std::nullopt, 60.0}};
     const QTemporaryDir scratch;
-    WindowAlarms alarms(program, scratch.filePath(QStringLiteral("Limits.ini")).toStdString());
+    WindowAlarms alarms(program, session.Engine(),
+                        scratch.filePath(QStringLiteral("Limits.ini")).toStdString());
     alarms.Apply(limits);
     CDlgLimits dialog(alarms, notice, &frame);
     return SaveWindowPicture(dialog, folder, "limits-dialog.png", error);

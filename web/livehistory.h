@@ -10,11 +10,13 @@
 namespace web {
 
 // One stored sample as the chart and /api/history read it: what the store
-// holds at its slot (NaN where it holds no value).
+// holds at its slot and the session derived from it (NaN where there is no
+// value: no reading, or the wet bulb's own humidity and dew point).
 struct HistoryPoint {
     std::int64_t time = 0;  // Unix seconds
     std::array<float, kChannelCount> temperatures{};
     std::array<float, kChannelCount> humidities{};
+    std::array<float, kChannelCount> dewPoints{};
 };
 
 // A read-only view of the recorded samples, cheap to copy: full chunks are

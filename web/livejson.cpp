@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "historythinning.h"
+#include "valuedecimals.h"
 
 namespace web {
 
@@ -13,11 +14,26 @@ namespace {
 
 using nlohmann::json;
 
-// Values to the program's four decimals, so 21.3 reads 21.3 and not the
-// single-precision reading's 21.299999237.
 json Value(const std::optional<double>& value, bool show) {
     if (!show || !value || !std::isfinite(*value)) return nullptr;
-    return std::round(*value * 1e4) / 1e4;
+    return RoundedValue(*value);
+}
+
+// Why the last run ended; null while one runs or before the first.
+json EndOf(LinkState::End end) {
+    switch (end) {
+        case LinkState::End::Stopped:
+            return "stopped";
+        case LinkState::End::LinkLost:
+            return "linkLost";
+        case LinkState::End::StoreFull:
+            return "storeFull";
+        case LinkState::End::PortError:
+            return "portError";
+        case LinkState::End::None:
+            break;
+    }
+    return nullptr;
 }
 
 json Alarm(const std::optional<AlarmLevel>& level) {
@@ -34,7 +50,7 @@ std::string ColourText(std::uint32_t colour) {
 json Series(const std::vector<SeriesPoint>& points) {
     json out = json::array();
     for (const auto& [time, value] : ThinSeries(points, kHistoryMaxPoints))
-        out.push_back({time, std::round(value * 1e4) / 1e4});
+        out.push_back({time, RoundedValue(value)});
     return out;
 }
 
@@ -49,12 +65,14 @@ std::string CurrentJson(const LiveSnapshot& snapshot, std::int64_t now) {
                             {"temperature", Value(channel.temperature, fresh)},
                             {"humidity", Value(channel.humidity, fresh)},
                             {"dewPoint", Value(channel.dewPoint, fresh)},
+                            {"absoluteHumidity", Value(channel.absoluteHumidity, fresh)},
                             {"temperatureAlarm", Alarm(channel.temperatureAlarm)},
                             {"humidityAlarm", Alarm(channel.humidityAlarm)},
                             {"colour", ColourText(snapshot.colours[k])}});
     }
     json out = {{"device", snapshot.device},
                 {"up", snapshot.up},
+                {"linkEnd", EndOf(snapshot.end)},
                 {"fresh", fresh},
                 {"samples", snapshot.samples},
                 {"exchangeFailures", snapshot.exchangeFailures},
@@ -69,12 +87,15 @@ std::string CurrentJson(const LiveSnapshot& snapshot, std::int64_t now) {
 }
 
 std::string HistoryJson(const LiveSnapshot& snapshot, int minutes, std::int64_t now) {
-    std::array<std::vector<SeriesPoint>, kChannelCount> temperatures, humidities;
+    std::array<std::vector<SeriesPoint>, kChannelCount> temperatures, humidities, dewPoints;
+    const auto take = [](std::vector<SeriesPoint>& series, std::int64_t time, float value) {
+        if (!std::isnan(value)) series.emplace_back(time, value);
+    };
     snapshot.history.ForEachSince(now - std::int64_t{minutes} * 60, [&](const HistoryPoint& p) {
         for (std::size_t k = 0; k < kChannelCount; ++k) {
-            if (!std::isnan(p.temperatures[k]))
-                temperatures[k].emplace_back(p.time, p.temperatures[k]);
-            if (!std::isnan(p.humidities[k])) humidities[k].emplace_back(p.time, p.humidities[k]);
+            take(temperatures[k], p.time, p.temperatures[k]);
+            take(humidities[k], p.time, p.humidities[k]);
+            take(dewPoints[k], p.time, p.dewPoints[k]);
         }
     });
     json channels = json::array();
@@ -83,7 +104,10 @@ std::string HistoryJson(const LiveSnapshot& snapshot, int minutes, std::int64_t 
         json channel = {{"channel", k + 1},
                         {"colour", ColourText(snapshot.colours[k])},
                         {"temperature", Series(temperatures[k])}};
-        if (snapshot.withHumidity) channel["humidity"] = Series(humidities[k]);
+        if (snapshot.withHumidity) {
+            channel["humidity"] = Series(humidities[k]);
+            channel["dewPoint"] = Series(dewPoints[k]);
+        }
         channels.push_back(std::move(channel));
     }
     json out = {{"device", snapshot.device}, {"minutes", minutes}, {"channels", channels}};

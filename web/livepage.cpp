@@ -1,5 +1,9 @@
 #include "livepage.h"
 
+#include <string_view>
+
+#include "valuedecimals.h"
+
 namespace web {
 
 namespace {
@@ -30,8 +34,13 @@ constexpr const char* kPage = R"PAGE(<!DOCTYPE html>
 <p class="muted">Только просмотр. Красный — выше предела, синий — ниже.</p>
 </section>
 <section>
+<div id="quantity" role="radiogroup" aria-label="Величина на графике">
+<label><input type="radio" name="quantity" value="temperature" checked> Температура</label>
+<label><input type="radio" name="quantity" value="humidity"> Влажность</label>
+<label><input type="radio" name="quantity" value="dewPoint"> Точка росы</label>
+</div>
 <canvas id="chart" aria-label="График за последний час"></canvas>
-<p class="muted">Температура за последний час</p>
+<p class="muted" id="caption">Температура за последний час</p>
 </section>
 </main>
 </body>
@@ -51,9 +60,9 @@ header { display: flex; flex-wrap: wrap; gap: .3em 1.2em; align-items: baseline;
 header h1 { font-size: 1.25em; margin: 0; }
 #link.up { color: var(--ok); } #link.down { color: var(--above); }
 main { display: grid; gap: 1em; padding: 1em; grid-template-columns: minmax(0, 1fr); }
-@media (min-width: 900px) { main { grid-template-columns: minmax(330px, 2fr) 3fr; } }
+@media (min-width: 900px) { main { grid-template-columns: max-content minmax(0, 1fr); } }
 section { background: var(--card); border: 1px solid var(--line); border-radius: 6px;
-          padding: .6em; min-width: 0; }
+          padding: .6em; min-width: 0; overflow-x: auto; }
 table { width: 100%; border-collapse: collapse; font-variant-numeric: tabular-nums; }
 th, td { padding: .35em .5em; text-align: right; border-bottom: 1px solid var(--line); }
 th:first-child, td:first-child { text-align: left; white-space: nowrap; }
@@ -65,13 +74,32 @@ td.above { color: #fff; background: var(--above); } td.below { color: #fff; back
 tr.none td { color: var(--muted); }
 .swatch { display: inline-block; width: .8em; height: .8em; margin-right: .4em; border-radius: 2px; }
 .hum { display: none; } body.humidity .hum { display: table-cell; }
+#quantity { display: none; gap: 1.2em; margin-bottom: .4em; }
+body.humidity #quantity { display: flex; flex-wrap: wrap; }
 canvas { width: 100%; height: 320px; display: block; }
 .muted { color: var(--muted); font-size: .9em; }
 )PAGE";
 
 constexpr const char* kScript = R"PAGE("use strict";
 const hour = 3600;
-const series = new Map();  // channel -> [[time, value], ...]
+// What the chart can show, as the window offers it; each quantity's
+// series: channel -> [[time, value], ...].
+const captions = {
+  temperature: "Температура за последний час",
+  humidity: "Влажность за последний час",
+  dewPoint: "Точка росы за последний час",
+};
+const series = {temperature: new Map(), humidity: new Map(), dewPoint: new Map()};
+let shown = "temperature";
+// Every value with the decimals the server rounds it to.
+const decimals = @DECIMALS@;
+// Why a run ended, as the window says it.
+const ends = {
+  stopped: "мониторинг остановлен",
+  linkLost: "ошибка связи с устройством",
+  storeFull: "переполнение буфера данных",
+  portError: "ошибка при обращении к порту",
+};
 let colours = [];
 let latest = null;
 // Times in the page's own language, not the browser's.
@@ -79,7 +107,7 @@ const locale = document.documentElement.lang;
 const stampFormat = new Intl.DateTimeFormat(locale, {dateStyle: "short", timeStyle: "medium"});
 const clockFormat = new Intl.DateTimeFormat(locale, {hour: "2-digit", minute: "2-digit"});
 
-function text(value) { return value === null ? "—" : value.toFixed(2); }
+function text(value) { return value === null ? "—" : value.toFixed(decimals); }
 function alarmClass(state) { return state === 1 ? "above" : state === -1 ? "below" : ""; }
 
 function cell(row, value, state, className) {
@@ -119,21 +147,36 @@ function show(current) {
   document.getElementById("time").textContent = current.lastSampleTime === null ? "—"
       : stampFormat.format(new Date(current.lastSampleTime * 1000));
   const link = document.getElementById("link");
-  link.textContent = current.up ? "связь есть" : "нет связи";
+  link.textContent = current.up ? "связь есть" : ends[current.linkEnd] || "нет связи";
   link.className = current.up ? "up" : "down";
+  if (!current.humidity && shown !== "temperature") choose("temperature");
   showTable(current);
 }
 
 function append(current) {
   if (current.lastSampleTime === null) return;
-  for (const c of current.channels) {
-    if (c.temperature === null) continue;
-    if (!series.has(c.channel)) series.set(c.channel, []);
-    const points = series.get(c.channel);
-    if (points.length && points[points.length - 1][0] >= current.lastSampleTime) continue;
-    points.push([current.lastSampleTime, c.temperature]);
-    while (points.length && points[0][0] < current.lastSampleTime - hour) points.shift();
+  for (const [quantity, channels] of Object.entries(series)) {
+    for (const c of current.channels) {
+      if (c[quantity] === null) continue;
+      if (!channels.has(c.channel)) channels.set(c.channel, []);
+      const points = channels.get(c.channel);
+      if (points.length && points[points.length - 1][0] >= current.lastSampleTime) continue;
+      points.push([current.lastSampleTime, c[quantity]]);
+      while (points.length && points[0][0] < current.lastSampleTime - hour) points.shift();
+    }
   }
+}
+
+// The quantity the chart shows: the selector, its caption and the curves;
+// kept in the address, so a reload or a bookmark shows it again.
+function choose(quantity) {
+  shown = quantity;
+  for (const input of document.querySelectorAll("#quantity input"))
+    input.checked = input.value === quantity;
+  document.getElementById("caption").textContent = captions[quantity];
+  const hash = quantity === "temperature" ? "" : "#" + quantity;
+  window.history.replaceState(null, "", location.pathname + location.search + hash);
+  draw();
 }
 
 function draw() {
@@ -149,7 +192,7 @@ function draw() {
   const end = latest && latest.lastSampleTime !== null ? latest.lastSampleTime : Date.now() / 1000;
   const begin = end - hour;
   let low = Infinity, high = -Infinity;
-  for (const points of series.values())
+  for (const points of series[shown].values())
     for (const [t, v] of points) if (t >= begin) { low = Math.min(low, v); high = Math.max(high, v); }
   if (!isFinite(low)) { low = 0; high = 30; }
   if (high - low < 1) { low -= 0.5; high += 0.5; }
@@ -181,7 +224,7 @@ function draw() {
     g.fillText(label, Math.max(0, Math.min(x(t) - half, width - 2 * half)), height - 6);
   }
   g.lineWidth = 1.5;
-  for (const [channel, points] of series) {
+  for (const [channel, points] of series[shown]) {
     g.strokeStyle = colours[channel - 1] || "#888";
     g.beginPath();
     let first = true;
@@ -203,7 +246,10 @@ function received(current) { show(current); append(current); draw(); }
 
 async function loadHistory() {
   const history = await (await fetch("api/history?minutes=60")).json();
-  for (const c of history.channels) series.set(c.channel, c.temperature);
+  for (const [quantity, channels] of Object.entries(series)) {
+    channels.clear();
+    for (const c of history.channels) if (c[quantity]) channels.set(c.channel, c[quantity]);
+  }
 }
 
 // Follows the event stream and never gives up: the browser itself comes back
@@ -245,11 +291,15 @@ function share() {
 }
 
 async function start() {
+  const asked = location.hash.slice(1);
+  if (Object.hasOwn(captions, asked)) shown = asked;
   try {
     show(await (await fetch("api/current")).json());
     await loadHistory();
   } catch (e) { /* the event stream below fills in */ }
-  draw();
+  for (const input of document.querySelectorAll("#quantity input"))
+    input.addEventListener("change", () => choose(input.value));
+  choose(shown);
   share();
   window.addEventListener("resize", draw);
 }
@@ -269,7 +319,14 @@ const std::string& LivePageStyle() {
 }
 
 const std::string& LivePageScript() {
-    static const std::string script = kScript;
+    // The decimals the server rounds to, written into the script once.
+    static const std::string script = [] {
+        const std::string_view text = kScript;
+        const std::string_view mark = "@DECIMALS@";
+        const std::size_t at = text.find(mark);
+        return std::string(text.substr(0, at)) + std::to_string(kValueDecimals) +
+               std::string(text.substr(at + mark.size()));
+    }();
     return script;
 }
 

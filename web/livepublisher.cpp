@@ -1,18 +1,18 @@
 #include "livepublisher.h"
 
-#include <cmath>
 #include <limits>
 
+#include "derivedvalues.h"
 #include "programstate.h"
+#include "readingrule.h"
 #include "storedstamp.h"
 
 namespace web {
 
 namespace {
 
-float StoredValue(double value) {
-    return value > CTarvikDoc::kNoValue ? static_cast<float>(value)
-                                        : std::numeric_limits<float>::quiet_NaN();
+float PointValue(const std::optional<double>& value) {
+    return value ? static_cast<float>(*value) : std::numeric_limits<float>::quiet_NaN();
 }
 
 }  // namespace
@@ -34,13 +34,9 @@ LivePublisher::~LivePublisher() {
     session_.RemoveObserver(this);
 }
 
-std::optional<AlarmLevel> LivePublisher::LevelOf(const alarm_limits::AlarmMonitor& monitor,
-                                                 int channel, alarm_limits::Quantity quantity) {
-    const alarm_limits::ChannelLimits& limits = monitor.LimitsOf(channel);
-    const alarm_limits::Limits& bounds =
-        quantity == alarm_limits::Quantity::Temperature ? limits.temperature : limits.humidity;
-    if (!limits.enabled || !bounds.Any()) return std::nullopt;
-    switch (monitor.StateOf(channel, quantity)) {
+std::optional<AlarmLevel> LivePublisher::LevelOf(const std::optional<alarm_limits::State>& state) {
+    if (!state) return std::nullopt;
+    switch (*state) {
         case alarm_limits::State::Above:
             return 1;
         case alarm_limits::State::Below:
@@ -54,26 +50,30 @@ std::optional<AlarmLevel> LivePublisher::LevelOf(const alarm_limits::AlarmMonito
 LiveSnapshot LivePublisher::Next() const {
     LiveSnapshot next = *latest_;
     next.device = setup_.device;
-    next.withHumidity = WetChannel() >= 0;
     next.pollingPeriod = std::max(1, static_cast<int>(session_.Settings().pollingPeriod));
     for (std::size_t k = 0; k < kChannelCount; ++k)
         next.colours[k] = static_cast<std::uint32_t>(program_.colors[k]);
     return next;
 }
 
-int LivePublisher::WetChannel() const {
-    return setup_.wetFromSession ? session_.Settings().wetChannel : setup_.wetChannel;
-}
-
+// What the store holds at slot and the session derived from it; a stored
+// sample's own point holds the same numbers, taken from its view.
 HistoryPoint LivePublisher::PointAt(int slot, bool withHumidity) const {
     const CTarvikDoc& doc = session_.Doc();
+    const DerivedSeries& derived = session_.Derived();
     HistoryPoint point;
     point.time = static_cast<std::int64_t>(StampTime(doc.TimeStamps()[slot]));
+    point.humidities.fill(std::numeric_limits<float>::quiet_NaN());
+    point.dewPoints.fill(std::numeric_limits<float>::quiet_NaN());
     for (std::size_t k = 0; k < kChannelCount; ++k) {
         const int channel = static_cast<int>(k);
-        point.temperatures[k] = StoredValue(doc.Temperatures(channel)[slot]);
-        point.humidities[k] = withHumidity ? StoredValue(doc.Humidities(channel)[slot])
-                                           : std::numeric_limits<float>::quiet_NaN();
+        const double temperature = doc.Temperatures(channel)[slot];
+        point.temperatures[k] =
+            PointValue(IsReading(temperature) ? std::optional(temperature) : std::nullopt);
+        if (!withHumidity) continue;
+        point.humidities[k] =
+            PointValue(derived_values::ValueOf(derived.Humidities(channel)[slot]));
+        point.dewPoints[k] = PointValue(derived_values::ValueOf(derived.DewPoints(channel)[slot]));
     }
     return point;
 }
@@ -86,23 +86,29 @@ void LivePublisher::Publish(LiveSnapshot snapshot) {
 void LivePublisher::SampleStored(const SampleView& sample) {
     LiveSnapshot next = Next();
     next.up = true;
+    next.end = LinkState::End::None;
     ++next.sequence;
     ++next.samples;
-    const HistoryPoint point = PointAt(sample.slot, next.withHumidity);
+    next.withHumidity = setup_.humidity && sample.withHumidity;
+    const auto humid = [&next](const std::optional<double>& value) {
+        return next.withHumidity ? value : std::nullopt;
+    };
+    HistoryPoint point;
+    point.time = static_cast<std::int64_t>(StampTime(sample.stamp));
     next.lastSampleTime = point.time;
     for (std::size_t k = 0; k < kChannelCount; ++k) {
-        const int channel = static_cast<int>(k);
         const ChannelView& values = sample.channels[k];
+        // The chart draws what the store holds (a held value too).
+        point.temperatures[k] = PointValue(values.temperature);
+        point.humidities[k] = PointValue(humid(values.humidity));
+        point.dewPoints[k] = PointValue(humid(values.dewPoint));
         LiveChannel& live = next.channels[k];
         live.temperature = values.MeasuredTemperature();
-        live.humidity = next.withHumidity ? values.MeasuredHumidity() : std::nullopt;
-        live.dewPoint = next.withHumidity ? values.MeasuredDewPoint() : std::nullopt;
-        live.temperatureAlarm =
-            setup_.alarmLevel ? setup_.alarmLevel(channel, alarm_limits::Quantity::Temperature)
-                              : std::nullopt;
-        live.humidityAlarm = setup_.alarmLevel && next.withHumidity
-                                 ? setup_.alarmLevel(channel, alarm_limits::Quantity::Humidity)
-                                 : std::nullopt;
+        live.humidity = humid(values.MeasuredHumidity());
+        live.dewPoint = humid(values.MeasuredDewPoint());
+        live.absoluteHumidity = humid(values.MeasuredAbsoluteHumidity());
+        live.temperatureAlarm = LevelOf(values.temperatureAlarm);
+        live.humidityAlarm = LevelOf(next.withHumidity ? values.humidityAlarm : std::nullopt);
     }
     history_.Append(point);
     next.history = history_.View();
@@ -112,8 +118,11 @@ void LivePublisher::SampleStored(const SampleView& sample) {
 void LivePublisher::PublishStore() {
     history_.Clear();
     LiveSnapshot next = Next();
-    for (int slot = 0; slot < session_.Doc().SampleCount(); ++slot)
-        history_.Append(PointAt(slot, next.withHumidity));
+    const int count = session_.Doc().SampleCount();
+    // Humidities as the newest sample has them; an empty store as the next
+    // sample will.
+    next.withHumidity = setup_.humidity && session_.ViewOf(std::max(count - 1, 0)).withHumidity;
+    for (int slot = 0; slot < count; ++slot) history_.Append(PointAt(slot, next.withHumidity));
     next.history = history_.View();
     Publish(std::move(next));
 }
@@ -127,15 +136,15 @@ void LivePublisher::StoreReplaced() {
 }
 
 void LivePublisher::Ticked() {
-    const AcquisitionRun& run = session_.Run();
-    const std::int32_t failures = run.FailureCount();
-    const bool up = run.Running() && failures == 0;
-    const std::uint64_t added =
-        failures > lastFailureCount_ ? static_cast<std::uint64_t>(failures - lastFailureCount_) : 0;
-    lastFailureCount_ = failures;
-    if (up == latest_->up && added == 0) return;
+    const LinkState link = session_.Link();
+    const std::uint64_t added = link.failures > lastFailureCount_
+                                    ? static_cast<std::uint64_t>(link.failures - lastFailureCount_)
+                                    : 0;
+    lastFailureCount_ = link.failures;
+    if (link.Up() == latest_->up && link.end == latest_->end && added == 0) return;
     LiveSnapshot next = Next();
-    next.up = up;
+    next.up = link.Up();
+    next.end = link.end;
     next.exchangeFailures += added;
     Publish(std::move(next));
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "channels.h"
+#include "linkstate.h"
 #include "livehistory.h"
 
 namespace web {
@@ -14,12 +15,15 @@ namespace web {
 // An alarm state as the network views give it: -1 below, 0 normal, 1 above.
 using AlarmLevel = int;
 
-// One channel in the latest sample: only readings accepted in it have a
-// value; a held value from an earlier sample is no measurement of this one.
+// One channel in the latest sample, as the session's view of it gives its
+// measurements: only readings accepted in it have a value (a held value
+// from an earlier sample is no measurement of this one), and the wet bulb
+// has no humidity, dew point or absolute humidity of its own.
 struct LiveChannel {
     std::optional<double> temperature;           // °C
     std::optional<double> humidity;              // % relative humidity, with a wet channel
-    std::optional<double> dewPoint;              // °C, once the engine derives it
+    std::optional<double> dewPoint;              // °C
+    std::optional<double> absoluteHumidity;      // g/m³
     std::optional<AlarmLevel> temperatureAlarm;  // channels with temperature limits
     std::optional<AlarmLevel> humidityAlarm;     // channels with humidity limits
 };
@@ -31,6 +35,7 @@ struct LiveChannel {
 struct LiveSnapshot {
     std::string device;
     bool up = false;                             // the instrument answers
+    LinkState::End end = LinkState::End::None;   // why the last run ended; None while running
     std::uint64_t sequence = 0;                  // grows with every stored sample
     std::uint64_t samples = 0;                   // samples stored since the start
     std::uint64_t exchangeFailures = 0;          // read attempts without a valid reply

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "valuedecimals.h"
+
 namespace web {
 
 namespace {
@@ -45,11 +47,8 @@ std::string EscapeLabelValue(const std::string& value) {
 std::string ValueText(double value, int decimals) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
-    const double scale = std::pow(10.0, decimals);
-    double rounded = std::round(value * scale) / scale;
-    if (rounded == 0) rounded = 0;  // no "-0"
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, rounded);
+    const auto result = std::to_chars(text, text + sizeof text, RoundedValue(value, decimals));
     return std::string(text, result.ptr);
 }
 
@@ -78,6 +77,11 @@ std::string MetricsText(const LiveSnapshot& snapshot, std::int64_t now) {
          "gauge",
          "Dew point of the channel in the latest sample.",
          {}},
+        {"klv7306_absolute_humidity_grams_per_cubic_meter",
+         "gauge",
+         "Absolute humidity of the channel in the latest sample, grams of water vapour per cubic "
+         "metre.",
+         {}},
         {"klv7306_alarm_state",
          "gauge",
          "Alarm state of a channel with limits: -1 below, 0 normal, 1 above.",
@@ -95,14 +99,19 @@ std::string MetricsText(const LiveSnapshot& snapshot, std::int64_t now) {
     for (int k = 0; k < kChannelCount; ++k) {
         const LiveChannel& channel = snapshot.channels[static_cast<std::size_t>(k)];
         const std::string labels = Labels(snapshot.device, k);
-        if (fresh && channel.temperature) add(4, labels, ValueText(*channel.temperature, 4));
-        if (fresh && channel.humidity) add(5, labels, ValueText(*channel.humidity / 100.0, 6));
-        if (fresh && channel.dewPoint) add(6, labels, ValueText(*channel.dewPoint, 4));
+        // The ratio to the same decimals of a percent as the page and the JSON give.
+        if (fresh && channel.temperature)
+            add(4, labels, ValueText(*channel.temperature, kValueDecimals));
+        if (fresh && channel.humidity)
+            add(5, labels, ValueText(*channel.humidity / 100.0, kValueDecimals + 2));
+        if (fresh && channel.dewPoint) add(6, labels, ValueText(*channel.dewPoint, kValueDecimals));
+        if (fresh && channel.absoluteHumidity)
+            add(7, labels, ValueText(*channel.absoluteHumidity, kValueDecimals));
         if (channel.temperatureAlarm)
-            add(7, Labels(snapshot.device, k, "temperature"),
+            add(8, Labels(snapshot.device, k, "temperature"),
                 std::to_string(*channel.temperatureAlarm));
         if (channel.humidityAlarm)
-            add(7, Labels(snapshot.device, k, "humidity"), std::to_string(*channel.humidityAlarm));
+            add(8, Labels(snapshot.device, k, "humidity"), std::to_string(*channel.humidityAlarm));
     }
 
     std::string out;

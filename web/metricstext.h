@@ -10,7 +10,7 @@ namespace web {
 inline constexpr const char* kMetricsContentType = "text/plain; version=0.0.4; charset=utf-8";
 
 // The snapshot in Prometheus' text exposition format, base units (°C, a
-// humidity ratio 0..1, seconds), one HELP and TYPE per family that has a
+// humidity ratio 0..1, grams per cubic metre, seconds), one HELP and TYPE per family that has a
 // line, no time stamps on the lines. A reading gives a line only when it
 // was accepted in the latest sample and that sample is fresh at now (Unix
 // seconds), so a channel that fell silent goes stale in Prometheus.
@@ -20,8 +20,9 @@ std::string MetricsText(const LiveSnapshot& snapshot, std::int64_t now);
 // feed escaped.
 std::string EscapeLabelValue(const std::string& value);
 
-// A measured value with no more digits than it has: rounded to `decimals`,
-// then the shortest text that reads back as that value ("21.3", "0.6425").
+// A value with no more digits than the views give: rounded to `decimals`
+// (kValueDecimals; two more for a ratio of percent), then the shortest
+// text that reads back as that value ("21.3", "0.6425").
 std::string ValueText(double value, int decimals);
 
 }  // namespace web

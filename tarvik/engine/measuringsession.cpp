@@ -184,6 +184,8 @@ bool MeasuringSession::StartStop() {
 void MeasuringSession::Stop() {
     run_.Stop();
     journal_.Flush();
+    // The link's state changed between ticks: the observers hear of it now.
+    for (SampleObserver* observer : observers_) observer->Ticked();
 }
 
 void MeasuringSession::Reset() {

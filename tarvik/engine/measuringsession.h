@@ -31,7 +31,7 @@ class UnfinishedJournal;
 //                          then every observer
 //   every tick          -> pushed to the disk when due; at once when the
 //                          tick ended the run
-//   Stop                -> pushed to the disk
+//   Stop                -> pushed to the disk, then the observers
 //   Reset               -> recorded, then onReset and the observers
 //   every tick          -> the observers, after the run's step
 //   Adopt               -> the store's whole content recorded, the observers told,

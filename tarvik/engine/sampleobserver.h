@@ -16,6 +16,7 @@ public:
     virtual void StoreReset() {}
     // The store holds other samples now: a file was opened or a journal restored.
     virtual void StoreReplaced() {}
-    // After every tick of the run: the link's state may have changed.
+    // After every tick of the run, and after a stop: the link's state may
+    // have changed.
     virtual void Ticked() {}
 };

@@ -145,10 +145,16 @@ TEST_F(LiveTool, PrometheusScrapesTheSimulatorsValues) {
     const Series samples = prometheus.Query("klv7306_samples_total");
     ASSERT_EQ(samples.size(), 1u);
     EXPECT_GT(samples.begin()->second, 0.0);
+    // The wet bulb has no humidity, dew point or absolute humidity of its own.
     const Series humidity = prometheus.Query("klv7306_relative_humidity_ratio");
-    ASSERT_EQ(humidity.size(), 3u);
-    EXPECT_DOUBLE_EQ(humidity.at({{"device", device}, {"channel", "10"}}),
-                     1.0);  // the wet bulb itself
+    ASSERT_EQ(humidity.size(), 2u);
+    EXPECT_EQ(humidity.count({{"device", device}, {"channel", "10"}}), 0u);
+    const Series absolute = prometheus.Query("klv7306_absolute_humidity_grams_per_cubic_meter");
+    ASSERT_EQ(absolute.size(), 2u);
+    EXPECT_GT(absolute.at({{"device", device}, {"channel", "1"}}), 0.0);
+    EXPECT_EQ(prometheus.Query("klv7306_dew_point_celsius")
+                  .count({{"device", device}, {"channel", "10"}}),
+              0u);
     const Series alarm = prometheus.Query("klv7306_alarm_state");
     EXPECT_EQ(alarm,
               (Series{{{{"device", device}, {"channel", "3"}, {"quantity", "temperature"}}, 1.0}}));

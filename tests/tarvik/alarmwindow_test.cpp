@@ -15,13 +15,18 @@
 #include "chartgeometry.h"
 #include "dlgcurrentvalues.h"
 #include "dlglimits.h"
+#include "fakeserialline.h"
 #include "graphstate.h"
 #include "gridproperties.h"
+#include "instrumentresponder.h"
 #include "limitproperties.h"
+#include "livepublisher.h"
+#include "measuringsession.h"
 #include "outputlist.h"
 #include "outputwnd.h"
 #include "programstate.h"
 #include "propertieswnd.h"
+#include "psychrometry.h"
 #include "qtestsupport.h"
 #include "tarvikdoc.h"
 #include "tarvikview.h"
@@ -46,6 +51,8 @@ LimitsSettings ReadBack() {
     return read;
 }
 
+// The window's alarms on a session that a scripted instrument feeds: the
+// session weighs each stored sample, the window tells what it changed.
 class AlarmWindowTest : public testing::Test {
 protected:
     AlarmWindowTest() {
@@ -54,18 +61,26 @@ protected:
             notifications << summary + " | " + body;
         };
         QObject::connect(&alarms, &WindowAlarms::posted, &pane, &COutputWnd::OnDeliveryTick);
+        session.Settings().wetChannel = 9;
+        EXPECT_TRUE(session.Start());
     }
     void SetLimits(int channel, const ChannelLimits& limits) {
         LimitsSettings settings = alarms.Settings();
         settings.channels[static_cast<std::size_t>(channel)] = limits;
         ASSERT_EQ(alarms.Apply(settings), "");
     }
-    // One sample: channel 3's temperature, and its humidity when given.
-    void Weigh(std::optional<double> temperature, std::optional<double> humidity = {}) {
-        AlarmSample sample;
-        sample.temperatures[2] = temperature;
-        sample.humidities[2] = humidity;
-        alarms.Weigh(sample);
+    // One stored sample: channel 3 at temperature (none: not reported, or
+    // NaN: refused, its value held), the wet bulb (channel 10) at wet.
+    void Store(std::optional<float> temperature, float wet = 5.0f) {
+        sim::Readings readings;
+        readings[2] = temperature;
+        readings[9] = wet;
+        sim::Options options;
+        options.readings = {readings};
+        line.responder = InstrumentResponder(options);
+        const int target = session.Doc().SampleCount() + 1;
+        for (int i = 0; i < 40 && session.Doc().SampleCount() < target; ++i) session.Tick();
+        ASSERT_EQ(session.Doc().SampleCount(), target);
     }
     QLineEdit* LimitBox(const QDialog& dialog, int channel, int column) {
         return Control<QLineEdit>(
@@ -78,7 +93,10 @@ protected:
     ProgramState program{clock};
     RecordingNotice notice;
     COutputWnd pane{program};
-    WindowAlarms alarms{program, kLimitsFile};
+    ProgramState runProgram{clock};  // the run's own lines, kept off the pane
+    FakeSerialLine line;
+    MeasuringSession session{runProgram, line, notice, clock};
+    WindowAlarms alarms{program, session, kLimitsFile};
     int bells = 0;
     QStringList notifications;
 };
@@ -197,20 +215,18 @@ TEST_F(AlarmWindowTest, PaneGroupEditsLimitsAsTheDialogDoes) {
 // Above the limit: one warning line, a red row, one notification and one
 // bell; back inside by the hysteresis: "в норме", the row as before.
 TEST_F(AlarmWindowTest, ACrossingPostsAWarningTurnsTheRowRedAndItsReturnSaysSo) {
-    Readings readings;
-    readings.presentMask = 0x3FF;
-    CDlgTValue window(readings);
+    CDlgTValue window(session.LatestView());
     window.SetAlarmSource(
         [this](int channel) { return alarms.InAlarm(channel, Quantity::Temperature); });
     QLineEdit* row3 = Control<QLineEdit>(window, currentvalue_control::kFirstChannelBox + 2);
     const QColor normal = row3->palette().color(QPalette::Text);
     ASSERT_NE(normal, QColor(Qt::red));
 
-    Weigh(31.25);  // no limits yet: nothing
+    Store(31.25f);  // no limits yet: nothing
     EXPECT_EQ(pane.AllMessages()->count(), 0);
 
     SetLimits(2, {true, {std::nullopt, 30.0}, {}});
-    Weigh(31.25);
+    Store(31.25f);
     ASSERT_EQ(pane.Warnings()->count(), 1);
     EXPECT_EQ(pane.Warnings()->item(0)->text(),
               "09:05:30 Канал3: температура 31,25 выше предела 30,00");
@@ -224,10 +240,10 @@ TEST_F(AlarmWindowTest, ACrossingPostsAWarningTurnsTheRowRedAndItsReturnSaysSo) 
     EXPECT_EQ(notifications,
               QStringList{"Tarvik: тревога | Канал3: температура 31,25 выше предела 30,00"});
 
-    Weigh(29.6);  // inside the hysteresis band: still above
-    Weigh({});    // the reading lost: said once
-    Weigh({});
-    Weigh(29.40);  // back
+    Store(29.6f);  // inside the hysteresis band: still above
+    Store({});     // the reading lost: said once
+    Store({});
+    Store(29.40f);  // back
     EXPECT_EQ(Lines(pane.Warnings()),
               (QStringList{"09:05:30 Канал3: температура 31,25 выше предела 30,00",
                            "09:05:30 Канал3: нет показания температуры, тревога остаётся",
@@ -238,25 +254,68 @@ TEST_F(AlarmWindowTest, ACrossingPostsAWarningTurnsTheRowRedAndItsReturnSaysSo) 
     EXPECT_EQ(notifications.size(), 3);
 
     // After "Сброс" an alarm still standing is told anew.
-    Weigh(31.0);
+    Store(31.0f);
     alarms.Reset();
     EXPECT_FALSE(alarms.InAlarm(2, Quantity::Temperature));
-    Weigh(31.0);
+    Store(31.0f);
     EXPECT_TRUE(alarms.InAlarm(2, Quantity::Temperature));
     EXPECT_EQ(pane.Warnings()->count(), 5);
     EXPECT_EQ(bells, 3);
 }
 
+// The session weighs each sample once, for the window and every other view
+// alike: the window's lines and red rows and the live service's states come
+// from that one weighing. A refused reading is held in the store, no
+// measurement: a channel in alarm whose reading is refused is told as lost,
+// as the tool tells it (the window once weighed the held value instead).
+TEST_F(AlarmWindowTest, TheSessionWeighsOnceForTheWindowAndTheLiveService) {
+    web::SnapshotBoard board;
+    web::LivePublisher publisher(session, runProgram, board, {"COM1"});
+    CDlgTValue window(session.LatestView());
+    window.SetAlarmSource(
+        [this](int channel) { return alarms.InAlarm(channel, Quantity::Temperature); });
+    QLineEdit* row3 = Control<QLineEdit>(window, currentvalue_control::kFirstChannelBox + 2);
+    SetLimits(2, {true, {std::nullopt, 30.0}, {}});
+    const struct {
+        std::optional<float> reading;
+        ChannelView::Reading seen;
+        State state;
+        int lines;  // warnings so far
+    } samples[] = {
+        {31.25f, ChannelView::Reading::Measured, State::Above, 1},
+        {std::nanf(""), ChannelView::Reading::Held, State::Above, 2},  // 31.25 held
+        {std::nanf(""), ChannelView::Reading::Held, State::Above, 2},  // lost: said once
+        {29.0f, ChannelView::Reading::Measured, State::Normal, 3},
+    };
+    for (const auto& sample : samples) {
+        Store(sample.reading);
+        const ChannelView& channel = session.LatestView()[2];
+        EXPECT_EQ(channel.reading, sample.seen);
+        EXPECT_EQ(channel.temperatureAlarm, sample.state);
+        EXPECT_EQ(alarms.InAlarm(2, Quantity::Temperature), sample.state != State::Normal);
+        EXPECT_EQ(board.Latest()->channels[2].temperatureAlarm,
+                  web::LivePublisher::LevelOf(sample.state));
+        window.Tick();
+        EXPECT_EQ(row3->palette().color(QPalette::Text) == QColor(Qt::red),
+                  sample.state != State::Normal);
+        EXPECT_EQ(pane.Warnings()->count(), sample.lines);
+    }
+    EXPECT_EQ(Lines(pane.Warnings()),
+              (QStringList{"09:05:30 Канал3: температура 31,25 выше предела 30,00",
+                           "09:05:30 Канал3: нет показания температуры, тревога остаётся",
+                           "09:05:30 Канал3: температура 29,00 в норме"}));
+    EXPECT_EQ(window.ChannelText(3), "29.000");
+}
+
 TEST_F(AlarmWindowTest, HumidityBelowItsLimitIsWarnedOfInTheHumidityWindow) {
-    Readings readings;
-    AcquisitionSettings settings;
-    CDlgRhValue window(readings, settings);
+    CDlgRhValue window(session.LatestView(), session.Settings());
     window.SetAlarmSource(
         [this](int channel) { return alarms.InAlarm(channel, Quantity::Humidity); });
     SetLimits(2, {true, {}, {40.0, std::nullopt}});
-    Weigh(20.0, 35.5);
+    Store(20.0f, 12.0f);
+    ASSERT_NEAR(psychrometry::RelativeHumidity(20.0, 12.0, {0.7, 1000.0, false}), 36.04, 0.005);
     EXPECT_EQ(Lines(pane.Warnings()),
-              QStringList{"09:05:30 Канал3: влажность 35,50 ниже предела 40,00"});
+              QStringList{"09:05:30 Канал3: влажность 36,04 ниже предела 40,00"});
     window.Tick();
     EXPECT_EQ(Control<QLineEdit>(window, currentvalue_control::kFirstChannelBox + 2)
                   ->palette()
@@ -298,9 +357,9 @@ TEST_F(AlarmWindowTest, ARestoredSessionShowsTheSameWarnings) {
     const std::string crashed = (work.Path() / "crashed.journal").string();
     alarms.journalPath = [crashed] { return crashed; };
     SetLimits(2, {true, {std::nullopt, 30.0}, {}});
-    Weigh(31.25);
+    Store(31.25f);
     clock.now += 65;
-    Weigh(29.0);
+    Store(29.0f);
     const QStringList shown = Lines(pane.Warnings());
     ASSERT_EQ(shown.size(), 2);
     // Kept with the date, which the pane's time of day does not tell.
@@ -311,7 +370,8 @@ TEST_F(AlarmWindowTest, ARestoredSessionShowsTheSameWarnings) {
     FakeClock laterClock{clock.now + 3600};
     ProgramState later{laterClock};
     COutputWnd laterPane(later);
-    WindowAlarms laterAlarms(later, kLimitsFile);
+    MeasuringSession laterSession(runProgram, line, notice, laterClock);
+    WindowAlarms laterAlarms(later, laterSession, kLimitsFile);
     QObject::connect(&laterAlarms, &WindowAlarms::posted, &laterPane, &COutputWnd::OnDeliveryTick);
     const std::string own = (work.Path() / "own.journal").string();
     laterAlarms.journalPath = [own] { return own; };

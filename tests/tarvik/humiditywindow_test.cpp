@@ -89,8 +89,9 @@ TEST_F(HumidityWindowTest, DewPointModeAndItsCurrentValueWindow) {
     auto* window = frame->findChild<CDlgTdValue*>();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), Q(dialog_text::kDewPointValuesTitle));
-    EXPECT_EQ(window->ChannelText(1), "11.484");   // 20 °C at 57.97 %
-    EXPECT_EQ(window->ChannelText(10), "15.000");  // the wet bulb, saturated
+    EXPECT_EQ(window->ChannelText(1), "11.484");  // 20 °C at 57.97 %
+    // The wet bulb has no dew point of its own.
+    EXPECT_EQ(window->ChannelText(10), Q(dialog_text::kWetChannel));
     EXPECT_EQ(window->ChannelText(2), Q(dialog_text::kChannelOff));
     EXPECT_TRUE(Command(kCurrentDewPoint)->isChecked());
 

@@ -16,6 +16,7 @@
 #include "dlglimits.h"
 #include "fakeserialline.h"
 #include "gridproperties.h"
+#include "instrumentresponder.h"
 #include "journalfile.h"
 #include "limitproperties.h"
 #include "mainfrm.h"
@@ -51,14 +52,22 @@ protected:
         frame = std::make_unique<TestFrame>(program, line, notice, clock);
         frame->modal = [](QDialog& dialog) { return dialog.exec(); };
     }
-    // Stores a sample with channel 1 at value (the others at 0) through the
-    // session, as a run does with a reply.
-    void StoreSample(double value) {
-        Readings& readings = frame->Session().LatestReadings();
-        readings.currentTemperatures = {};
-        readings.currentTemperatures[0] = value;
-        readings.presentMask = readings.acceptedMask = 0x3FF;
-        ASSERT_TRUE(frame->Session().Engine().StoreLatestReadings());
+    // Stores a sample with channel 1 at value, as a run on the instrument
+    // does; the run is started first when it is not running.
+    void StoreSample(float value) {
+        sim::Readings readings;
+        readings[0] = value;
+        sim::Options options;
+        options.readings = {readings};
+        line.responder = InstrumentResponder(options);
+        TimedSession& session = frame->Session();
+        if (!session.Running()) {
+            frame->Command(kStartStop)->trigger();
+            ASSERT_TRUE(session.Running());
+        }
+        const int target = session.Doc().SampleCount() + 1;
+        for (int i = 0; i < 40 && session.Doc().SampleCount() < target; ++i) session.Tick();
+        ASSERT_EQ(session.Doc().SampleCount(), target);
     }
 
     ScopedTimeZone zone{"MSK-3"};
@@ -67,7 +76,7 @@ protected:
     RecordingNotice notice;
     FakeClock clock{kStart};
     ProgramState program{clock};
-    FakeSerialLine line;  // no run starts here; the frame only needs a line
+    FakeSerialLine line;  // outlives the frame and the run that holds it
     std::unique_ptr<TestFrame> frame;
 };
 
@@ -79,7 +88,7 @@ TEST_F(FrameAlarmTest, LimitsFromTheWorkingFolderWarnOfAStoredSampleAndRedden) {
     auto* window = frame->findChild<CDlgTValue*>();
     ASSERT_NE(window, nullptr);
 
-    StoreSample(31.25);
+    StoreSample(31.25f);
     frame->MessagePane()->OnDeliveryTick();  // the pane's timer
     const QStringList warnings = Lines(frame->MessagePane()->Warnings());
     ASSERT_EQ(warnings.size(), 1);
@@ -123,9 +132,9 @@ TEST_F(FrameAlarmTest, ARestoredSessionShowsTheWarningsItHad) {
     QStringList shown;
     {
         MakeFrame();
-        StoreSample(31.25);
+        StoreSample(31.25f);
         clock.now += 10;
-        StoreSample(29.0);
+        StoreSample(29.0f);
         frame->MessagePane()->OnDeliveryTick();
         shown = Lines(frame->MessagePane()->Warnings());
         ASSERT_EQ(shown.size(), 2);

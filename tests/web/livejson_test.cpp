@@ -17,13 +17,16 @@ using nlohmann::json;
 constexpr std::int64_t kNow = 1797379200;
 const float kNone = std::numeric_limits<float>::quiet_NaN();
 
-web::HistoryPoint Point(std::int64_t time, float temperature, float humidity = kNone) {
+web::HistoryPoint Point(std::int64_t time, float temperature, float humidity = kNone,
+                        float dewPoint = kNone) {
     web::HistoryPoint point;
     point.time = time;
     point.temperatures.fill(kNone);
     point.humidities.fill(kNone);
+    point.dewPoints.fill(kNone);
     point.temperatures[0] = temperature;
     point.humidities[0] = humidity;
+    point.dewPoints[0] = dewPoint;
     return point;
 }
 
@@ -39,6 +42,8 @@ TEST(LiveJson, CurrentGivesEveryChannelWithNullWhereNoReading) {
     s.channels[0].temperature = 21.299999237060547;
     s.channels[0].temperatureAlarm = -1;
     s.channels[1].humidity = 55.5;
+    s.channels[1].dewPoint = 11.48412345;
+    s.channels[1].absoluteHumidity = 10.3;
 
     json current = json::parse(web::CurrentJson(s, kNow));
     EXPECT_EQ(current["device"], "cold room");
@@ -52,11 +57,15 @@ TEST(LiveJson, CurrentGivesEveryChannelWithNullWhereNoReading) {
     EXPECT_EQ(one["temperature"], 21.3);
     EXPECT_TRUE(one["humidity"].is_null());
     EXPECT_TRUE(one["dewPoint"].is_null());
+    EXPECT_TRUE(one["absoluteHumidity"].is_null());
     EXPECT_EQ(one["temperatureAlarm"], -1);
     EXPECT_TRUE(one["humidityAlarm"].is_null());
     EXPECT_EQ(one["colour"], "#ff0000");
     EXPECT_EQ(current["channels"][1]["colour"], "#204080");
     EXPECT_EQ(current["channels"][1]["humidity"], 55.5);
+    EXPECT_EQ(current["channels"][1]["dewPoint"], 11.4841);  // the four decimals
+    EXPECT_EQ(current["channels"][1]["absoluteHumidity"], 10.3);
+    EXPECT_TRUE(current["linkEnd"].is_null());  // running
 
     // Long after: the link's state stays, the readings go.
     current = json::parse(web::CurrentJson(s, kNow + 60));
@@ -93,7 +102,7 @@ TEST(LiveJson, ThinningKeepsASpike) {
 TEST(LiveJson, HistoryGivesTheLastMinutesPerChannel) {
     web::HistoryRecorder recorder;
     for (std::int64_t t = kNow - 7200; t <= kNow; t += 2)
-        recorder.Append(Point(t, t == kNow - 1800 ? 99.0f : 20.5f, 60.0f));
+        recorder.Append(Point(t, t == kNow - 1800 ? 99.0f : 20.5f, 60.0f, 12.25f));
     web::LiveSnapshot s;
     s.withHumidity = true;
     s.history = recorder.View();
@@ -107,6 +116,8 @@ TEST(LiveJson, HistoryGivesTheLastMinutesPerChannel) {
     EXPECT_EQ(channel["temperature"][0][0], kNow - 3600);
     EXPECT_EQ(channel["temperature"][900][1], 99.0);
     EXPECT_EQ(channel["humidity"].size(), 1801u);
+    ASSERT_EQ(channel["dewPoint"].size(), 1801u);
+    EXPECT_EQ(channel["dewPoint"][0][1], 12.25);
 
     // A day asked of a day's store: thinned, the spike kept.
     web::HistoryRecorder day;
@@ -121,6 +132,7 @@ TEST(LiveJson, HistoryGivesTheLastMinutesPerChannel) {
         std::find(temperatures.begin(), temperatures.end(), json::array({kNow - 5000, -40.0})),
         temperatures.end());
     EXPECT_FALSE(thinned["channels"][0].contains("humidity"));
+    EXPECT_FALSE(thinned["channels"][0].contains("dewPoint"));
 }
 
 // A view once handed out never changes, and the recorder keeps one day.

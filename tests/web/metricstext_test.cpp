@@ -21,6 +21,7 @@ LiveSnapshot Sample() {
     s.channels[0].temperatureAlarm = 1;
     s.channels[2].temperature = -7.125;
     s.channels[2].humidity = 64.25;
+    s.channels[2].absoluteHumidity = 2.412345678;
     s.channels[2].humidityAlarm = 0;
     return s;
 }
@@ -65,6 +66,12 @@ TEST(MetricsText, EscapedLabelsBaseUnitsAndOneHeaderPerFamily) {
             "klv7306_relative_humidity_ratio{" +
             device +
             ",channel=\"3\"} 0.6425\n"
+            "# HELP klv7306_absolute_humidity_grams_per_cubic_meter Absolute humidity of the "
+            "channel in the latest sample, grams of water vapour per cubic metre.\n"
+            "# TYPE klv7306_absolute_humidity_grams_per_cubic_meter gauge\n"
+            "klv7306_absolute_humidity_grams_per_cubic_meter{" +
+            device +
+            ",channel=\"3\"} 2.4123\n"
             "# HELP klv7306_alarm_state Alarm state of a channel with limits: -1 below, 0 "
             "normal, 1 above.\n"
             "# TYPE klv7306_alarm_state gauge\n"
@@ -91,7 +98,7 @@ TEST(MetricsText, ReadingsOfAStaleSampleHaveNoLine) {
 
     const std::string stale = web::MetricsText(s, last + 32);
     for (const char* gone : {"klv7306_temperature_celsius", "klv7306_relative_humidity_ratio",
-                             "klv7306_dew_point_celsius"})
+                             "klv7306_dew_point_celsius", "klv7306_absolute_humidity"})
         EXPECT_EQ(stale.find(gone), std::string::npos) << gone;
     for (const char* kept : {"klv7306_up{", "klv7306_samples_total{", "klv7306_alarm_state{",
                              "klv7306_last_sample_timestamp_seconds{"})
@@ -111,7 +118,7 @@ TEST(MetricsText, ValuesCarryNoMoreDigitsThanMeasured) {
     } cases[] = {
         {21.299999237060547, 4, "21.3"}, {-0.00001, 4, "0"},
         {0.6425, 6, "0.6425"},           {100.0 / 100.0, 6, "1"},
-        {-1234.56789, 4, "-1234.5679"},
+        {-1234.56789, 4, "-1234.5679"},  {0.7721126216881599, 6, "0.772113"},
     };
     for (const auto& c : cases) EXPECT_EQ(web::ValueText(c.value, c.decimals), c.text) << c.value;
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "analysistexts.h"
 #include "channels.h"
 #include "dialogtexts.h"
 #include "dialogwidgets.h"
@@ -17,10 +18,10 @@ constexpr int kChannels = kChannelCount;
 constexpr qreal kFontPoints = 14;  // larger than the other dialogs: read from a distance
 }  // namespace
 
-CurrentValueWindow::CurrentValueWindow(const char* title, const std::array<double, 10>& values,
-                                       const std::uint16_t& presentMask,
-                                       const std::int32_t* wetChannel, QWidget* parent)
-    : QDialog(parent), values_(values), presentMask_(presentMask), wetChannel_(wetChannel) {
+CurrentValueWindow::CurrentValueWindow(const char* title, const SampleView& latest,
+                                       ShownQuantity quantity, const std::int32_t* wetChannel,
+                                       QWidget* parent)
+    : QDialog(parent), latest_(latest), quantity_(quantity), wetChannel_(wetChannel) {
     using namespace currentvalue_control;
     setWindowTitle(Text(title));
     setModal(false);
@@ -57,8 +58,13 @@ CurrentValueWindow::~CurrentValueWindow() = default;
 QString CurrentValueWindow::ChannelText(int channel) const {
     const int index = channel - 1;
     if (wetChannel_ != nullptr && *wetChannel_ == index) return Text(dialog_text::kWetChannel);
-    if ((presentMask_ >> index & 1u) == 0) return Text(dialog_text::kChannelOff);
-    return Fixed3(values_[static_cast<std::size_t>(index)]);
+    const ChannelView& values = latest_[index];
+    if (values.reading == ChannelView::Reading::Absent) return Text(dialog_text::kChannelOff);
+    const std::optional<double>& value = quantity_ == ShownQuantity::Humidity ? values.humidity
+                                         : quantity_ == ShownQuantity::DewPoint
+                                             ? values.dewPoint
+                                             : values.temperature;
+    return value ? Fixed3(*value) : Text(tarvik_text::kNoFigure);
 }
 
 void CurrentValueWindow::Tick() {
@@ -99,15 +105,16 @@ void CurrentValueWindow::done(int result) {
     emit closed();
 }
 
-CDlgTValue::CDlgTValue(const Readings& readings, QWidget* parent)
-    : CurrentValueWindow(dialog_text::kTemperatureTitle, readings.currentTemperatures,
-                         readings.presentMask, nullptr, parent) {}
+CDlgTValue::CDlgTValue(const SampleView& latest, QWidget* parent)
+    : CurrentValueWindow(dialog_text::kTemperatureTitle, latest, ShownQuantity::Temperature,
+                         nullptr, parent) {}
 
-CDlgTdValue::CDlgTdValue(const Readings& readings, QWidget* parent)
-    : CurrentValueWindow(dialog_text::kDewPointValuesTitle, readings.currentDewPoints,
-                         readings.presentMask, nullptr, parent) {}
-
-CDlgRhValue::CDlgRhValue(const Readings& readings, const AcquisitionSettings& settings,
+CDlgTdValue::CDlgTdValue(const SampleView& latest, const AcquisitionSettings& settings,
                          QWidget* parent)
-    : CurrentValueWindow(dialog_text::kHumidityValuesTitle, readings.currentHumidities,
-                         readings.presentMask, &settings.wetChannel, parent) {}
+    : CurrentValueWindow(dialog_text::kDewPointValuesTitle, latest, ShownQuantity::DewPoint,
+                         &settings.wetChannel, parent) {}
+
+CDlgRhValue::CDlgRhValue(const SampleView& latest, const AcquisitionSettings& settings,
+                         QWidget* parent)
+    : CurrentValueWindow(dialog_text::kHumidityValuesTitle, latest, ShownQuantity::Humidity,
+                         &settings.wetChannel, parent) {}

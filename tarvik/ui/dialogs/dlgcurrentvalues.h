@@ -7,7 +7,8 @@
 #include <functional>
 
 #include "acquisitionsettings.h"
-#include "readings.h"
+#include "sampleview.h"
+#include "shownquantity.h"
 
 class QLineEdit;
 class QTimer;
@@ -23,9 +24,12 @@ inline constexpr int kTickMs = 500;
 
 // A small modeless window listing the latest value of each channel, or
 // "Отключен" for a channel the instrument did not report. It never talks to
-// the instrument: every 500 ms it reads the readings the acquisition keeps,
-// so it can stay open whether a run is going or not. "Выход", Escape and the
-// close box hide it and emit closed(); the owner then drops it.
+// the instrument: every 500 ms it reads the session's view of the newest
+// stored sample (a held reading shows the value held), so it can stay open
+// whether a run is going or not. A channel the sample gives no value of
+// the quantity shows "—", as the statistics and the cursors do. "Выход",
+// Escape and the close box hide it and emit closed(); the owner then drops
+// it.
 class CurrentValueWindow : public QDialog {
     Q_OBJECT
 
@@ -46,17 +50,17 @@ public slots:
     void done(int result) override;
 
 protected:
-    // wetChannel: where "Влажный" goes (channel index 0..9), or null for none.
-    CurrentValueWindow(const char* title, const std::array<double, 10>& values,
-                       const std::uint16_t& presentMask, const std::int32_t* wetChannel,
-                       QWidget* parent);
+    // latest: the session's newest sample, read at every tick. wetChannel:
+    // where "Влажный" goes (channel index 0..9), or null for none.
+    CurrentValueWindow(const char* title, const SampleView& latest, ShownQuantity quantity,
+                       const std::int32_t* wetChannel, QWidget* parent);
     void showEvent(QShowEvent* event) override;
 
 private:
     void ShowAlarm(int channel, bool alarm);
 
-    const std::array<double, 10>& values_;
-    const std::uint16_t& presentMask_;
+    const SampleView& latest_;
+    ShownQuantity quantity_;
     const std::int32_t* wetChannel_;
     std::array<QLineEdit*, 10> boxes_{};
     std::array<QWidget*, 10> labels_{};
@@ -69,16 +73,17 @@ class CDlgTValue : public CurrentValueWindow {
     Q_OBJECT
 
 public:
-    explicit CDlgTValue(const Readings& readings, QWidget* parent = nullptr);
+    explicit CDlgTValue(const SampleView& latest, QWidget* parent = nullptr);
 };
 
-// "Текущая точка росы": the dew points of the newest sample (-1000.000
-// where a channel has none).
+// "Текущая точка росы": the dew points of the newest sample; the wet bulb,
+// which has none of its own, marked "Влажный" as in the humidity window.
 class CDlgTdValue : public CurrentValueWindow {
     Q_OBJECT
 
 public:
-    explicit CDlgTdValue(const Readings& readings, QWidget* parent = nullptr);
+    CDlgTdValue(const SampleView& latest, const AcquisitionSettings& settings,
+                QWidget* parent = nullptr);
 };
 
 // "Текущая влажность": the current humidities, the wet channel marked
@@ -87,6 +92,6 @@ class CDlgRhValue : public CurrentValueWindow {
     Q_OBJECT
 
 public:
-    CDlgRhValue(const Readings& readings, const AcquisitionSettings& settings,
+    CDlgRhValue(const SampleView& latest, const AcquisitionSettings& settings,
                 QWidget* parent = nullptr);
 };

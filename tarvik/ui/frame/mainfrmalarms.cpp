@@ -1,16 +1,15 @@
-// The main frame and the alarm limits: the watch made at start, each stored
-// sample weighed, the chart's limit lines, the pane's group, the dialog and
-// the red rows of the current-value windows.
-#include "alarmsample.h"
-#include "windowalarms.h"
+// The main frame and the alarm limits: the watch made at start (the session
+// weighs each stored sample), the chart's limit lines, the pane's group, the
+// dialog and the red rows of the current-value windows.
 #include "dlgcurrentvalues.h"
 #include "dlglimits.h"
 #include "mainfrm.h"
 #include "propertieswnd.h"
 #include "tarvikview.h"
+#include "windowalarms.h"
 
 void CMainFrame::CreateAlarms() {
-    alarms_ = new WindowAlarms(program_, alarm_limits::kLimitsFile, this);
+    alarms_ = new WindowAlarms(program_, session_->Engine(), alarm_limits::kLimitsFile, this);
     alarms_->journalPath = [this] {
         const CaptureJournal& journal = session_->Journal();
         return journal.Active() ? journal.Path() : std::string();
@@ -20,14 +19,6 @@ void CMainFrame::CreateAlarms() {
     alarms_->Load();
     propertiesWnd_->AttachLimits(*alarms_, notice_);
 
-    // Weighed once the chart has its sample: the store is complete then.
-    auto drawn = std::move(session_->onSampleStored);
-    session_->onSampleStored = [this, drawn = std::move(drawn)](int slot) {
-        if (drawn) drawn(slot);
-        alarms_->Weigh(alarm_limits::SampleAt(session_->Doc(), slot,
-                                              session_->LatestReadings().presentMask,
-                                              session_->Settings().wetChannel));
-    };
     auto cleared = std::move(session_->onReset);
     session_->onReset = [this, cleared = std::move(cleared)] {
         if (cleared) cleared();

@@ -305,18 +305,19 @@ void CMainFrame::OnChannelSetup() {
 
 void CMainFrame::OnCurrentTemperature() {
     ToggleWindow<CDlgTValue>(currentTemperatureWindow_, [this] {
-        return WithAlarms(new CDlgTValue(session_->LatestReadings(), this), false);
+        return WithAlarms(new CDlgTValue(session_->Engine().LatestView(), this), false);
     });
 }
 
 void CMainFrame::OnCurrentDewPoint() {
-    ToggleWindow<CDlgTdValue>(currentDewPointWindow_,
-                              [this] { return new CDlgTdValue(session_->LatestReadings(), this); });
+    ToggleWindow<CDlgTdValue>(currentDewPointWindow_, [this] {
+        return new CDlgTdValue(session_->Engine().LatestView(), session_->Settings(), this);
+    });
 }
 
 void CMainFrame::OnCurrentHumidity() {
     ToggleWindow<CDlgRhValue>(currentHumidityWindow_, [this] {
-        return WithAlarms(new CDlgRhValue(session_->LatestReadings(), session_->Settings(), this),
-                          true);
+        return WithAlarms(
+            new CDlgRhValue(session_->Engine().LatestView(), session_->Settings(), this), true);
     });
 }

@@ -8,7 +8,6 @@
 #include "programsettings.h"
 #include "tarviktexts.h"
 #include "utf8text.h"
-#include "windowalarms.h"
 #include "windowwebaccess.h"
 
 namespace {
@@ -26,13 +25,7 @@ void CMainFrame::CreateWebAccess() {
             // ComPort.ini when the server is turned on.
             int port = CIniFile::kDefaultPort;
             if (!session_->IniFile().ReadNumComPort(&port)) port = CIniFile::kDefaultPort;
-            web::PublisherSetup setup;
-            setup.device = SerialLine::PortName(port);
-            setup.wetFromSession = true;  // the window always has a wet channel
-            setup.alarmLevel = [this](int channel, alarm_limits::Quantity quantity) {
-                return web::LivePublisher::LevelOf(alarms_->Monitor(), channel, quantity);
-            };
-            return setup;
+            return web::PublisherSetup{SerialLine::PortName(port)};
         });
     webAccess_->Apply(kept_settings::ReadWebAccess(KeptSettings()));
 }

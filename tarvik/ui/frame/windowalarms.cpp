@@ -1,10 +1,12 @@
 #include "windowalarms.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include "alarmjournal.h"
 #include "alarmline.h"
 #include "desktopnotification.h"
+#include "measuringsession.h"
 #include "programstate.h"
 
 using namespace alarm_limits;
@@ -26,10 +28,17 @@ constexpr const char* kNormalSummary = "Tarvik: в норме";
 
 }  // namespace
 
-WindowAlarms::WindowAlarms(ProgramState& program, std::string limitsPath, QObject* parent)
-    : QObject(parent), program_(program), limitsPath_(std::move(limitsPath)) {
+WindowAlarms::WindowAlarms(ProgramState& program, MeasuringSession& session, std::string limitsPath,
+                           QObject* parent)
+    : QObject(parent), program_(program), session_(session), limitsPath_(std::move(limitsPath)) {
     notify = SendDesktopNotification;
     bell = [] { QApplication::beep(); };
+    // Either may go first: the window's frame drops its session before its
+    // children, a test the other way round.
+    session_.onAlarmEvents = [alive = QPointer<WindowAlarms>(this)](
+                                 const std::vector<Event>& events, const SampleView&) {
+        if (alive) alive->Tell(events);
+    };
 }
 
 void WindowAlarms::Load() {
@@ -54,20 +63,16 @@ std::string WindowAlarms::Apply(const LimitsSettings& settings) {
 }
 
 void WindowAlarms::PutInForce() {
-    for (int channel = 0; channel < kChannelCount; ++channel)
-        monitor_.SetLimits(channel, settings_.channels[static_cast<std::size_t>(channel)]);
-    monitor_.SetHysteresis(settings_.hysteresis);
+    session_.SetAlarmLimits(settings_);
     emit limitsChanged();
 }
 
 void WindowAlarms::Reset() {
-    monitor_ = AlarmMonitor();
-    PutInForce();
+    session_.ResetAlarms();
     emit alarmsChanged();
 }
 
-void WindowAlarms::Weigh(const AlarmSample& sample) {
-    const std::vector<Event> events = monitor_.Update(sample.temperatures, sample.humidities);
+void WindowAlarms::Tell(const std::vector<Event>& events) {
     if (events.empty()) return;
     bool alarmRaised = false;
     for (const Event& event : events) {
@@ -85,7 +90,7 @@ void WindowAlarms::Weigh(const AlarmSample& sample) {
 }
 
 bool WindowAlarms::InAlarm(int channel, Quantity quantity) const {
-    return monitor_.StateOf(channel, quantity) != State::Normal;
+    return session_.Alarms().StateOf(channel, quantity) != State::Normal;
 }
 
 void WindowAlarms::ShowRestored(const std::string& restoredJournalPath) {
