@@ -73,13 +73,7 @@ void TickWork(benchmark::State& bench, bool withJournal) {
     }
     session.SetAlarmLimits(limits);
     web::SnapshotBoard board;
-    web::LivePublisher publisher(session, program, board,
-                                 {"COM1", session.Settings().wetChannel,
-                                  [&session](int channel, alarm_limits::Quantity quantity) {
-                                      return web::LivePublisher::LevelOf(session.Alarms(), channel,
-                                                                         quantity);
-                                  },
-                                  false});
+    web::LivePublisher publisher(session, program, board, {"COM1", true});
     const CTarvikDoc& doc = session.Doc();
     Readings& readings = session.LatestReadings();
     int redraws = 0;
