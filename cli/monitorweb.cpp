@@ -10,9 +10,9 @@ MonitorWeb::MonitorWeb(MonitorSession& session, const MonitorOptions& options,
                {options.name, options.wetGiven ? options.wetChannel : -1,
                 [&session](int channel,
                            alarm_limits::Quantity quantity) -> std::optional<web::AlarmLevel> {
-                    const alarm_limits::AlarmMonitor* states = session.Alarms().States();
-                    if (states == nullptr) return std::nullopt;
-                    return web::LivePublisher::LevelOf(*states, channel, quantity);
+                    const MeasuringSession& engine = session.Engine();
+                    if (!engine.AlarmsWatched()) return std::nullopt;
+                    return web::LivePublisher::LevelOf(engine.Alarms(), channel, quantity);
                 }}) {}
 
 bool MonitorWeb::Start() {

@@ -146,9 +146,8 @@ TEST_F(LiveTool, PrometheusScrapesTheSimulatorsValues) {
     ASSERT_EQ(samples.size(), 1u);
     EXPECT_GT(samples.begin()->second, 0.0);
     const Series humidity = prometheus.Query("klv7306_relative_humidity_ratio");
-    ASSERT_EQ(humidity.size(), 3u);
-    EXPECT_DOUBLE_EQ(humidity.at({{"device", device}, {"channel", "10"}}),
-                     1.0);  // the wet bulb itself
+    ASSERT_EQ(humidity.size(), 2u);  // none for the wet bulb itself
+    EXPECT_FALSE(humidity.count({{"device", device}, {"channel", "10"}}));
     const Series alarm = prometheus.Query("klv7306_alarm_state");
     EXPECT_EQ(alarm,
               (Series{{{{"device", device}, {"channel", "3"}, {"quantity", "temperature"}}, 1.0}}));
