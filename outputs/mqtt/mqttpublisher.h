@@ -25,9 +25,9 @@ struct mosquitto_message;
 // service, that publishes the values of the session's view of the sample
 // and derives nothing itself. Through libmosquitto, driven by a network
 // thread of its own that does all the network work. The tick only hands a
-// sample over and never waits: while
-// the broker is away, or still busy with the previous sample's values, only
-// the newest sample's values wait; configs and alarm states are published
+// sample over and never waits: while the broker is away, or still busy
+// with the previous sample's values, only the newest sample's values
+// wait; configs and alarm states are published
 // again on every connection. The broker's last will sets the status offline
 // when the run dies or the link drops; a normal end publishes offline itself.
 // Every failure, of the first try as of a later one (a refused connection,
