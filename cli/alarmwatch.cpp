@@ -1,10 +1,7 @@
 #include "alarmwatch.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 
-#include "alarmsample.h"
 #include "lineprotocol.h"
 #include "storedstamp.h"
 
@@ -45,27 +42,30 @@ std::string EventText(const Event& event) {
 
 }  // namespace
 
-std::string IsoLocalTime(std::int32_t stamp) { return IsoLocalStampText(stamp); }
+std::string IsoLocalTime(std::int32_t stamp) {
+    return IsoLocalStampText(stamp);
+}
 
-AlarmWatch::AlarmWatch(const MonitorOptions& options, const ConsoleLog& log)
-    : options_(options), log_(log), watching_(options.alarms.Watching()) {
+AlarmWatch::AlarmWatch(MeasuringSession& session, const MonitorOptions& options,
+                       const ConsoleLog& log)
+    : session_(session), options_(options), log_(log) {
     if (!options.alarms.note.empty()) log_.Warning(options.alarms.note);
-    if (!watching_) return;
-    const alarm_limits::LimitsSettings& settings = options.alarms.settings;
-    for (int k = 0; k < kChannelCount; ++k)
-        monitor_.SetLimits(k, settings.channels[static_cast<std::size_t>(k)]);
-    monitor_.SetHysteresis(settings.hysteresis);
+    if (!options.alarms.Watching()) return;
+    session_.SetAlarmLimits(options.alarms.settings);
+    session_.onAlarmEvents = [this](const std::vector<Event>& events, const SampleView& sample) {
+        Tell(events, sample);
+    };
     if (!options.alarms.onAlarm.empty())
         hook_ = std::make_unique<AlarmHook>(options.alarms.onAlarm, log,
                                             AlarmHook::Seconds(options.alarms.onAlarmTimeout));
 }
 
-const alarm_limits::AlarmMonitor* AlarmWatch::Weigh(const CTarvikDoc& doc, int slot,
-                                                    std::uint16_t acceptedMask) {
-    if (!watching_) return nullptr;
-    const alarm_limits::AlarmSample sample = alarm_limits::SampleAt(
-        doc, slot, acceptedMask, options_.wetGiven ? options_.wetChannel : -1);
-    for (const Event& event : monitor_.Update(sample.temperatures, sample.humidities)) {
+AlarmWatch::~AlarmWatch() {
+    session_.onAlarmEvents = nullptr;
+}
+
+void AlarmWatch::Tell(const std::vector<Event>& events, const SampleView& sample) {
+    for (const Event& event : events) {
         const std::string text = EventText(event);
         const bool normal = event.kind == Event::Kind::Transition && event.state == State::Normal;
         log_.Write(normal ? ConsoleLog::Level::Info : ConsoleLog::Level::Warning, text);
@@ -76,12 +76,11 @@ const alarm_limits::AlarmMonitor* AlarmWatch::Weigh(const CTarvikDoc& doc, int s
                     {"KLV_STATE", StateName(event.state)},
                     {"KLV_VALUE", ValueText(event)},
                     {"KLV_LIMIT", event.limit ? line_protocol::FloatText(*event.limit) : ""},
-                    {"KLV_TIME", IsoLocalTime(doc.TimeStamps()[slot])},
+                    {"KLV_TIME", IsoLocalTime(sample.stamp)},
                     {"KLV_DEVICE", options_.name}},
                    "channel " + std::to_string(event.channel + 1) + " " +
                        QuantityName(event.quantity) + " " + StateName(event.state));
     }
-    return &monitor_;
 }
 
 void AlarmWatch::Poll() {

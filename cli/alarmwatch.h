@@ -3,31 +3,32 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "alarmhook.h"
 #include "alarmmonitor.h"
 #include "consolelog.h"
+#include "measuringsession.h"
 #include "monitoroptions.h"
-#include "tarvikdoc.h"
 
-// The alarm limits of a `klv7306 monitor` run: weighs each stored sample,
-// logs every transition (a warning for an alarm and for a lost reading of a
-// channel in alarm, information for the return to normal) and runs the
-// --on-alarm command for each transition with
+// The alarm limits of a `klv7306 monitor` run: given to the session, which
+// weighs each stored sample (the states are in its view of the sample);
+// this logs every transition the session reports (a warning for an alarm
+// and for a lost reading of a channel in alarm, information for the return
+// to normal) and runs the --on-alarm command for each transition with
 //   KLV_CHANNEL 1..10, KLV_QUANTITY temperature|humidity,
 //   KLV_STATE above|below|normal, KLV_VALUE, KLV_LIMIT (the limit crossed,
 //   empty for normal), KLV_TIME (the sample's local time, ISO 8601 with its
 //   offset) and KLV_DEVICE (the device tag).
 class AlarmWatch {
 public:
-    AlarmWatch(const MonitorOptions& options, const ConsoleLog& log);
+    // Sets the limits on session and takes its alarm events; session
+    // outlives this.
+    AlarmWatch(MeasuringSession& session, const MonitorOptions& options, const ConsoleLog& log);
+    ~AlarmWatch();
+    AlarmWatch(const AlarmWatch&) = delete;
+    AlarmWatch& operator=(const AlarmWatch&) = delete;
 
-    // Weighs the sample just stored in slot. The states after it, for the
-    // output; null when no limit is set, so the output stays as without.
-    const alarm_limits::AlarmMonitor* Weigh(const CTarvikDoc& doc, int slot,
-                                            std::uint16_t acceptedMask);
-    // The states after the latest sample; null when no limit is set.
-    const alarm_limits::AlarmMonitor* States() const { return watching_ ? &monitor_ : nullptr; }
     // Reaps ended commands and starts waiting ones; at every tick.
     void Poll();
     // Whether an --on-alarm command runs or waits.
@@ -38,10 +39,11 @@ public:
     }
 
 private:
+    void Tell(const std::vector<alarm_limits::Event>& events, const SampleView& sample);
+
+    MeasuringSession& session_;
     const MonitorOptions& options_;
     const ConsoleLog& log_;
-    bool watching_;
-    alarm_limits::AlarmMonitor monitor_;
     std::unique_ptr<AlarmHook> hook_;  // with --on-alarm
 };
 

@@ -21,3 +21,21 @@ std::function<void(const std::string&)> ConsoleLog::ErrorSink() const {
         Error(text.ends_with('\n') ? text.substr(0, text.size() - 1) : text);
     };
 }
+
+ConsoleLog::Level ConsoleLog::LevelOf(ProgramState::Severity severity) {
+    switch (severity) {
+        case ProgramState::Severity::Error:
+            return Level::Error;
+        case ProgramState::Severity::Warning:
+            return Level::Warning;
+        case ProgramState::Severity::Info:
+            break;
+    }
+    return Level::Info;
+}
+
+std::function<void(ProgramState::Severity, const std::string&)> ConsoleLog::SeveritySink() const {
+    return [this](ProgramState::Severity severity, const std::string& text) {
+        Write(LevelOf(severity), text);
+    };
+}

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "programstate.h"
+
 // The tool's log lines on standard error. With Telegraf's marks on, each
 // line starts with "E! ", "W! " or "I! ", the way Telegraf reads the
 // standard error of the programs its inputs.execd runs; a text of several
@@ -22,6 +24,9 @@ public:
     void Info(const std::string& text) const { Write(Level::Info, text); }
     // For the port's own error texts ("WF error 5\n"): error lines of this log.
     std::function<void(const std::string&)> ErrorSink() const;
+    // The engine's severities (its posts, the outputs' lines) as this log's levels.
+    static Level LevelOf(ProgramState::Severity severity);
+    std::function<void(ProgramState::Severity, const std::string&)> SeveritySink() const;
 
 private:
     std::FILE* to_;

@@ -16,9 +16,7 @@ void LinkKeeper::Check(SteadyClock::time_point now) {
     switch (state_) {
         case State::Linked:
             // Only a lost link is worth reopening; a full store or a stop is not.
-            if (!session_.Running() &&
-                session_.Run().FailureCount() >= AcquisitionRun::kFailureLimit)
-                LinkLost(now);
+            if (session_.Link().end == LinkState::End::LinkLost) LinkLost(now);
             return;
         case State::Trying:
             if (session_.Running()) return;

@@ -28,18 +28,6 @@ mqtt::Plan MqttPlanOf(const MonitorOptions& options) {
     return plan;
 }
 
-ConsoleLog::Level LevelOf(ProgramState::Severity severity) {
-    switch (severity) {
-        case ProgramState::Severity::Error:
-            return ConsoleLog::Level::Error;
-        case ProgramState::Severity::Warning:
-            return ConsoleLog::Level::Warning;
-        case ProgramState::Severity::Info:
-            break;
-    }
-    return ConsoleLog::Level::Info;
-}
-
 }  // namespace
 
 MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& log, std::FILE* out,
@@ -52,13 +40,14 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
           PortError(text);
       })),
       session_(program_, line ? *line : *port_, notice_, clock),
-      output_{options.format, options.name, options.wetGiven, options.wetChannel},
+      output_{options.format, options.name, options.wetGiven},
       rotation_(options.krFile, options.csvFile, log),
       keeper_(session_, options.port, SpeedText(options.speedIndex), log),
-      alarms_(options, log),
-      mqtt_(options.mqtt.Enabled() ? std::make_unique<MqttPublisher>(options.mqtt, options.name,
-                                                                     MqttPlanOf(options), log)
-                                   : nullptr) {
+      alarms_(session_, options, log),
+      mqtt_(options.mqtt.Enabled()
+                ? std::make_unique<MqttPublisher>(options.mqtt, options.name, MqttPlanOf(options),
+                                                  log.SeveritySink())
+                : nullptr) {
     AcquisitionSettings& settings = session_.Settings();
     settings.pollingPeriod = options.period;
     settings.wetChannel = options.wetChannel;
@@ -70,14 +59,16 @@ MonitorSession::MonitorSession(const MonitorOptions& options, const ConsoleLog& 
         // With --reconnect a lost link stops the engine's run, not ours: the
         // keeper's loss line says what happens instead.
         const bool outage = options_.reconnect && text.ends_with(tarvik_text::kMonitoringStopped) &&
-                            session_.Run().FailureCount() >= AcquisitionRun::kFailureLimit;
-        if (!quiet_ && !outage) log_.Write(LevelOf(severity), text);
+                            session_.Link().end == LinkState::End::LinkLost;
+        if (!quiet_ && !outage) log_.Write(ConsoleLog::LevelOf(severity), text);
     };
     keeper_.setQuiet = [this](bool on) { quiet_ = notice_.quiet = on; };
     session_.placeSample = [this](int slot) { return PlaceSample(slot); };
     // A rotating run moves the sample that finds the store full into a fresh one.
     session_.SetRoomWhenFull([this] { return options_.Rotates(); });
     session_.onSampleStored = [this](int slot) { OnSampleStored(slot); };
+    // Beside the live service: it publishes the session's view of each sample.
+    if (mqtt_) mqtt_->Follow(session_);
 }
 
 bool MonitorSession::WritePlainCsv(const CTarvikDoc& doc) {
@@ -126,12 +117,8 @@ int MonitorSession::PlaceSample(int slot) {
 
 void MonitorSession::OnSampleStored(int slot) {
     WatchJournal(slot);
-    const auto* alarmStates =
-        alarms_.Weigh(session_.Doc(), slot, session_.LatestReadings().acceptedMask);
-    PublishSample(slot, alarmStates);
     if (!outputFailed_) {
-        const std::string lines =
-            output_.Lines(session_.Doc(), session_.LatestReadings(), slot, alarmStates);
+        const std::string lines = output_.Lines(session_.LatestView());
         errno = 0;
         if (std::fwrite(lines.data(), 1, lines.size(), out_) != lines.size() ||
             std::fflush(out_) != 0) {
@@ -141,12 +128,6 @@ void MonitorSession::OnSampleStored(int slot) {
         }
     }
     ++stored_;
-}
-
-void MonitorSession::PublishSample(int slot, const alarm_limits::AlarmMonitor* alarms) {
-    if (!mqtt_) return;
-    mqtt_->OfferSample(session_.Doc(), slot, session_.LatestReadings().acceptedMask,
-                       options_.wetGiven ? options_.wetChannel : -1, alarms);
 }
 
 // A failed journal write is told as it happens; the run goes on, its
@@ -168,23 +149,20 @@ void MonitorSession::WatchJournal(int slot) {
 
 bool MonitorSession::Step(SteadyClock::time_point now) {
     if (!session_.Running() && !keeper_.Reconnecting()) return false;
-    session_.Tick();
+    session_.Tick();  // the MQTT publisher follows the link as the tick ends
     alarms_.Poll();
-    if (mqtt_) mqtt_->Poll();
     if ((options_.samples > 0 && stored_ >= options_.samples) || outputFailed_) {
         session_.Stop();
         return false;
     }
     if (options_.reconnect) keeper_.Check(now);
-    if (mqtt_) mqtt_->SetInstrumentAnswers(!keeper_.Reconnecting());
     return session_.Running() || keeper_.Reconnecting();
 }
 
 int MonitorSession::Finish() {
     session_.Stop();  // a stop signal; the journal is pushed either way
 
-    const bool linkLost =
-        !options_.reconnect && session_.Run().FailureCount() >= AcquisitionRun::kFailureLimit;
+    const bool linkLost = !options_.reconnect && session_.Link().end == LinkState::End::LinkLost;
     const CTarvikDoc& doc = session_.Doc();
     bool filesWritten = false;
     if (options_.Rotates()) {

@@ -47,7 +47,6 @@ public:
     // For outputs that follow the session (SampleObserver).
     MeasuringSession& Engine() { return session_; }
     const ProgramState& Program() const { return program_; }
-    const AlarmWatch& Alarms() const { return alarms_; }
     long Stored() const { return stored_; }
     // Where the serial port's own error texts go: one line between two valid
     // replies, so a dead line is told once per loss, not at every request.
@@ -58,8 +57,6 @@ private:
     int PlaceSample(int slot);
     void OnSampleStored(int slot);
     void WatchJournal(int slot);
-    // After each stored sample: its values and alarm states to the MQTT broker.
-    void PublishSample(int slot, const alarm_limits::AlarmMonitor* alarms);
     bool WritePlainCsv(const CTarvikDoc& doc);  // --csv-utf8, logged
 
     const MonitorOptions& options_;
@@ -79,5 +76,5 @@ private:
     bool outputFailed_ = false;
     std::string outputError_;
     AlarmWatch alarms_;
-    std::unique_ptr<MqttPublisher> mqtt_;  // with --mqtt
+    std::unique_ptr<MqttPublisher> mqtt_;  // with --mqtt: an observer of session_
 };

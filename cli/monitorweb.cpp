@@ -6,10 +6,7 @@ MonitorWeb::MonitorWeb(MonitorSession& session, const MonitorOptions& options,
                        const ConsoleLog& log)
     : options_(options),
       log_(log),
-      service_(session.Engine(), session.Program(), {options.name, options.wetGiven}) {
-    // The views take the alarm states the session weighs.
-    if (options.alarms.Watching()) session.Engine().SetAlarmLimits(options.alarms.settings);
-}
+      service_(session.Engine(), session.Program(), {options.name, options.wetGiven}) {}
 
 bool MonitorWeb::Start() {
     std::string error;

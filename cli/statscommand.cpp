@@ -3,11 +3,12 @@
 #include "acquisitionsettings.h"
 #include "commandline.h"
 #include "commands.h"
+#include "commandvalues.h"
+#include "derivedseries.h"
 #include "humidityoptions.h"
 #include "measurementfile.h"
 #include "seriesstatistics.h"
 #include "statsoutput.h"
-#include "derivedseries.h"
 #include "storedstamp.h"
 
 namespace {
@@ -139,7 +140,8 @@ int RunStatsCommand(int argc, char** argv) {
         row.channel = k + 1;
         row.temperature =
             statistics.Of(doc, k, StatisticsQuantity::Temperature, span, o.from, o.to);
-        if (o.wetChannel)
+        // The wet bulb has no humidity of its own: no row for one.
+        if (o.wetChannel && k != *o.wetChannel)
             row.humidity = statistics.Of(doc, k, StatisticsQuantity::Humidity, span, o.from, o.to,
                                          *o.wetChannel);
         report.rows.push_back(row);

@@ -50,3 +50,13 @@ std::string PlainDecimal(double value) {
     if (written.ec != std::errc()) return {};
     return std::string(text, written.ptr);
 }
+
+double RoundedValue(double value) {
+    // Beyond 2^52 a double has no fraction left to round (and the scaled
+    // value could overflow).
+    if (!std::isfinite(value) || std::fabs(value) >= 4.5e15) return value;
+    constexpr double kScale = 1e4;
+    static_assert(kValueDecimals == 4, "kScale is 10 to the power of kValueDecimals");
+    const double rounded = std::round(value * kScale) / kScale;
+    return rounded == 0 ? 0.0 : rounded;
+}

@@ -24,3 +24,13 @@ std::optional<double> ParsePlainDecimal(std::string_view text);
 // value: no exponent, so 0.5 stays "0.5" and 2e47 or 1e-7 are written out
 // whole. For our settings files, which a person may edit.
 std::string PlainDecimal(double value);
+
+// The decimals the program gives a measured or derived value wherever it
+// writes one out (lines, brokers, pages, files): a ten-thousandth of a
+// degree, of a per cent, of a gram per cubic metre. A humidity or dew point
+// is computed to far more digits than that; none of them is a measurement.
+inline constexpr int kValueDecimals = 4;
+
+// The value rounded to kValueDecimals (a negative zero made zero), for
+// writers that then give the shortest text: 21.3, 57.9712, 0.
+double RoundedValue(double value);

@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kWetBulb = 15.0f;  // channel 10, the wet bulb: its own humidity is 100 %
+constexpr float kWetBulb = 15.0f;  // channel 10, the wet bulb: channel 2 at 57.97 % against it
 
 // Channel 1's values per sample (NaN: no reading), channel 2 at 20 °C
-// without limits, channel 10 the wet bulb.
+// with a humidity limit alone, channel 10 the wet bulb.
 std::vector<sim::Readings> Replies(const std::vector<float>& channel1) {
     std::vector<sim::Readings> replies;
     for (float value : channel1) {
@@ -39,7 +39,7 @@ std::vector<sim::Readings> Replies(const std::vector<float>& channel1) {
 // Above, inside the hysteresis band, normal, below, lost twice, normal.
 const std::vector<float> kCrossing = {5.0f, 9.0f, 7.5f, 6.5f, 2.0f, NAN, NAN, 4.5f};
 const std::vector<std::string> kLimits = {"--wet",        "10", "--alarm",          "1:3:8",
-                                          "--hysteresis", "1",  "--alarm-humidity", "10::99"};
+                                          "--hysteresis", "1",  "--alarm-humidity", "2::50"};
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
@@ -93,13 +93,13 @@ TEST_F(AlarmRun, LineProtocolCarriesTheStatesAndTheLogTellsTheTransitions) {
             const std::map<std::string, std::int64_t> expected = {{"alarm", alarm[s]}};
             EXPECT_EQ(sample.at("1"), expected);
         }
-        EXPECT_TRUE(sample.at("2").empty());  // no limits, no field
-        const std::map<std::string, std::int64_t> wet = {{"humidity_alarm", 1}};
-        EXPECT_EQ(sample.at("10"), wet);
+        const std::map<std::string, std::int64_t> humid = {{"humidity_alarm", 1}};
+        EXPECT_EQ(sample.at("2"), humid);
+        EXPECT_TRUE(sample.at("10").empty());  // no limits, no field
     }
     const std::string err = rig.err.Text();
     EXPECT_TRUE(
-        err.ends_with("W! channel 10 humidity 100 above the upper limit 99\n"
+        err.ends_with("W! channel 2 humidity 57.97 above the upper limit 50\n"
                       "W! channel 1 temperature 9 above the upper limit 8\n"
                       "I! channel 1 temperature 6.5 back to normal\n"
                       "W! channel 1 temperature 2 below the lower limit 3\n"
@@ -121,8 +121,8 @@ TEST_F(AlarmRun, TextMarksValuesInAlarm) {
     EXPECT_NE(lines[0].find("\t5.0000\t20.0000\t"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("\t9.0000!\t20.0000\t"), std::string::npos) << lines[1];
     for (const auto& line : lines) {
-        // Channel 10's humidity, before the dew points' columns.
-        EXPECT_NE(line.find("\t100.0000!\t"), std::string::npos) << line;
+        // Channel 2's humidity, before the dew points' columns.
+        EXPECT_NE(line.find("\t57.9664!\t"), std::string::npos) << line;
         EXPECT_EQ(CountOf(line, "!"), line == lines[0] ? 1u : 2u) << line;
     }
     // Without a limit nothing is marked.
@@ -169,7 +169,7 @@ TEST_F(AlarmRun, TheCommandGetsEachTransitionInItsEnvironment) {
                "\nKLV_QUANTITY=" + quantity + "\nKLV_STATE=" + state + "\nKLV_TIME=" + time(slot) +
                "\nKLV_VALUE=" + value + "\n---\n";
     };
-    EXPECT_EQ(ReadText("calls"), call("10", "humidity", "above", "100", "99", 0) +
+    EXPECT_EQ(ReadText("calls"), call("2", "humidity", "above", "57.97", "50", 0) +
                                      call("1", "temperature", "above", "9", "8", 1) +
                                      call("1", "temperature", "normal", "6.5", "", 3) +
                                      call("1", "temperature", "below", "2", "3", 4) +

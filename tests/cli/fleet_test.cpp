@@ -70,7 +70,9 @@ TEST_F(FleetTest, MonitorWritesLineProtocolAndMarkedLogs) {
         EXPECT_EQ(parsed->tags.at("device"), "Bench 2,left");
         EXPECT_EQ(parsed->timeNs % 1'000'000'000, 0);
         times.insert(parsed->timeNs);
-        EXPECT_TRUE(parsed->fields.count("humidity")) << line;  // the wet channel reads
+        // Every channel but the wet bulb has a humidity against it.
+        EXPECT_EQ(parsed->fields.count("humidity"), parsed->tags.at("channel") == "10" ? 0u : 1u)
+            << line;
     }
     EXPECT_EQ(times.size(), 2u);
     EXPECT_TRUE(
@@ -78,10 +80,10 @@ TEST_F(FleetTest, MonitorWritesLineProtocolAndMarkedLogs) {
         << lines[0];
     EXPECT_NE(tool.out.find(R"(klv7306,channel=4,device=Bench\ 2\,left temperature=-12.5,)"),
               std::string::npos);
-    // The wet channel against itself: saturated, condensing at its own temperature.
-    EXPECT_NE(tool.out.find(R"(channel=10,device=Bench\ 2\,left temperature=20,humidity=100,)"
-                            R"(dew_point=20,absolute_humidity=)"),
-              std::string::npos);
+    // The wet bulb has no humidity or dew point of its own.
+    EXPECT_NE(tool.out.find(R"(channel=10,device=Bench\ 2\,left temperature=20 )"),
+              std::string::npos)
+        << tool.out;
     for (const auto& line : Lines(tool.err))
         EXPECT_TRUE(line.starts_with("I! ") || line.starts_with("W! ") || line.starts_with("E! "))
             << line;

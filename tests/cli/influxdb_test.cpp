@@ -192,19 +192,19 @@ TEST_F(InfluxDb, AlarmStatesReadBackAndTheCommandRunsApart) {
         sim::Readings readings;
         readings[0] = value;
         readings[1] = 20.0f;
-        readings[9] = 15.0f;  // the wet bulb: its own humidity is 100 %
+        readings[9] = 15.0f;  // the wet bulb: channel 2 at 57.97 % against it
         live.readings.push_back(readings);
     }
     sim::Simulator simulator(live);
     ASSERT_TRUE(simulator.Start(&why)) << why;
-    // The call of channel 10 (its only one) holds at a gate until the test
+    // The call of channel 2 (its only one) holds at a gate until the test
     // has seen its descriptors (it creates the file "gate"); channel 1's
     // calls go on meanwhile.
     RunningTool tool({"monitor", "--port", simulator.DevicePath(), "--samples", "3", "--format",
                       "influx", "--wet", "10", "--name", "cold room", "--kr", "run.kr", "--alarm",
-                      "1:3:8", "--alarm-humidity", "10::99", "--on-alarm",
+                      "1:3:8", "--alarm-humidity", "2::50", "--on-alarm",
                       "env | grep '^KLV_' | sort > \"$KLV_CHANNEL-$KLV_STATE.env\"; "
-                      "if [ $KLV_CHANNEL = 10 ]; then "
+                      "if [ $KLV_CHANNEL = 2 ]; then "
                       "echo $$ > pid.part; mv pid.part pid; "
                       "until [ -e gate ]; do sleep 0.02; done; fi"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -237,8 +237,8 @@ TEST_F(InfluxDb, AlarmStatesReadBackAndTheCommandRunsApart) {
             const auto at = parsed->integers.find(key);
             return at == parsed->integers.end() ? std::string("null") : std::to_string(at->second);
         };
-        // Channel 2 has no limits: no field, and so no row for the query.
-        if (parsed->tags.at("channel") == "2") {
+        // The wet bulb has no limits: no field, and so no row for the query.
+        if (parsed->tags.at("channel") == "10") {
             EXPECT_TRUE(parsed->integers.empty()) << line;
             continue;
         }
@@ -276,7 +276,7 @@ TEST_F(InfluxDb, AlarmStatesReadBackAndTheCommandRunsApart) {
         EXPECT_NE(env.find("KLV_DEVICE=cold room\n"), std::string::npos) << env;
         EXPECT_NE(env.find("KLV_QUANTITY=temperature\n"), std::string::npos) << env;
     }
-    EXPECT_NE(done("10-above.env").find("KLV_QUANTITY=humidity\nKLV_STATE=above\n"),
+    EXPECT_NE(done("2-above.env").find("KLV_QUANTITY=humidity\nKLV_STATE=above\n"),
               std::string::npos);
 }
 

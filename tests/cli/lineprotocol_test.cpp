@@ -7,9 +7,12 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 
 #include "archivelines.h"
 #include "lineparser.h"
+#include "monitorrig.h"
 #include "sampleoutput.h"
 #include "testsupport.h"
 
@@ -18,48 +21,59 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+using Reading = ChannelView::Reading;
+
+// One channel of the session's view of a sample, and the line it gives.
 struct SampleCase {
-    int channel;    // 1..10
-    bool accepted;  // in this sample's reply
-    double temperature;
-    double humidity;
+    int channel;  // 1..10
+    Reading reading;
+    std::optional<double> temperature;
+    std::optional<double> humidity;  // measured with the wet bulb, where given
+    std::optional<double> dewPoint;
+    std::optional<double> absoluteHumidity;
     const char* expected;  // "" for no line
 };
 
 // 15 December 2025 12:00:00 UTC.
 constexpr std::int32_t kStamp = 1765800000;
+constexpr auto kNone = std::nullopt;
 
+// Values to the program's four decimals, in their shortest form.
 const SampleCase kCases[] = {
-    {1, true, 20.5, 55.25,
-     R"(klv7306,channel=1,device=lab\ 1\,a\=b temperature=20.5,humidity=55.25,dew_point=11.22626478210487,absolute_humidity=9.839204696425538 1765800000000000000)"},
-    {2, false, 30.0, 50.0, ""},  // not in the reply
-    {3, true, -1.25, kNaN,       // humidity of an empty wet slot
+    {1, Reading::Measured, 20.5, 55.25, 11.22626478210487, 9.839204696425538,
+     R"(klv7306,channel=1,device=lab\ 1\,a\=b temperature=20.5,humidity=55.25,dew_point=11.2263,absolute_humidity=9.8392 1765800000000000000)"},
+    {2, Reading::Held, 30.0, 50.0, 18.4, 15.2, ""},     // refused in this sample: the value before
+    {3, Reading::Measured, -1.25, kNone, kNone, kNone,  // no wet reading in this sample
      R"(klv7306,channel=3,device=lab\ 1\,a\=b temperature=-1.25 1765800000000000000)"},
-    {4, true, 12345.6789, 40.0,
+    {4, Reading::Measured, 12345.6789, 40.0, kNone, kNone,
      R"(klv7306,channel=4,device=lab\ 1\,a\=b temperature=12345.6789,humidity=40 1765800000000000000)"},
-    {5, true, CTarvikDoc::kNoValue, kNaN, ""},  // reported, but nothing to write
-    {6, true, kInf, 10.5,
-     R"(klv7306,channel=6,device=lab\ 1\,a\=b humidity=10.5 1765800000000000000)"},
-    {7, true, static_cast<double>(21.3f), -0.0625,
+    {5, Reading::Absent, kNone, kNone, kNone, kNone, ""},  // reported, but nothing to write
+    {6, Reading::Measured, 0.00004, 0.0, kNone, 0.0,       // 0 %: no dew point; rounds to 0, not -0
+     R"(klv7306,channel=6,device=lab\ 1\,a\=b temperature=0,humidity=0,absolute_humidity=0 1765800000000000000)"},
+    {7, Reading::Measured, static_cast<double>(21.3f), -0.0625, kNone, kNone,
      R"(klv7306,channel=7,device=lab\ 1\,a\=b temperature=21.3,humidity=-0.0625 1765800000000000000)"},
-    {10, true, -0.000123, 100.0,
-     R"(klv7306,channel=10,device=lab\ 1\,a\=b temperature=-0.000123,humidity=100,dew_point=-0.000123,absolute_humidity=4.852027303098647 1765800000000000000)"},
+    {10, Reading::Measured, -0.000123, kNone, kNone, kNone,  // the wet bulb: no humidity of its own
+     R"(klv7306,channel=10,device=lab\ 1\,a\=b temperature=-0.0001 1765800000000000000)"},
 };
 
 class SampleLines : public ::testing::Test {
 protected:
     void SetUp() override {
-        doc.SetTimeStamp(0, kStamp);
+        sample.slot = 0;
+        sample.stamp = kStamp;
+        sample.withHumidity = true;
+        sample.wetChannel = 9;
         for (const auto& c : kCases) {
-            doc.Temperatures(c.channel - 1)[0] = c.temperature;
-            doc.Humidities(c.channel - 1)[0] = c.humidity;
-            if (c.accepted)
-                readings.acceptedMask =
-                    static_cast<std::uint16_t>(readings.acceptedMask | 1u << (c.channel - 1));
+            ChannelView& channel = sample.channels[static_cast<std::size_t>(c.channel - 1)];
+            channel.reading = c.reading;
+            channel.temperature = c.temperature;
+            channel.humidity = c.humidity;
+            channel.dewPoint = c.dewPoint;
+            channel.absoluteHumidity = c.absoluteHumidity;
+            channel.humidityMeasured = c.reading == Reading::Measured && c.humidity.has_value();
         }
     }
-    CTarvikDoc doc;
-    Readings readings;
+    SampleView sample;
     ScopedTimeZone tz{"UTC"};
 };
 
@@ -68,11 +82,11 @@ TEST_F(SampleLines, InfluxLinesAreExactAndReadBack) {
     std::string expected;
     for (const auto& c : kCases)
         if (*c.expected) expected += std::string(c.expected) + '\n';
-    const std::string lines = output.Lines(doc, readings, 0);
+    const std::string lines = output.Lines(sample);
     EXPECT_EQ(lines, expected);
 
     // Every line read back gives the device name, the channel, the values
-    // and the time in nanoseconds.
+    // to four decimals and the time in nanoseconds.
     std::size_t start = 0;
     int count = 0;
     while (start < lines.size()) {
@@ -85,35 +99,53 @@ TEST_F(SampleLines, InfluxLinesAreExactAndReadBack) {
         EXPECT_EQ(parsed->tagOrder, "channel,device");
         EXPECT_EQ(parsed->tags.at("device"), "lab 1,a=b");
         EXPECT_EQ(parsed->timeNs, std::int64_t{kStamp} * 1'000'000'000);
-        const int k = std::stoi(parsed->tags.at("channel")) - 1;
+        const ChannelView& channel = sample[std::stoi(parsed->tags.at("channel")) - 1];
+        const std::map<std::string, std::optional<double>> sent = {
+            {"temperature", channel.temperature},
+            {"humidity", channel.humidity},
+            {"dew_point", channel.dewPoint},
+            {"absolute_humidity", channel.absoluteHumidity}};
         for (const auto& [key, value] : parsed->fields) {
-            // The dew point and absolute humidity derive from these two.
-            if (key == "dew_point" || key == "absolute_humidity") continue;
-            const double sent =
-                key == "temperature" ? doc.Temperatures(k)[0] : doc.Humidities(k)[0];
-            if (static_cast<double>(static_cast<float>(sent)) == sent)
-                EXPECT_EQ(static_cast<float>(value), static_cast<float>(sent)) << key << k;
-            else
-                EXPECT_EQ(value, sent) << key << k;
+            ASSERT_TRUE(sent.at(key)) << key;
+            EXPECT_NEAR(value, *sent.at(key), 0.00005) << key;
         }
     }
     EXPECT_EQ(count, 6);
 
     // Without --wet no humidity field at all.
     const SampleOutput dry{cli::OutputFormat::Influx, "d", false};
-    EXPECT_EQ(dry.Lines(doc, readings, 0).find("humidity"), std::string::npos);
+    EXPECT_EQ(dry.Lines(sample).find("humidity"), std::string::npos);
 }
 
 TEST_F(SampleLines, TextLineCarriesHumiditiesAfterTemperaturesWithWet) {
     const SampleOutput withWet{cli::OutputFormat::Text, "d", true};
-    EXPECT_EQ(withWet.Lines(doc, readings, 0),
-              "2025-12-15 12:00:00\t20.5000\t-\t-1.2500\t12345.6789\t-\t-\t21.3000\t-\t-\t-0.0001"
-              "\t55.2500\t-\t-\t40.0000\t-\t10.5000\t-0.0625\t-\t-\t100.0000"
-              "\t11.2263\t-\t-\t-\t-\t-\t-\t-\t-\t-0.0001\n");
-    const SampleOutput plain{cli::OutputFormat::Text, "d", false};
     EXPECT_EQ(
-        plain.Lines(doc, readings, 0),
-        "2025-12-15 12:00:00\t20.5000\t-\t-1.2500\t12345.6789\t-\t-\t21.3000\t-\t-\t-0.0001\n");
+        withWet.Lines(sample),
+        "2025-12-15 12:00:00\t20.5000\t-\t-1.2500\t12345.6789\t-\t0.0000\t21.3000\t-\t-\t-0.0001"
+        "\t55.2500\t-\t-\t40.0000\t-\t0.0000\t-0.0625\t-\t-\t-"
+        "\t11.2263\t-\t-\t-\t-\t-\t-\t-\t-\t-\n");
+    const SampleOutput plain{cli::OutputFormat::Text, "d", false};
+    EXPECT_EQ(plain.Lines(sample),
+              "2025-12-15 "
+              "12:00:00\t20.5000\t-\t-1.2500\t12345.6789\t-\t0.0000\t21.3000\t-\t-\t-0.0001\n");
+}
+
+// The alarm states come from the view: a field where the quantity has
+// limits, a mark after a value in alarm.
+TEST_F(SampleLines, AlarmStatesFromTheView) {
+    sample.channels[0].temperatureAlarm = alarm_limits::State::Above;
+    sample.channels[0].humidityAlarm = alarm_limits::State::Normal;
+    sample.channels[2].temperatureAlarm = alarm_limits::State::Below;
+    const SampleOutput influx{cli::OutputFormat::Influx, "d", true};
+    const std::string lines = influx.Lines(sample);
+    EXPECT_NE(lines.find("absolute_humidity=9.8392,alarm=1i,humidity_alarm=0i "), std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("temperature=-1.25,alarm=-1i "), std::string::npos) << lines;
+    EXPECT_EQ(CountOf(lines, "alarm="), 3u) << lines;
+    const SampleOutput text{cli::OutputFormat::Text, "d", true};
+    const std::string line = text.Lines(sample);
+    EXPECT_NE(line.find("\t20.5000!\t-\t-1.2500!\t"), std::string::npos) << line;
+    EXPECT_EQ(CountOf(line, "!"), 2u) << line;  // a normal state has no mark
 }
 
 TEST(LineProtocol, EscapingAndRefusedNames) {

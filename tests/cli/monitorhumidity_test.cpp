@@ -60,7 +60,8 @@ TEST(MonitorHumidity, LineProtocolCarriesDewPointAndAbsoluteHumidity) {
     EXPECT_EQ(channels[2].fields.at("humidity"), 0.0);
     EXPECT_FALSE(channels[2].fields.count("dew_point"));
     EXPECT_EQ(channels[2].fields.at("absolute_humidity"), 0.0);
-    EXPECT_EQ(channels[10].fields.at("dew_point"), 15.0);  // saturated against itself
+    // The wet bulb has no humidity or dew point of its own.
+    EXPECT_EQ(channels[10].fields.size(), 1u);
 
     // Without --wet: temperatures alone.
     for (const auto& [channel, line] :
@@ -79,7 +80,8 @@ TEST(MonitorHumidity, TextHasTheDewPointColumnsAfterTheHumidities) {
     EXPECT_EQ(parts[21], "11.4841");
     EXPECT_EQ(parts[22], "-");  // 0 % has no dew point
     EXPECT_EQ(parts[23], "-");  // no reading
-    EXPECT_EQ(parts[30], "15.0000");
+    EXPECT_EQ(parts[20], "-");  // the wet bulb: no humidity of its own
+    EXPECT_EQ(parts[30], "-");
 }
 
 TEST(MonitorHumidity, IceBulbBelowFreezing) {
@@ -87,10 +89,11 @@ TEST(MonitorHumidity, IceBulbBelowFreezing) {
     const auto water = ByChannel(OneSample({"--wet", "10", "--format", "influx"}, reply));
     const auto ice =
         ByChannel(OneSample({"--wet", "10", "--format", "influx", "--ice-bulb"}, reply));
-    EXPECT_DOUBLE_EQ(water.at(1).fields.at("humidity"),
-                     CTools().RelativeHumidity(-2, -4, 0.7f, 1000));
-    EXPECT_DOUBLE_EQ(ice.at(1).fields.at("humidity"),
-                     psychrometry::RelativeHumidity(-2, -4, {0.7f, 1000, true}));
+    // To the output's four decimals.
+    EXPECT_NEAR(water.at(1).fields.at("humidity"), CTools().RelativeHumidity(-2, -4, 0.7f, 1000),
+                0.00005);
+    EXPECT_NEAR(ice.at(1).fields.at("humidity"),
+                psychrometry::RelativeHumidity(-2, -4, {0.7f, 1000, true}), 0.00005);
     // By hand from WMO's ice curve: e = 4.3747 - 0.7e-3 * 5.75 / 6.53 * 1000 * 2
     // = 3.1419 hPa over the water curve's 5.283 hPa at -2 °C.
     EXPECT_NEAR(ice.at(1).fields.at("humidity"), 59.47, 0.05);

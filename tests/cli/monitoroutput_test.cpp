@@ -25,7 +25,8 @@ sim::Readings Reply(std::map<int, float> values) {  // channel 1..10 -> reading
 }
 
 // Per sample, per channel 1..10: 'H' temperature and humidity, 'T'
-// temperature alone, '.' nothing printed. The wet bulb is channel 10.
+// temperature alone, '.' nothing printed. The wet bulb is channel 10: no
+// humidity of its own.
 struct HeldCase {
     const char* name;
     std::vector<sim::Readings> replies;
@@ -35,20 +36,20 @@ struct HeldCase {
 const HeldCase kHeldCases[] = {
     {"NaN from the start",
      {Reply({{1, kNaN}, {2, 21.0f}, {10, 15.0f}}), Reply({{1, kNaN}, {2, 21.5f}, {10, 15.0f}})},
-     {".H.......H", ".H.......H"}},
+     {".H.......T", ".H.......T"}},
     {"probe fails after a good reading",
      {Reply({{1, 20.0f}, {10, 15.0f}}), Reply({{1, kNaN}, {10, 15.0f}}),
       Reply({{1, 5000.0f}, {10, 15.0f}})},
-     {"H........H", ".........H", ".........H"}},
+     {"H........T", ".........T", ".........T"}},
     {"bounds and infinities refused",
      {Reply({{1, -1000.0f}, {2, -999.5f}, {3, kInf}, {4, 4999.5f}, {10, 15.0f}})},
-     {".T.H.....H"}},  // -999.5 has no humidity against 15
+     {".T.H.....T"}},  // -999.5 has no humidity against 15
     {"refused wet bulb takes every humidity",
      {Reply({{1, 20.0f}, {10, 15.0f}}), Reply({{1, 20.5f}, {10, kNaN}})},
-     {"H........H", "T........."}},
+     {"H........T", "T........."}},
     {"absent channel",
      {Reply({{1, 20.0f}, {5, 18.0f}, {10, 15.0f}}), Reply({{1, 20.0f}, {10, 15.0f}})},
-     {"H...H....H", "H........H"}},
+     {"H...H....T", "H........T"}},
 };
 
 // What a printed sample shows, as the codes of the table.

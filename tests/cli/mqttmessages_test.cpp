@@ -106,17 +106,21 @@ TEST(MqttBook, ValuesOfAcceptedReadingsAndEachConfigBeforeItsFirstValue) {
     for (const auto& m : first.lasting) EXPECT_TRUE(m.retain && m.qos == 1) << m.topic;
 
     // Known ones get no config again; a channel first seen later gets its own.
-    const auto second =
-        book.Take(SampleOf({{0, Quantity::Temperature, 21.5}, {1, Quantity::Temperature, 1e-7}}));
-    EXPECT_EQ(Topics(second.lasting),
-              (std::vector<std::string>{
-                  "homeassistant/sensor/klv7306_Lab_1/channel2_temperature/config"}));
-    EXPECT_EQ(second.values.at(1).payload, "0.0000001");  // plain notation, as the line protocol
+    const auto second = book.Take(SampleOf({{0, Quantity::Temperature, 21.5},
+                                            {1, Quantity::Humidity, 77.21126216881599},
+                                            {2, Quantity::DewPoint, -0.00001}}));
+    EXPECT_EQ(
+        Topics(second.lasting),
+        (std::vector<std::string>{"homeassistant/sensor/klv7306_Lab_1/channel2_humidity/config",
+                                  "homeassistant/sensor/klv7306_Lab_1/channel3_dew_point/config"}));
+    // Four decimals in plain notation, as the line protocol; no "-0".
+    EXPECT_EQ(second.values.at(1).payload, "77.2113");
+    EXPECT_EQ(second.values.at(2).payload, "0");
     EXPECT_TRUE(book.Take(mqtt::Sample{}).values.empty());
 
     // A new connection gets online first, then every config so far.
     const auto connect = book.OnConnect();
-    ASSERT_EQ(connect.size(), 6u);
+    ASSERT_EQ(connect.size(), 7u);
     EXPECT_EQ(connect[0], (mqtt::Message{"klv7306/Lab_1/status", "online", 1, true}));
     const auto connectTopics = Topics(connect);
     EXPECT_EQ(Topics(book.Configs()),

@@ -77,7 +77,8 @@ TEST_F(StatsTest, CsvHasHeaderDotDecimalsAndHumidityWithoutMkt) {
     std::istringstream lines(tool.out);
     std::vector<std::string> rows;
     for (std::string line; std::getline(lines, line);) rows.push_back(line);
-    ASSERT_EQ(rows.size(), 7u) << tool.out;  // header, three channels of two quantities
+    // Header, three channels of two quantities but the wet bulb's humidity.
+    ASSERT_EQ(rows.size(), 6u) << tool.out;
     EXPECT_EQ(rows[0], "channel,quantity,count,min,min_time,max,max_time,mean,std,mkt");
     EXPECT_EQ(rows[1],
               "1,temperature,4,2.0000,2026-01-01T23:58:00+03:00,8.0000,2026-01-02T00:02:00+03:00,"
@@ -85,7 +86,7 @@ TEST_F(StatsTest, CsvHasHeaderDotDecimalsAndHumidityWithoutMkt) {
     EXPECT_TRUE(std::regex_match(rows[2], std::regex(R"(1,humidity,4,[0-9]+\.[0-9]{4},.*,)")))
         << rows[2];
     EXPECT_EQ(rows[3], "3,temperature,0,,,,,,,");
-    EXPECT_TRUE(rows[6].starts_with("5,humidity,5,100.0000,")) << rows[6];  // wet against itself
+    EXPECT_TRUE(rows[5].starts_with("5,temperature,5,1.0000,")) << rows[5];
 }
 
 TEST_F(StatsTest, TextIsAnAlignedTable) {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -10,53 +10,69 @@
 #include <thread>
 #include <vector>
 
-#include "alarmmonitor.h"
-#include "consolelog.h"
+#include "linkstate.h"
+#include "measuringsession.h"
 #include "mqttmessages.h"
-#include "mqttoptions.h"
-#include "tarvikdoc.h"
+#include "mqttsettings.h"
+#include "programstate.h"
+#include "sampleobserver.h"
 
 struct mosquitto;
 struct mosquitto_message;
 
-// `klv7306 monitor --mqtt`: publishes each stored sample to an MQTT broker
-// through libmosquitto, driven by a network thread of its own that does all
-// the network work. The tick only hands a sample over and never waits: while
-// the broker is away, or still busy with the previous sample's values, only
-// the newest sample's values wait; configs and alarm states are published
+// Publishes each sample a measuring session stores to an MQTT broker (the
+// tool's `monitor --mqtt`): an observer of the session, beside the live
+// service, that publishes the values of the session's view of the sample
+// and derives nothing itself. Through libmosquitto, driven by a network
+// thread of its own that does all the network work. The tick only hands a
+// sample over and never waits: while the broker is away, or still busy
+// with the previous sample's values, only the newest sample's values
+// wait; configs and alarm states are published
 // again on every connection. The broker's last will sets the status offline
 // when the run dies or the link drops; a normal end publishes offline itself.
 // Every failure, of the first try as of a later one (a refused connection,
 // a name that does not resolve, a failed TLS handshake, a lost link), is
 // followed by another try: after 3 s, then twice the wait each time, up to a
 // minute, for as long as the run lasts. The first failure and the return
-// are logged once each, from the tick (the log is the tick's).
-class MqttPublisher {
+// are logged once each, from the tick (the log is the tick's). The status
+// says offline while the instrument does not answer: from a run that ended
+// for want of replies (or a port that would not open) until the next
+// stored sample.
+class MqttPublisher : public SampleObserver {
 public:
+    // Where the publisher's lines go, with the program's severities.
+    using Log = std::function<void(ProgramState::Severity, const std::string&)>;
+
     static constexpr int kKeepAliveSeconds = 30;
     // How long a try waits for the broker's answer before it counts as
     // failed, and a normal end for the broker's receipt of offline.
     static constexpr std::chrono::seconds kAnswerWait{10};
     static constexpr std::chrono::seconds kEndWait{3};
 
-    MqttPublisher(const MqttOptions& options, const std::string& deviceTag, const mqtt::Plan& plan,
-                  const ConsoleLog& log);
-    ~MqttPublisher();
+    MqttPublisher(const MqttSettings& settings, const std::string& deviceTag,
+                  const mqtt::Plan& plan, Log log);
+    ~MqttPublisher() override;
     MqttPublisher(const MqttPublisher&) = delete;
     MqttPublisher& operator=(const MqttPublisher&) = delete;
 
     // Starts connecting. False (said in the log) when the client cannot be
     // set up, or with --mqtt-required when the broker cannot be reached.
     bool Start();
-    // The sample just stored in slot, its accepted readings and the alarm
-    // states after it (null without limits).
-    void OfferSample(const CTarvikDoc& doc, int slot, std::uint16_t acceptedMask, int wetChannel,
-                     const alarm_limits::AlarmMonitor* alarms);
+    // Publishes what session stores from now on and follows its link, until
+    // this publisher is gone.
+    void Follow(MeasuringSession& session);
+    // A stored sample: its measured values, the derived ones with the
+    // plan's humidity, and the alarm states of the values weighed.
+    void SampleStored(const SampleView& sample) override;
+    // After every tick: tells the broker's loss or return, and whether the
+    // instrument answers.
+    void Ticked() override;
+
+    // The messages of a sample, as SampleStored hands them over.
     void Offer(const mqtt::Sample& sample);
-    // Whether the instrument answers (with --reconnect it may not for a
-    // while): the status says offline meanwhile.
+    // Whether the instrument answers: the status says offline while not.
     void SetInstrumentAnswers(bool answers);
-    // At every tick: tells a loss or a return.
+    // Tells a loss or a return of the broker (Ticked does it).
     void Poll();
     // The normal end: offline, then the connection closed.
     void Finish();
@@ -83,8 +99,14 @@ private:
     void SendValues(std::vector<mqtt::Message> values);
     void Stop();
 
-    const MqttOptions& options_;
-    const ConsoleLog& log_;
+    void Write(ProgramState::Severity severity, const std::string& text) const {
+        if (log_) log_(severity, text);
+    }
+
+    const MqttSettings& options_;
+    Log log_;
+    bool humidity_;  // the plan publishes humidities
+    MeasuringSession* session_ = nullptr;
     mosquitto* client_ = nullptr;
     std::thread network_;
 

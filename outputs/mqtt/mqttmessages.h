@@ -11,7 +11,7 @@
 #include "alarmmonitor.h"
 #include "channels.h"
 
-// What `klv7306 monitor --mqtt` publishes, built without any I/O:
+// What a run publishes to an MQTT broker, built without any I/O:
 //   <prefix>/<device>/channel<N>/<quantity>   a value: plain number, dot decimal (QoS 0);
 //                                             temperature, humidity, dew_point, absolute_humidity
 //   <prefix>/<device>/channel<N>/alarm        above|below|normal (QoS 1, retained);
@@ -72,7 +72,8 @@ struct Sample {
 };
 
 std::string SanitizedDeviceTag(std::string_view tag);
-// The value as the line protocol writes it: the shortest plain decimal text.
+// The value as the line protocol writes it: to the program's four decimals,
+// as the shortest plain decimal text ("21.3", "57.9712").
 std::string ValueText(double value);
 const char* StateText(alarm_limits::State state);
 

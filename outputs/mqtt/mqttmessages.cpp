@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "lineprotocol.h"
+#include "decimaltext.h"
 #include "maker.h"
 #include "tarviktexts.h"
 
@@ -112,7 +112,7 @@ std::string SanitizedDeviceTag(std::string_view tag) {
 }
 
 std::string ValueText(double value) {
-    return line_protocol::FloatText(value);
+    return PlainDecimal(RoundedValue(value));
 }
 
 const char* StateText(alarm_limits::State state) {

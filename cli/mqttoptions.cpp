@@ -14,11 +14,6 @@ constexpr std::size_t kLongestPrefix = 200;
 
 }  // namespace
 
-std::string MqttOptions::Address() const {
-    const bool ipv6 = host.find(':') != std::string::npos;
-    return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(Port());
-}
-
 namespace mqtt_options {
 
 void ParseBroker(const std::string& option, const std::string& text, MqttOptions& options) {

@@ -3,8 +3,9 @@
 #include <chrono>
 #include <string>
 
-// The MQTT options of `klv7306 monitor`, as its help text describes them.
-struct MqttOptions {
+// Where and how a run publishes to an MQTT broker (the tool fills them from
+// its --mqtt... options).
+struct MqttSettings {
     std::string host;  // empty: no broker
     int port = 0;      // 0: the standard port (1883, 8883 with TLS)
     std::string prefix = "klv7306";
@@ -30,18 +31,3 @@ struct MqttOptions {
     // "broker.lan:1883", "[::1]:1883": how the log names the broker.
     std::string Address() const;
 };
-
-namespace mqtt_options {
-
-// --mqtt HOST[:PORT]; an IPv6 address in brackets when a port follows
-// ("[::1]:1883"). Throws cli::UsageError.
-void ParseBroker(const std::string& option, const std::string& text, MqttOptions& options);
-// A topic prefix: topic levels without the wildcards + and #, none empty,
-// not starting with $ (the broker's own topics). Throws cli::UsageError.
-std::string ParsePrefix(const std::string& option, const std::string& text);
-// After all options are read: the MQTT options given without --mqtt, the
-// password (the file first, else the environment's KLV_MQTT_PASSWORD, only
-// with --mqtt-user) and the files named. Throws cli::UsageError.
-void Complete(MqttOptions& options, const char* passwordFromEnvironment);
-
-}  // namespace mqtt_options

@@ -6,9 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "alarmsample.h"
-#include "lineprotocol.h"
-#include "psychrometry.h"
+#include "decimaltext.h"
 
 namespace {
 
@@ -31,19 +29,23 @@ bool IsConnectError(int error) {
 }
 
 std::string SecondsText(std::chrono::milliseconds wait) {
-    return line_protocol::FloatText(static_cast<double>(wait.count()) / 1000) + " s";
+    return PlainDecimal(static_cast<double>(wait.count()) / 1000) + " s";
 }
+
+using Severity = ProgramState::Severity;
 
 }  // namespace
 
-MqttPublisher::MqttPublisher(const MqttOptions& options, const std::string& deviceTag,
-                             const mqtt::Plan& plan, const ConsoleLog& log)
-    : options_(options),
-      log_(log),
-      book_(mqtt::Naming(options.prefix, deviceTag, options.discoveryPrefix), options.discovery,
+MqttPublisher::MqttPublisher(const MqttSettings& settings, const std::string& deviceTag,
+                             const mqtt::Plan& plan, Log log)
+    : options_(settings),
+      log_(std::move(log)),
+      humidity_(plan.humidity),
+      book_(mqtt::Naming(settings.prefix, deviceTag, settings.discoveryPrefix), settings.discovery,
             plan) {}
 
 MqttPublisher::~MqttPublisher() {
+    if (session_ != nullptr) session_->RemoveObserver(this);
     Stop();
     if (client_ != nullptr) mosquitto_destroy(client_);
 }
@@ -54,7 +56,7 @@ bool MqttPublisher::Start() {
     // clean session the broker keeps nothing of it.
     client_ = mosquitto_new(nullptr, true, this);
     if (client_ == nullptr) {
-        log_.Error("MQTT: cannot make a client: " + std::string(std::strerror(errno)));
+        Write(Severity::Error, "MQTT: cannot make a client: " + std::string(std::strerror(errno)));
         return false;
     }
     // The tick publishes while the network thread runs the connection.
@@ -84,7 +86,7 @@ bool MqttPublisher::Start() {
     // (20 by default): the configs of a sample then go out before its values.
     mosquitto_int_option(client_, MOSQ_OPT_SEND_MAXIMUM, 65535);
     if (code != MOSQ_ERR_SUCCESS) {
-        log_.Error("MQTT: cannot set the client up: " + ErrorText(code));
+        Write(Severity::Error, "MQTT: cannot set the client up: " + ErrorText(code));
         return false;
     }
     network_ = std::thread([this] { Network(); });
@@ -95,8 +97,8 @@ bool MqttPublisher::Start() {
     changed_.wait_for(lock, kAnswerWait + std::chrono::seconds(5),
                       [this] { return connected_ || failures_ > 0; });
     if (connected_) return true;
-    log_.Error("MQTT broker " + options_.Address() +
-               " not reached: " + (failures_ > 0 ? why_ : "no answer"));
+    Write(Severity::Error, "MQTT broker " + options_.Address() +
+                               " not reached: " + (failures_ > 0 ? why_ : "no answer"));
     return false;
 }
 
@@ -185,34 +187,43 @@ std::string MqttPublisher::FailureText(int code, int error, bool wasUp) const {
     return mosquitto_strerror(code);
 }
 
-void MqttPublisher::OfferSample(const CTarvikDoc& doc, int slot, std::uint16_t acceptedMask,
-                                int wetChannel, const alarm_limits::AlarmMonitor* alarms) {
-    using alarm_limits::Quantity;
-    const alarm_limits::AlarmSample values =
-        alarm_limits::SampleAt(doc, slot, acceptedMask, wetChannel);
+void MqttPublisher::Follow(MeasuringSession& session) {
+    if (session_ != nullptr) session_->RemoveObserver(this);
+    session_ = &session;
+    session.AddObserver(this);
+}
+
+void MqttPublisher::SampleStored(const SampleView& view) {
+    const auto at = [](mqtt::Quantity quantity) { return static_cast<std::size_t>(quantity); };
     mqtt::Sample sample;
-    sample.values[static_cast<std::size_t>(mqtt::Quantity::Temperature)] = values.temperatures;
-    sample.values[static_cast<std::size_t>(mqtt::Quantity::Humidity)] = values.humidities;
-    auto& dewPoints = sample.values[static_cast<std::size_t>(mqtt::Quantity::DewPoint)];
-    auto& absolute = sample.values[static_cast<std::size_t>(mqtt::Quantity::AbsoluteHumidity)];
-    for (std::size_t k = 0; k < dewPoints.size(); ++k) {
-        const auto& temperature = values.temperatures[k];
-        const auto& humidity = values.humidities[k];
-        if (!temperature || !humidity) continue;
-        dewPoints[k] = psychrometry::DewPointAt(*temperature, *humidity);
-        // No vapour below 0 %, as in the line protocol.
-        if (*humidity >= 0.0) absolute[k] = psychrometry::AbsoluteHumidity(*temperature, *humidity);
+    for (std::size_t k = 0; k < view.channels.size(); ++k) {
+        const ChannelView& channel = view.channels[k];
+        const auto temperature = channel.MeasuredTemperature();
+        sample.values[at(mqtt::Quantity::Temperature)][k] = temperature;
+        // A state is only known once a value was weighed against the limits.
+        if (temperature) sample.temperatureAlarms[k] = channel.temperatureAlarm;
+        if (!humidity_) continue;
+        const auto humidity = channel.MeasuredHumidity();
+        sample.values[at(mqtt::Quantity::Humidity)][k] = humidity;
+        sample.values[at(mqtt::Quantity::DewPoint)][k] = channel.MeasuredDewPoint();
+        sample.values[at(mqtt::Quantity::AbsoluteHumidity)][k] = channel.MeasuredAbsoluteHumidity();
+        if (humidity) sample.humidityAlarms[k] = channel.humidityAlarm;
     }
-    for (int k = 0; alarms != nullptr && k < kChannelCount; ++k) {
-        const auto at = static_cast<std::size_t>(k);
-        const alarm_limits::ChannelLimits& limits = alarms->LimitsOf(k);
-        // A state is only known once a reading was weighed against the limits.
-        if (limits.enabled && limits.temperature.Any() && values.temperatures[at])
-            sample.temperatureAlarms[at] = alarms->StateOf(k, Quantity::Temperature);
-        if (limits.enabled && limits.humidity.Any() && values.humidities[at])
-            sample.humidityAlarms[at] = alarms->StateOf(k, Quantity::Humidity);
-    }
+    // A stored sample is a valid reply: the instrument answers (again).
+    SetInstrumentAnswers(true);
     Offer(sample);
+}
+
+void MqttPublisher::Ticked() {
+    Poll();
+    if (session_ == nullptr) return;
+    // A run that ended for want of replies, or a port that would not open:
+    // the instrument does not answer until a sample is stored again (a
+    // reopened port is no answer yet).
+    const LinkState link = session_->Link();
+    if (!link.Running() &&
+        (link.end == LinkState::End::LinkLost || link.end == LinkState::End::PortError))
+        SetInstrumentAnswers(false);
 }
 
 void MqttPublisher::Offer(const mqtt::Sample& sample) {
@@ -385,21 +396,22 @@ void MqttPublisher::Poll() {
                                  ", then after twice the wait each time, up to " +
                                  SecondsText(options_.longestRetry);
     if (failures != failuresSeen_ && told_ == Told::Up) {
-        log_.Warning(broker + " lost: " + why + "; the run goes on, " + retrying);
+        Write(Severity::Warning, broker + " lost: " + why + "; the run goes on, " + retrying);
         told_ = Told::Lost;
     }
     failuresSeen_ = failures;
     if (connected && told_ != Told::Up) {
         if (everUp_) {
-            log_.Info(broker + " back; publishing goes on");
+            Write(Severity::Info, broker + " back; publishing goes on");
         } else {
-            log_.Info("MQTT: publishing to " + options_.Address() + " under " + options_.prefix +
-                      "/" + book_.Names().Device());
+            Write(Severity::Info, "MQTT: publishing to " + options_.Address() + " under " +
+                                      options_.prefix + "/" + book_.Names().Device());
         }
         told_ = Told::Up;
         everUp_ = true;
     } else if (!connected && told_ == Told::Nothing && failures > 0) {
-        log_.Warning(broker + " not reached: " + why + "; the run goes on, " + retrying);
+        Write(Severity::Warning,
+              broker + " not reached: " + why + "; the run goes on, " + retrying);
         told_ = Told::Lost;
     }
 }
