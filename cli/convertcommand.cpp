@@ -26,7 +26,7 @@ and OUT.csv another file than IN.kr (exit 2 when both name one file).
                   pandas and R
   --wet CH        with --utf8: the wet-bulb channel 1..10; every channel
                   gets its relative humidity and dew point columns too
-  --coef A        psychrometric coefficient (default 0.7)
+  --coef A        psychrometric coefficient, 0.6 to 0.8 or 1.2 (default 0.7)
   --pressure HPA  atmospheric pressure, 300 to 1100 hPa (default 1000)
   --ice-bulb      a wet bulb below 0 °C is iced over
   --help          this text

@@ -33,7 +33,7 @@ offset that is then honoured: 2026-01-02T10:20Z, 2026-01-02T10:20:00+03:00.
 
   --wet N        also the relative humidity of each channel against wet-bulb
                  channel N (1..10), without MKT
-  --coef A       psychrometric coefficient (default 0.7)
+  --coef A       psychrometric coefficient, 0.6 to 0.8 or 1.2 (default 0.7)
   --pressure HPA atmospheric pressure, 300 to 1100 hPa (default 1000)
   --ice-bulb     a wet bulb below 0 °C is iced over
   --format       text: a table; csv: a header line and dot decimals; json:

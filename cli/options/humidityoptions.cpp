@@ -9,11 +9,19 @@
 
 namespace humidity_rules {
 
+bool CoefficientAllowed(float coefficient) {
+    for (const float known : {kAspiratedCoefficient, kScreenCoefficient, kIndoorCoefficient})
+        if (coefficient == known) return true;
+    return coefficient >= kLowestCoefficient && coefficient <= kHighestCoefficient;
+}
+
 Typed Coefficient(std::string_view text) {
     const auto value = ParseDecimalNumber(text);
     if (!value) return {Problem::NotANumber};
     if (std::fabs(*value) > static_cast<double>(FLT_MAX)) return {Problem::OutOfRange};
-    return {Problem::None, static_cast<float>(*value)};
+    const auto coefficient = static_cast<float>(*value);
+    if (!CoefficientAllowed(coefficient)) return {Problem::OutOfRange};
+    return {Problem::None, coefficient};
 }
 
 bool PressureInRange(double hpa) {
@@ -35,7 +43,9 @@ float ParseCoefficientOption(const std::string& option, const std::string& text)
         case humidity_rules::Problem::None:
             return typed.value;
         case humidity_rules::Problem::OutOfRange:
-            throw cli::UsageError{option + ": " + text + " is out of range"};
+            throw cli::UsageError{option + ": " + text +
+                                  " is out of range (0.6 to 0.8, or 0.662, 0.8 or 1.2 of a "
+                                  "known psychrometer)"};
         case humidity_rules::Problem::NotANumber:
             break;
     }

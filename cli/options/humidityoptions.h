@@ -17,13 +17,25 @@ namespace humidity_rules {
 inline constexpr double kLowestPressure = 300.0;
 inline constexpr double kHighestPressure = 1100.0;
 
+// The psychrometric coefficient (per 1000 hPa): 0.6 to 0.8, the usual
+// range, or the value of a known psychrometer beyond it: 0.662 aspirated
+// (Assmann), 0.8 naturally ventilated, 1.2 without ventilation indoors
+// (FAO-56, chapter 3). The upper bound lets a typed 0.8 through as a
+// single-precision value compared with a double.
+inline constexpr double kLowestCoefficient = 0.6;
+inline constexpr double kHighestCoefficient = 0.800001;
+inline constexpr float kAspiratedCoefficient = 0.662f;
+inline constexpr float kScreenCoefficient = 0.8f;
+inline constexpr float kIndoorCoefficient = 1.2f;
+bool CoefficientAllowed(float coefficient);
+
 enum class Problem { None, NotANumber, OutOfRange };
 struct Typed {
     Problem problem = Problem::None;
     float value = 0;  // as the engine holds it, when there is no problem
 };
 
-// A coefficient: a number (ParseDecimalNumber) that single precision holds.
+// A coefficient: a number (ParseDecimalNumber) that CoefficientAllowed takes.
 Typed Coefficient(std::string_view text);
 // A pressure: a number from 300 to 1100 hPa.
 Typed Pressure(std::string_view text);

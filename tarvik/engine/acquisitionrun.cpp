@@ -144,12 +144,6 @@ bool AcquisitionRun::StoreSample() {
     doc_.HeldChannels()[slot] =
         static_cast<std::uint16_t>(readings_.presentMask & ~readings_.acceptedMask);
     if (derived) derived->DeriveSlot(settings_, slot);
-    // Absent channels show what their slot held before.
-    for (int k = 0; k < CTarvikDoc::kChannels; ++k) {
-        readings_.currentHumidities[k] = doc_.Humidities(k)[slot];
-        readings_.currentDewPoints[k] =
-            derived_values::DewPoint(doc_.Temperatures(k)[slot], doc_.Humidities(k)[slot]);
-    }
     // Stamps stay 32-bit; readers take their bits as unsigned.
     doc_.SetTimeStamp(slot, static_cast<std::int32_t>(clock_.Now()));
     if (onSampleStored) onSampleStored(slot);

@@ -21,9 +21,6 @@ void TakeNewestSample(const CTarvikDoc& doc, Readings& readings) {
         const auto i = static_cast<std::size_t>(k);
         readings.presentMask = static_cast<std::uint16_t>(readings.presentMask | (1u << k));
         readings.currentTemperatures[i] = temperature;
-        readings.currentHumidities[i] = doc.Humidities(k)[newest];
-        readings.currentDewPoints[i] =
-            derived_values::DewPoint(temperature, doc.Humidities(k)[newest]);
     }
     readings.acceptedMask = readings.presentMask;
 }

@@ -11,6 +11,10 @@
 
 namespace {
 
+// What every command says of a coefficient outside the one rule.
+constexpr const char* kCoefficientRange =
+    " is out of range (0.6 to 0.8, or 0.662, 0.8 or 1.2 of a known psychrometer)";
+
 TEST(CommandOptions, EachCommandTakesItsOptionsAndTellsWhatItRefuses) {
     struct Case {
         std::vector<std::string> args;
@@ -183,7 +187,9 @@ TEST(CommandOptions, SharedOptionsAreReadAlikeByEveryCommand) {
         {{"--coef", "+0.7"}, "--coef: expected a number, got '+0.7'"},
         {{"--coef", ".7"}, "--coef: expected a number, got '.7'"},
         {{"--coef", "0,7,1"}, "--coef: expected a number, got '0,7,1'"},
-        {{"--coef", forty}, "--coef: " + forty + " is out of range"},
+        {{"--coef", forty}, "--coef: " + forty + kCoefficientRange},
+        {{"--coef", "0.5"}, std::string("--coef: 0.5") + kCoefficientRange},
+        {{"--coef", "1000"}, std::string("--coef: 1000") + kCoefficientRange},
         {{"--pressure", "300"}, ""},
         {{"--pressure", "1100"}, ""},
         {{"--pressure", "1013,25"}, ""},

@@ -109,7 +109,7 @@ TEST_F(FleetTest, HumidityFollowsTheCoefficientInTheText) {
         EXPECT_EQ(parts.at(13), "-");  // channel 3 not reported
         return parts.at(11);           // channel 1's humidity
     };
-    EXPECT_NE(humidity("0.7"), humidity("1000"));
+    EXPECT_NE(humidity("0.7"), humidity("1,2"));
 }
 
 TEST_F(FleetTest, ArchiveBackfillAcrossDaylightSavingChanges) {

@@ -307,16 +307,14 @@ TEST_F(StoreSampleTest, HumidityFromDryAndWetChannels) {
     ASSERT_TRUE(run.StoreSample());
     EXPECT_NEAR(doc.Humidities(0)[0], 57.97, 0.005);
     EXPECT_EQ(doc.Humidities(9)[0], CTarvikDoc::kNoValue);  // the wet bulb has none of its own
-    EXPECT_EQ(readings.currentHumidities[0], doc.Humidities(0)[0]);
-    EXPECT_EQ(readings.currentHumidities[4], CTarvikDoc::kNoValue);
-    EXPECT_EQ(readings.currentHumidities[2], CTarvikDoc::kNoValue);
+    EXPECT_EQ(doc.Humidities(4)[0], CTarvikDoc::kNoValue);
+    EXPECT_EQ(doc.Humidities(2)[0], CTarvikDoc::kNoValue);
 
     // The wet channel silent in this sample: its slot is empty, and no
     // channel has a humidity.
     readings.presentMask = 0x001;
     ASSERT_TRUE(run.StoreSample());
     EXPECT_EQ(doc.Humidities(0)[1], CTarvikDoc::kNoValue);
-    EXPECT_EQ(readings.currentHumidities[0], CTarvikDoc::kNoValue);
     EXPECT_EQ(doc.Humidities(9)[1], CTarvikDoc::kNoValue);
 
     // A wet channel outside 0..9 computes nothing.

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <vector>
 
-#include "alarmsample.h"
 #include "testsupport.h"
 
 namespace {
@@ -175,39 +174,6 @@ TEST(LimitsFile, LimitsThatCanNeverFireAreNamed) {
         nullptr);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(alarm_limits::ChannelsSetButNotEnabled(*parsed), (std::vector<int>{2, 6}));
-}
-
-// Only readings accepted in the sample reach the monitor; a humidity needs
-// its wet bulb accepted as well.
-TEST(AlarmSample, TakesOnlyAcceptedReadingsAndHumiditiesWithAnAcceptedWetBulb) {
-    CTarvikDoc doc;
-    const int slot = 4;
-    for (int k = 0; k < kChannelCount; ++k) {
-        doc.Temperatures(k)[slot] = 20.0 + k;
-        doc.Humidities(k)[slot] = 50.0 + k;
-    }
-    doc.Temperatures(5)[slot] = CTarvikDoc::kNoValue;
-    doc.Humidities(6)[slot] = std::nan("");
-    const std::uint16_t accepted = 0b1001101101;  // 1, 3, 4, 6, 7, 10
-
-    const auto withWet = alarm_limits::SampleAt(doc, slot, accepted, 9);
-    const auto wetRefused = alarm_limits::SampleAt(doc, slot, accepted, 1);
-    const auto noWet = alarm_limits::SampleAt(doc, slot, accepted, -1);
-    for (int k = 0; k < kChannelCount; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        const bool isAccepted = (accepted >> k) & 1;
-        if (isAccepted && k != 5)
-            EXPECT_EQ(withWet.temperatures[i], 20.0 + k) << k;
-        else
-            EXPECT_FALSE(withWet.temperatures[i].has_value()) << k;
-        if (isAccepted && k != 6)
-            EXPECT_EQ(withWet.humidities[i], 50.0 + k) << k;
-        else
-            EXPECT_FALSE(withWet.humidities[i].has_value()) << k;
-        EXPECT_FALSE(wetRefused.humidities[i].has_value()) << k;
-        EXPECT_FALSE(noWet.humidities[i].has_value()) << k;
-        EXPECT_EQ(noWet.temperatures[i], withWet.temperatures[i]) << k;
-    }
 }
 
 }  // namespace

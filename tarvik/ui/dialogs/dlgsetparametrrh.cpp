@@ -95,10 +95,7 @@ CDlgSetParametrRh::CDlgSetParametrRh(const AcquisitionSettings& settings, Notice
 CDlgSetParametrRh::~CDlgSetParametrRh() = default;
 
 bool CDlgSetParametrRh::CoefficientAllowed(float coefficient) {
-    const bool preset = std::any_of(
-        std::begin(kPsychrometerPresets), std::end(kPsychrometerPresets),
-        [coefficient](const PsychrometerPreset& p) { return p.coefficient == coefficient; });
-    return preset || (coefficient >= kLowestCoefficient && coefficient <= kHighestCoefficient);
+    return humidity_rules::CoefficientAllowed(coefficient);
 }
 
 void CDlgSetParametrRh::ShowPresetOf(const QString& coefficientText) {

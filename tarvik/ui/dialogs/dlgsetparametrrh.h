@@ -5,6 +5,7 @@
 
 #include "acquisitionsettings.h"
 #include "dialogtexts.h"
+#include "humidityoptions.h"
 #include "notice.h"
 
 class QCheckBox;
@@ -35,9 +36,9 @@ struct PsychrometerPreset {
     float coefficient;
 };
 inline constexpr PsychrometerPreset kPsychrometerPresets[] = {
-    {dialog_text::kPresetAspirated, 0.662f},
-    {dialog_text::kPresetScreen, 0.8f},
-    {dialog_text::kPresetIndoor, 1.2f},
+    {dialog_text::kPresetAspirated, humidity_rules::kAspiratedCoefficient},
+    {dialog_text::kPresetScreen, humidity_rules::kScreenCoefficient},
+    {dialog_text::kPresetIndoor, humidity_rules::kIndoorCoefficient},
 };
 
 // The humidity parameters dialog: wet channel (always one of the ten),
@@ -54,9 +55,6 @@ class CDlgSetParametrRh : public QDialog {
     Q_OBJECT
 
 public:
-    // Bounds of the coefficient; the upper one lets a typed 0.8 through.
-    static constexpr double kLowestCoefficient = 0.6;
-    static constexpr double kHighestCoefficient = 0.800001;
     // A coefficient the dialog takes: within the bounds (the single-precision
     // value against the double bounds: 0.6 and 0.8 pass), or a preset's value
     // beyond them (1.2 indoors). Kept settings are read by the same rule.

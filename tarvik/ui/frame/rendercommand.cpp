@@ -59,7 +59,7 @@ working folder.
   --humidity      draw the relative humidity instead of temperatures; needs
                   --wet
   --wet N         the wet-bulb channel 1..10
-  --coef A        psychrometric coefficient (default 0.7)
+  --coef A        psychrometric coefficient, 0.6 to 0.8 or 1.2 (default 0.7)
   --pressure HPA  atmospheric pressure, 300 to 1100 hPa (default 1000)
   --ice-bulb      a wet bulb below 0 °C is iced over
   --ymin V        the Y limits, both or neither (default: fitted to the
