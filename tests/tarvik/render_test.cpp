@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "chartgeometry.h"
+#include "decimaltext.h"
+#include "derivedvalues.h"
 #include "inifile.h"
 #include "measurementfile.h"
 #include "testsupport.h"
@@ -221,6 +223,39 @@ TEST_F(RenderTest, SvgIsASmallPictureSizedInPixels) {
     EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
 }
 
+// The humidity and the dew point are derived by the session's rules: the
+// legend's last value of channel 1 (20 °C against a wet bulb at 10 °C) is
+// the one derived_values gives, and the wet bulb has none of its own.
+TEST_F(RenderTest, HumidityAndDewPointAreDerivedByTheOneRule) {
+    HumidityParameters parameters;
+    parameters.wetChannel = 2;
+    const double humidity = derived_values::Humidity(0, 20.0, 10.0, parameters);
+    const double dewPoint = derived_values::DewPoint(20.0, humidity);
+    const auto comma = [](double value) {
+        std::string text = FixedDecimal(value, 2);
+        std::replace(text.begin(), text.end(), '.', ',');
+        return text + ' ';
+    };
+    const struct {
+        const char* option;
+        std::string legend;
+    } cases[] = {{"--humidity", comma(humidity)}, {"--dew-point", comma(dewPoint)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const RenderRun run =
+            RunRender({"day.kr", "out.svg", c.option, "--wet", "3", "--channels", "1,3"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<std::uint8_t> bytes = ReadFileBytes("out.svg");
+        const std::string svg(bytes.begin(), bytes.end());
+        const std::size_t legend = svg.find("Канал1");
+        ASSERT_NE(legend, std::string::npos);
+        // The unit's sign may stand in a text of its own.
+        EXPECT_TRUE(svg.substr(legend).starts_with("Канал1  " + c.legend))
+            << svg.substr(legend, 40);
+        EXPECT_EQ(svg.find("Канал3  "), std::string::npos);  // the wet bulb: no value
+    }
+}
+
 TEST_F(RenderTest, RefusalsExitTwoAndWriteNothing) {
     fs::create_directory("folder.kr");
     const QStringList cases[] = {
@@ -231,6 +266,7 @@ TEST_F(RenderTest, RefusalsExitTwoAndWriteNothing) {
         {"day.kr", "out.png", "--size", "800 x 600"},
         {"day.kr", "out.png", "--size", "20000x20000"},  // over 100 megapixels
         {"day.kr", "out.png", "--humidity"},
+        {"day.kr", "out.png", "--dew-point"},
         {"day.kr", "out.png", "--channels", "2"},
         {"day.kr", "out.png", "--ymin", "5", "--ymax", "1"},
         {"day.kr", "out.png", "--from", "2027-01-01T00:00"},

@@ -69,18 +69,6 @@ ChartPicture::ChartPicture(const CTarvikDoc& doc, const DerivedSeries& derived,
     FillStore(doc, series, quantity);
 }
 
-ChartPicture::ChartPicture(const CTarvikDoc& doc, const PictureRequest& request)
-    : request_(request) {
-    request_.size = request.size.expandedTo(QSize(chart::kPlotExtra + 2, chart::kPlotExtra + 2));
-    const auto quantity =
-        request_.humidity ? StatisticsQuantity::Humidity : StatisticsQuantity::Temperature;
-    ChannelSeries series{};
-    for (int k = 0; k < kChannelCount; ++k)
-        series[static_cast<std::size_t>(k)] = SeriesStatistics::SeriesOf(doc, k, quantity);
-    FillStore(doc, series,
-              request_.humidity ? ShownQuantity::Humidity : ShownQuantity::Temperature);
-}
-
 ChartPicture::~ChartPicture() = default;
 
 bool ChartPicture::SizeAllowed(QSize size) {

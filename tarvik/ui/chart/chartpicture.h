@@ -27,7 +27,6 @@ struct PictureRequest {
     int first = 0;
     int last = -1;
     std::uint32_t channels = 0x3FF;
-    bool humidity = false;  // a store no session holds only
     std::optional<double> yMin;
     std::optional<double> yMax;
     std::array<unsigned long, 10> colors{};  // COLORREF, channel 1 first
@@ -47,8 +46,6 @@ public:
     // The quantity of a session's store, as the session derived it.
     ChartPicture(const CTarvikDoc& doc, const DerivedSeries& derived, ShownQuantity quantity,
                  const PictureRequest& request);
-    // A store no session holds (tarvik --render).
-    ChartPicture(const CTarvikDoc& doc, const PictureRequest& request);
     ~ChartPicture();
     ChartPicture(const ChartPicture&) = delete;
     ChartPicture& operator=(const ChartPicture&) = delete;

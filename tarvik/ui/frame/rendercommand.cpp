@@ -11,18 +11,19 @@
 
 #include "acquisitionsettings.h"
 #include "chartpicture.h"
+#include "derivedseries.h"
 #include "humidityoptions.h"
 #include "inifile.h"
 #include "measurementfile.h"
 #include "optiontable.h"
 #include "optionvalues.h"
 #include "seriesstatistics.h"
-#include "derivedseries.h"
 
 const char* const kRenderUsageLine =
     R"(       tarvik --render FILE.kr OUT.png|OUT.svg [--size WIDTHxHEIGHT]
               [--from TIME] [--to TIME] [--channels 1,3,5]
-              [--humidity --wet N [--coef A] [--pressure HPA] [--ice-bulb]]
+              [--humidity|--dew-point --wet N [--coef A] [--pressure HPA]
+               [--ice-bulb]]
               [--ymin V --ymax V]
 )";
 const char* const kRenderOptionText =
@@ -33,7 +34,7 @@ const char* const kRenderOptionText =
                    --size: each side 200 to 20000, at most 100 megapixels.
                    TIME is local YYYY-MM-DDTHH:MM[:SS], or with an offset
                    (Z, +03:00); --humidity draws the relative humidity
-                   against wet-bulb channel N. Exit 2: wrong arguments or
+                   against wet-bulb channel N, --dew-point the dew point. Exit 2: wrong arguments or
                    an unreadable file (nothing written); 1: not written.
                    "tarvik --render --help" tells more.
 )";
@@ -58,6 +59,7 @@ working folder.
                   file holds)
   --humidity      draw the relative humidity instead of temperatures; needs
                   --wet
+  --dew-point     draw the dew point instead of temperatures; needs --wet
   --wet N         the wet-bulb channel 1..10
   --coef A        psychrometric coefficient, 0.6 to 0.8 or 1.2 (default 0.7)
   --pressure HPA  atmospheric pressure, 300 to 1100 hPa (default 1000)
@@ -80,7 +82,7 @@ struct RenderOptions {
     std::optional<std::int64_t> from;
     std::optional<std::int64_t> to;
     std::uint32_t channels = 0;  // 0: every stored one
-    bool drawHumidity = false;
+    ShownQuantity quantity = ShownQuantity::Temperature;
     std::optional<int> wetChannel;
     AcquisitionSettings humidity;
     bool humiditySettingGiven = false;
@@ -109,7 +111,10 @@ constexpr cli::OptionEntry<RenderOptions> kRenderOptions[] = {
     cli::kFromEntry<RenderOptions>,
     cli::kToEntry<RenderOptions>,
     cli::kChannelsEntry<RenderOptions>,
-    {"--humidity", "", false, [](RenderOptions& o, Value, Value) { o.drawHumidity = true; }},
+    {"--humidity", "", false,
+     [](RenderOptions& o, Value, Value) { o.quantity = ShownQuantity::Humidity; }},
+    {"--dew-point", "", false,
+     [](RenderOptions& o, Value, Value) { o.quantity = ShownQuantity::DewPoint; }},
     kWetEntry<RenderOptions>,
     kCoefficientEntry<RenderOptions>,
     kPressureEntry<RenderOptions>,
@@ -134,21 +139,21 @@ RenderOptions ParseRenderArguments(int argc, char** argv) {
     if (o.files < 2) throw cli::UsageError{"expected FILE.kr and OUT.png or OUT.svg"};
     if (!ChartPicture::KnownExtension(QString::fromLocal8Bit(o.output.c_str())))
         throw cli::UsageError{o.output + ": the picture's name must end in .png or .svg"};
-    if (o.drawHumidity != o.wetChannel.has_value())
-        throw cli::UsageError{"--humidity and --wet N go together"};
-    if (o.humiditySettingGiven && !o.drawHumidity)
-        throw cli::UsageError{"--coef, --pressure and --ice-bulb need --humidity"};
+    const bool derived = o.quantity != ShownQuantity::Temperature;
+    if (derived != o.wetChannel.has_value())
+        throw cli::UsageError{"--humidity or --dew-point and --wet N go together"};
+    if (o.humiditySettingGiven && !derived)
+        throw cli::UsageError{"--coef, --pressure and --ice-bulb need --humidity or --dew-point"};
     if (o.request.yMin.has_value() != o.request.yMax.has_value())
         throw cli::UsageError{"--ymin and --ymax go together"};
     if (o.request.yMin && *o.request.yMin >= *o.request.yMax)
         throw cli::UsageError{"--ymin must be below --ymax"};
     if (o.from && o.to && *o.from > *o.to) throw cli::UsageError{"--from is later than --to"};
-    o.request.humidity = o.drawHumidity;
     return o;
 }
 
 // The store filled from the file, channels and range settled; throws.
-void LoadFile(RenderOptions& o, CTarvikDoc& doc) {
+void LoadFile(RenderOptions& o, CTarvikDoc& doc, DerivedSeries& derived) {
     std::uint32_t stored = 0;
     const FileResult opened =
         measurement_file::Open(o.input, doc, SystemClock::Instance(), &stored);
@@ -159,10 +164,9 @@ void LoadFile(RenderOptions& o, CTarvikDoc& doc) {
         if ((needed & (1u << k)) && !(stored & (1u << k)))
             throw cli::UsageError{"channel " + std::to_string(k + 1) + " is not in " + o.input};
     o.request.channels = wanted;
-    if (o.wetChannel) {
-        o.humidity.wetChannel = *o.wetChannel;
-        DeriveHumidities(doc, o.humidity, 0, doc.SampleCount());
-    }
+    // Without --wet nothing is derived.
+    o.humidity.wetChannel = o.wetChannel ? *o.wetChannel : -1;
+    derived.Derive(HumidityHistory{{0, o.humidity}}, doc.SampleCount());
     const SampleSpan span = SpanOfTimes(doc, o.from, o.to);
     if (span.Empty()) throw cli::UsageError{"no sample of " + o.input + " lies in the range asked"};
     o.request.first = span.first;
@@ -178,10 +182,11 @@ bool IsRenderRequest(int argc, char** argv) {
 int RunRenderCommand(int argc, char** argv) {
     RenderOptions o;
     CTarvikDoc doc;
+    DerivedSeries derived(doc);
     try {
         o = ParseRenderArguments(argc, argv);
         if (cli::ShowHelp(o.help, kRenderHelp)) return 0;
-        LoadFile(o, doc);
+        LoadFile(o, doc, derived);
     } catch (const cli::UsageError& error) {
         std::cerr << "tarvik --render: " << error.text << '\n' << "Try 'tarvik --render --help'.\n";
         return cli::kExitUsage;
@@ -204,7 +209,7 @@ int RunRenderCommand(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    const ChartPicture picture(doc, o.request);
+    const ChartPicture picture(doc, derived, o.quantity, o.request);
     const QString failure = picture.Save(QString::fromLocal8Bit(o.output.c_str()));
     if (!failure.isEmpty()) {
         std::cerr << "tarvik --render: " << failure.toStdString() << '\n';
