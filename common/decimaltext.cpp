@@ -51,12 +51,11 @@ std::string PlainDecimal(double value) {
     return std::string(text, written.ptr);
 }
 
-double RoundedValue(double value) {
+double RoundedValue(double value, int decimals) {
     // Beyond 2^52 a double has no fraction left to round (and the scaled
     // value could overflow).
     if (!std::isfinite(value) || std::fabs(value) >= 4.5e15) return value;
-    constexpr double kScale = 1e4;
-    static_assert(kValueDecimals == 4, "kScale is 10 to the power of kValueDecimals");
-    const double rounded = std::round(value * kScale) / kScale;
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale;
     return rounded == 0 ? 0.0 : rounded;
 }

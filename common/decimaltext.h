@@ -31,6 +31,7 @@ std::string PlainDecimal(double value);
 // is computed to far more digits than that; none of them is a measurement.
 inline constexpr int kValueDecimals = 4;
 
-// The value rounded to kValueDecimals (a negative zero made zero), for
-// writers that then give the shortest text: 21.3, 57.9712, 0.
-double RoundedValue(double value);
+// The value rounded to kValueDecimals, or to decimals (a negative zero made
+// zero), for writers that then give the shortest text: 21.3, 57.9712, 0.
+// The tool's lines, MQTT, /metrics, the JSON and the page all round by it.
+double RoundedValue(double value, int decimals = kValueDecimals);

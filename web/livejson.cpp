@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "decimaltext.h"
 #include "historythinning.h"
-#include "valuedecimals.h"
 
 namespace web {
 

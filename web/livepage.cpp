@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "valuedecimals.h"
+#include "decimaltext.h"
 
 namespace web {
 

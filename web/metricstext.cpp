@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "valuedecimals.h"
+#include "decimaltext.h"
 
 namespace web {
 

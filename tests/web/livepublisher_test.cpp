@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "decimaltext.h"
 #include "fakeserialline.h"
 #include "instrumentresponder.h"
 #include "livejson.h"
@@ -16,7 +17,6 @@
 #include "measuringsession.h"
 #include "metricstext.h"
 #include "testsupport.h"
-#include "valuedecimals.h"
 
 namespace {
 
@@ -245,14 +245,14 @@ TEST_F(LivePublisherTest, TheServiceGivesTheNumbersOfTheSessionsView) {
         Measured measured;
         Stored drawn;  // what the chart's history holds; null: not drawn
     } quantities[] = {
-        {"temperature", "klv7306_temperature_celsius", 1, web::kValueDecimals,
+        {"temperature", "klv7306_temperature_celsius", 1, kValueDecimals,
          &ChannelView::MeasuredTemperature, &ChannelView::temperature},
-        {"humidity", "klv7306_relative_humidity_ratio", 0.01, web::kValueDecimals + 2,
+        {"humidity", "klv7306_relative_humidity_ratio", 0.01, kValueDecimals + 2,
          &ChannelView::MeasuredHumidity, &ChannelView::humidity},
-        {"dewPoint", "klv7306_dew_point_celsius", 1, web::kValueDecimals,
-         &ChannelView::MeasuredDewPoint, &ChannelView::dewPoint},
-        {"absoluteHumidity", "klv7306_absolute_humidity_grams_per_cubic_meter", 1,
-         web::kValueDecimals, &ChannelView::MeasuredAbsoluteHumidity, nullptr},
+        {"dewPoint", "klv7306_dew_point_celsius", 1, kValueDecimals, &ChannelView::MeasuredDewPoint,
+         &ChannelView::dewPoint},
+        {"absoluteHumidity", "klv7306_absolute_humidity_grams_per_cubic_meter", 1, kValueDecimals,
+         &ChannelView::MeasuredAbsoluteHumidity, nullptr},
     };
     for (int k = 0; k < kChannelCount; ++k) {
         const ChannelView& channel = view[k];
@@ -267,8 +267,8 @@ TEST_F(LivePublisherTest, TheServiceGivesTheNumbersOfTheSessionsView) {
             ASSERT_EQ(metric != metrics.end(), value.has_value());
             ASSERT_EQ(!live[q.json].is_null(), value.has_value());
             if (value) {
-                EXPECT_EQ(metric->second, web::RoundedValue(*value * q.scale, q.decimals));
-                EXPECT_EQ(live[q.json], web::RoundedValue(*value));
+                EXPECT_EQ(metric->second, RoundedValue(*value * q.scale, q.decimals));
+                EXPECT_EQ(live[q.json], RoundedValue(*value));
             }
             if (q.drawn == nullptr) continue;
             const std::optional<double> held = channel.*q.drawn;
@@ -278,7 +278,7 @@ TEST_F(LivePublisherTest, TheServiceGivesTheNumbersOfTheSessionsView) {
             // The history keeps single-precision points.
             if (held) {
                 EXPECT_EQ(drawn[q.json].back()[1],
-                          web::RoundedValue(static_cast<double>(static_cast<float>(*held))));
+                          RoundedValue(static_cast<double>(static_cast<float>(*held))));
             }
         }
         const auto level = [](const nlohmann::json& state) {
@@ -301,7 +301,7 @@ TEST_F(LivePublisherTest, TheServiceGivesTheNumbersOfTheSessionsView) {
     EXPECT_EQ(current["channels"][1]["humidityAlarm"], -1);    // 0 % below 10
     // The page shows each value with the decimals they were rounded to.
     EXPECT_NE(
-        web::LivePageScript().find("const decimals = " + std::to_string(web::kValueDecimals) + ";"),
+        web::LivePageScript().find("const decimals = " + std::to_string(kValueDecimals) + ";"),
         std::string::npos);
 }
 
