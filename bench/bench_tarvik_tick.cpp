@@ -1,8 +1,8 @@
 // One acquisition tick's own work with the serial wait left out: check a
 // 58-byte ten-channel reply, decode it, store the sample through the
 // session with its humidities and time stamp, weigh it against alarm
-// limits, and tell the owner to redraw and the live service (an observer of
-// the session) to publish it. Reported as a share of the 250 ms tick (bar:
+// limits, and tell the owner to redraw and the live service and the MQTT
+// publisher (observers of the session) to publish it. Reported as a share of the 250 ms tick (bar:
 // under 1 %), without and with the capture journal (one record appended per
 // sample, a push to the disk every two seconds of a clock that moves one
 // second per sample).
@@ -20,6 +20,7 @@
 #include "kro7306.h"
 #include "livepublisher.h"
 #include "measuringsession.h"
+#include "mqttpublisher.h"
 #include "wireframe.h"
 
 namespace {
@@ -74,6 +75,19 @@ void TickWork(benchmark::State& bench, bool withJournal) {
     session.SetAlarmLimits(limits);
     web::SnapshotBoard board;
     web::LivePublisher publisher(session, program, board, {"COM1", true});
+    // The broker publisher beside it, its broker away (a closed loopback
+    // port): the tick only hands each sample over to its network thread.
+    MqttSettings broker;
+    broker.host = "127.0.0.1";
+    broker.port = 9;  // discard: nothing listens
+    mqtt::Plan plan;
+    plan.humidity = true;
+    plan.temperatureLimits.fill(true);
+    plan.humidityLimits.fill(true);
+    MqttPublisher mqttPublisher(broker, "COM1", plan,
+                                [](ProgramState::Severity, const std::string&) {});
+    if (!mqttPublisher.Start()) bench.SkipWithError("no MQTT client");
+    mqttPublisher.Follow(session);
     const CTarvikDoc& doc = session.Doc();
     Readings& readings = session.LatestReadings();
     int redraws = 0;
