@@ -15,10 +15,6 @@ const char* QuantityName(Quantity quantity) {
     return quantity == Quantity::Temperature ? "temperature" : "humidity";
 }
 
-const char* StateName(State state) {
-    return state == State::Above ? "above" : state == State::Below ? "below" : "normal";
-}
-
 // A humidity is computed to many digits; the hundredth is all it holds.
 std::string ValueText(const Event& event) {
     const double value = event.quantity == Quantity::Humidity

@@ -115,18 +115,6 @@ std::string ValueText(double value) {
     return PlainDecimal(RoundedValue(value));
 }
 
-const char* StateText(alarm_limits::State state) {
-    switch (state) {
-        case alarm_limits::State::Above:
-            return "above";
-        case alarm_limits::State::Below:
-            return "below";
-        case alarm_limits::State::Normal:
-            break;
-    }
-    return "normal";
-}
-
 Naming::Naming(std::string prefix, std::string deviceTag, std::string discoveryPrefix)
     : prefix_(std::move(prefix)),
       deviceTag_(std::move(deviceTag)),
@@ -263,7 +251,7 @@ Message Book::Config(int channel, Quantity quantity) const {
 }
 
 Message Book::Alarm(int channel, alarm_limits::Quantity quantity, alarm_limits::State state) const {
-    return {naming_.AlarmTopic(channel, quantity), StateText(state), 1, true};
+    return {naming_.AlarmTopic(channel, quantity), alarm_limits::StateName(state), 1, true};
 }
 
 }  // namespace mqtt

@@ -21,6 +21,12 @@ namespace alarm_limits {
 enum class Quantity { Temperature, Humidity };
 enum class State { Normal, Above, Below };
 
+// "above", "below" or "normal": the state's name in the tool's log, its
+// --on-alarm environment and the broker's messages.
+inline const char* StateName(State state) {
+    return state == State::Above ? "above" : state == State::Below ? "below" : "normal";
+}
+
 // A bound left empty is no limit.
 struct Limits {
     std::optional<double> low;
